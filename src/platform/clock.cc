@@ -1,0 +1,115 @@
+// The real clock: local time from the system, delays with nanosleep, and the idle
+// wait as a poll on the watched descriptors.
+#include "platform/clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace vortane {
+namespace {
+
+std::vector<int>& WatchedFds() {
+  static std::vector<int> fds;
+  return fds;
+}
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+class RealClock : public Clock {
+ public:
+  DosDateTime Now() override {
+    time_t t = time(nullptr);
+    tm local{};
+    localtime_r(&t, &local);
+    DosDateTime d;
+    d.year = local.tm_year + 1900;
+    d.month = local.tm_mon + 1;
+    d.day = local.tm_mday;
+    d.hour = local.tm_hour;
+    d.minute = local.tm_min;
+    d.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
+    return d;
+  }
+
+  void Delay(int ms) override {
+    // Sleeps in slices so that a termination signal is acted on promptly.
+    int64_t end = MonotonicMs() + std::max(ms, 0);
+    for (;;) {
+      CheckStopSignal();
+      int64_t left = end - MonotonicMs();
+      if (left <= 0) return;
+      int64_t slice = std::min<int64_t>(left, 100);
+      timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>((slice % 1000) * 1000000)};
+      nanosleep(&ts, nullptr);
+    }
+  }
+
+  void Idle(int max_ms) override {
+    CheckStopSignal();
+    std::vector<pollfd> pfds;
+    for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
+    if (pfds.empty()) {
+      timespec ts{0, static_cast<long>(std::max(max_ms, 0)) * 1000000};
+      nanosleep(&ts, nullptr);
+    } else {
+      poll(pfds.data(), pfds.size(), std::max(max_ms, 0));
+    }
+    CheckStopSignal();
+  }
+};
+
+RealClock g_real_clock;
+Clock* g_clock = &g_real_clock;
+
+}  // namespace
+
+Clock& TheClock() { return *g_clock; }
+void SetClock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
+
+void WatchFd(int fd) {
+  auto& fds = WatchedFds();
+  if (fd >= 0 && std::find(fds.begin(), fds.end(), fd) == fds.end()) fds.push_back(fd);
+}
+
+void UnwatchFd(int fd) {
+  auto& fds = WatchedFds();
+  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+}
+
+// Howard Hinnant's well-known civil-date algorithms.
+int64_t DaysFromCivil(int year, int month, int day) {
+  int64_t y = year - (month <= 2 ? 1 : 0);
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t mp = (month + 9) % 12;
+  int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(y + (m <= 2 ? 1 : 0));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+}  // namespace vortane

@@ -1,0 +1,51 @@
+// The program's clock: the DOS date and time of day, fixed delays, and the short
+// idle wait that every polling loop makes before its next pass.
+//
+// There is one clock per process. The real one reads the local time and sleeps;
+// the virtual one (virtual_clock.h) is set by tests and the demo, and a delay or a
+// wait on it moves its time forward at once, firing whatever simulated events fall
+// due on the way.
+#pragma once
+
+#include <cstdint>
+
+namespace vortane {
+
+struct DosDateTime {
+  int year = 1991;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local date and time of day.
+  virtual DosDateTime Now() = 0;
+  // A fixed delay of `ms` milliseconds.
+  virtual void Delay(int ms) = 0;
+  // Waits until the line or the keyboard may have something, or at most
+  // `max_ms` milliseconds. Polling loops call it once per pass so that they do
+  // not burn a processor; it may return early for no reason.
+  virtual void Idle(int max_ms) = 0;
+};
+
+// The process-wide clock; the real one unless a test or the demo installed another.
+Clock& TheClock();
+// Installs `clock` (not owned) as the process-wide clock; nullptr restores the real one.
+void SetClock(Clock* clock);
+
+// File descriptors the real clock's idle wait watches for input (the serial
+// device, the keyboard). Adding one that is already there does nothing.
+void WatchFd(int fd);
+void UnwatchFd(int fd);
+
+// Days since 1970-01-01 of a civil date, and back. Used by the virtual clock and
+// by tests that build dates.
+int64_t DaysFromCivil(int year, int month, int day);
+void CivilFromDays(int64_t days, int* year, int* month, int* day);
+
+}  // namespace vortane

@@ -1,0 +1,28 @@
+// The operator's local keyboard: is a key waiting, read one key, and a line typed
+// on the console. The real one reads standard input (keyboard_tty.h); the
+// simulated one types keys at given moments of the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // A key is waiting. Never blocks.
+  virtual bool KeyPressed() = 0;
+  // Reads one key; 0 when none is waiting or the key has no character (a
+  // function key).
+  virtual uint8_t ReadKey() = 0;
+  // Reads one line typed with ordinary line editing and echo, without its line
+  // end. False at end of input.
+  virtual bool ReadLine(std::string* line) = 0;
+};
+
+// The process-wide keyboard. Not owned; nullptr means no keyboard at all.
+Keyboard* TheKeyboard();
+void SetKeyboard(Keyboard* keyboard);
+
+}  // namespace vortane

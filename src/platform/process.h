@@ -1,0 +1,40 @@
+// Ending the process. Everything that must be put back before the process ends
+// (the terminal's settings and colours) registers a restore hook here; the I/O
+// error stop and the exit routine both end through `EndProcess`.
+//
+// The termination signals (SIGINT, SIGTERM, SIGHUP) are turned into a pending
+// stop that the waits of the program act on from the main flow, so the exit
+// routine runs normally and never from inside a signal handler.
+#pragma once
+
+#include <string>
+
+namespace vortane {
+
+// Exit code of the I/O error stop. The codes 0 to 7 tell the BBS what happened
+// to the caller; an I/O failure must never be mistaken for one of them.
+constexpr int kIoErrorExitCode = 100;
+
+// Registers `hook` to run, most recent first, before the process ends.
+void AddRestoreHook(void (*hook)());
+// Runs the restore hooks (once), then ends the process with `code`.
+[[noreturn]] void EndProcess(int code);
+// Tests replace the final step (the real one calls _exit after flushing stdio).
+// The replacement must not return.
+void SetProcessTerminator(void (*terminate)(int code));
+
+// The I/O error stop: restores the terminal, writes one line naming the file and
+// the system's error text on the console, and ends with kIoErrorExitCode.
+[[noreturn]] void IoErrorStop(const std::string& file, int err);
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP.
+void InstallStopSignals();
+// The number of a termination signal that arrived, or 0.
+int PendingStopSignal();
+// What the program does with a pending stop signal (the exit routine with code
+// 128 + the signal's number). Called by `CheckStopSignal`.
+void SetStopHandler(void (*handler)(int signo));
+// Acts on a pending stop signal, if any. The waits call it.
+void CheckStopSignal();
+
+}  // namespace vortane

@@ -1,0 +1,37 @@
+// The serial line as the program sees it: the operations of a resident serial
+// driver plus the DTR switch. One implementation talks to a real serial device
+// through termios (serial_device.h); the simulated modem (sim_modem.h) plays the
+// modem and the far end for tests and the demo.
+#pragma once
+
+#include <cstdint>
+
+namespace vortane {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // Presence test and activation: true when the port can be used.
+  virtual bool Open() = 0;
+  // Hands one byte to the line; returns when it has been taken.
+  virtual void Send(uint8_t ch) = 0;
+  // One received byte, or NUL when nothing waits. Never blocks.
+  virtual uint8_t Receive() = 0;
+  // The modem reports a carrier.
+  virtual bool Carrier() = 0;
+  // At least one received byte waits.
+  virtual bool DataReady() = 0;
+  // The driver's watchdog switch; only ever switched off.
+  virtual void Watchdog(bool on) = 0;
+  // Releases the port at the end of the run. Never drops the line.
+  virtual void Release() = 0;
+  // Raises or lowers DTR alone, every other modem-control line as it was.
+  virtual void SetDtr(bool on) = 0;
+};
+
+// The process-wide port, installed by the main program (the real device) or by a
+// test or the demo (the simulated modem). Not owned.
+SerialPort* ThePort();
+void SetPort(SerialPort* port);
+
+}  // namespace vortane

@@ -1,0 +1,61 @@
+// The virtual clock's time line and its event queue.
+#include "platform/virtual_clock.h"
+
+#include <algorithm>
+
+namespace vortane {
+namespace {
+
+int64_t WallMs(const DosDateTime& t) {
+  int64_t days = DaysFromCivil(t.year, t.month, t.day);
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60000 + int64_t{t.second} * 1000;
+}
+
+}  // namespace
+
+VirtualClock::VirtualClock(const DosDateTime& start) { Set(start); }
+
+void VirtualClock::Set(const DosDateTime& t) { base_ms_ = WallMs(t) - now_ms_; }
+
+DosDateTime VirtualClock::Now() {
+  int64_t wall = base_ms_ + now_ms_;
+  int64_t secs = wall / 1000;
+  int64_t days = secs / 86400;
+  int64_t rest = secs % 86400;
+  DosDateTime d;
+  CivilFromDays(days, &d.year, &d.month, &d.day);
+  d.hour = static_cast<int>(rest / 3600);
+  d.minute = static_cast<int>(rest / 60 % 60);
+  d.second = static_cast<int>(rest % 60);
+  return d;
+}
+
+void VirtualClock::At(int64_t at_ms, std::function<void()> fn) { events_.emplace(at_ms, std::move(fn)); }
+
+int64_t VirtualClock::NextEventMs() const { return events_.empty() ? -1 : events_.begin()->first; }
+
+void VirtualClock::AdvanceTo(int64_t to_ms) {
+  while (!events_.empty() && events_.begin()->first <= to_ms) {
+    auto it = events_.begin();
+    now_ms_ = std::max(now_ms_, it->first);
+    auto fn = std::move(it->second);
+    events_.erase(it);
+    fn();  // may schedule further events
+  }
+  now_ms_ = std::max(now_ms_, to_ms);
+}
+
+void VirtualClock::Delay(int ms) {
+  ++idle_calls_;
+  AdvanceTo(now_ms_ + std::max(ms, 0));
+}
+
+void VirtualClock::Idle(int max_ms) {
+  ++idle_calls_;
+  int64_t target = now_ms_ + std::max(max_ms, 1);
+  int64_t next = NextEventMs();
+  if (next >= 0 && next < target) target = std::max(next, now_ms_);
+  AdvanceTo(target);
+}
+
+}  // namespace vortane
