@@ -1,0 +1,64 @@
+// The line rules of the configuration file "vortane.cfg", shared by the reader in
+// vortane and by the configuration creator vortcfg.
+//
+// A line is stripped of its leading blanks; a ";" then makes it a comment.
+// Otherwise it is compared with each keyword in the table's order: the keyword
+// matches when the line's first characters, upper-cased, equal it. No separator
+// is needed ("PORT2" and "port 2" mean the same) and whatever follows the
+// keyword's characters is its value. A line that matches nothing is ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+// The configuration file's own name, found in the current directory in any
+// letter case.
+constexpr const char* kConfigFileName = "vortane.cfg";
+
+// The keywords, in the order lines are compared with them.
+enum class Keyword {
+  kNone,  // blank line, misspelt keyword, any other text
+  kComment,
+  kMaxiLog,
+  kRealNameIsNumber,
+  kUserFile,
+  kLevel,
+  kPort,
+  kHangUp,
+  kDial,
+  kInfo,
+  kInit,
+  kWait,
+  kTime,
+  kArea,
+  kRetry,
+  kLongDistance,
+  kKeys,
+  kKeyNumber,
+};
+
+struct ConfigLine {
+  Keyword keyword = Keyword::kNone;
+  std::string rest;  // the characters behind the keyword, as written
+};
+
+ConfigLine ParseConfigLine(const std::string& line);
+
+// The keyword as written in the file ("USERFILE", "KEY#").
+const char* KeywordText(Keyword keyword);
+
+// A text value: the rest upper-cased and without its leading blanks; trailing
+// blanks stay. AREA keeps only the first 3 characters (see AreaValue).
+std::string TextValue(const std::string& rest);
+std::string AreaValue(const std::string& rest);
+
+enum class NumberResult { kValue, kNotNumber, kOutOfRange };
+
+// A number value: the rest without its leading blanks, read by the number rule.
+// kNotNumber leaves `*value` 0; kOutOfRange leaves it the number as read, which
+// lies outside [lo, hi].
+NumberResult NumberValue(const std::string& rest, int32_t lo, int32_t hi, int32_t* value);
+
+}  // namespace vortane

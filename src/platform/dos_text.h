@@ -1,0 +1,38 @@
+// The one reader of DOS text files (the configuration, message files, number
+// lists, translation tables).
+//
+// A line ends at CR; an LF right after that CR belongs to the line end, while an
+// LF anywhere else is an ordinary character. Ctrl-Z ends the file, also in the
+// middle of a line. Of a longer line only the first 255 characters are kept and
+// the rest of that line is skipped. A last line without CR is still read.
+// The file is read in blocks, so a huge or binary file costs no more memory than
+// a small one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vortane {
+
+constexpr size_t kMaxTextLength = 255;
+
+struct DosTextFile {
+  int fd = -1;
+  std::string path;  // host path, for the I/O error stop
+  unsigned char buf[4096];
+  size_t pos = 0;
+  size_t len = 0;
+  bool at_end = false;  // end of data or Ctrl-Z reached
+};
+
+// Opens the file named `dos_name` (resolved with HostPath). False when it does
+// not exist or cannot be opened; `*err` gets the system's error number.
+bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err = nullptr);
+// True when no character is left before the end of the file (or a Ctrl-Z).
+bool DosTextEof(DosTextFile* f);
+// Reads the next line into `*line` (without its line end). At the end of the file
+// the line is empty. A read error stops the program with the I/O error stop.
+void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
+void DosTextClose(DosTextFile* f);
+
+}  // namespace vortane

@@ -1,0 +1,2 @@
+// Entry point of vortane.
+int main() { return 0; }
