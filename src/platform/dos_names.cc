@@ -46,7 +46,8 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
 }  // namespace
 
 std::string HostPath(const std::string& dos_name) {
-  std::string rest = dos_name;
+  // DOS ignores blanks at the end of a name ("MAXILOG C:\BBS\MAX.LOG ").
+  std::string rest = dos_name.substr(0, dos_name.find_last_not_of(' ') + 1);
   bool from_root = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {

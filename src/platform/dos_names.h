@@ -5,7 +5,8 @@
 // looked up in the current directory. Both are resolved the same way: "\" and "/"
 // separate components; a leading drive letter and colon is dropped and the rest
 // is taken from the root; each component is matched without regard to letter
-// case, an exact match winning. A component that matches nothing stays as written,
+// case, an exact match winning. Blanks at the end of the name are ignored, as
+// DOS ignores them. A component that matches nothing stays as written,
 // so a file that must be created gets the name as written.
 #pragma once
 

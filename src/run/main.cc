@@ -1,2 +1,4 @@
 // Entry point of vortane.
-int main() { return 0; }
+#include "run/vortane.h"
+
+int main(int argc, char** argv) { vortane::RunVortane(argc, argv); }

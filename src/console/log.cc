@@ -1,0 +1,132 @@
+// Stamps and the two append-only text files.
+#include "console/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/dos_names.h"
+#include "platform/process.h"
+
+namespace vortane {
+
+LogState g_log;
+
+namespace {
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string TwoDigits(int n) {
+  std::string s;
+  s += static_cast<char>('0' + n / 10 % 10);
+  s += static_cast<char>('0' + n % 10);
+  return s;
+}
+
+// Opens `dos_name` for appending, creating it when missing. Reports whether it
+// was created.
+int OpenAppend(const std::string& path, bool* created) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0) {
+    *created = false;
+    return fd;
+  }
+  if (errno != ENOENT) IoErrorStop(path, errno);
+  fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    *created = false;
+  } else {
+    *created = true;
+  }
+  if (fd < 0) IoErrorStop(path, errno);
+  return fd;
+}
+
+// One line, one write: the text and CR LF together.
+void WriteLine(int fd, const std::string& path, const std::string& text) {
+  std::string line = text + "\r\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = write(fd, line.data() + done, line.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      IoErrorStop(path, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string DatePart() {
+  DosDateTime t = TheClock().Now();
+  if (!g_log.MaxiLog) {
+    return std::to_string(t.year - 1900) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + "  ";
+  }
+  int month = (t.month >= 1 && t.month <= 12) ? t.month : 1;
+  return "+ " + TwoDigits(t.day) + " " + kMonths[month - 1] + " ";
+}
+
+std::string LogStamp() {
+  DosDateTime t = TheClock().Now();
+  std::string stamp = DatePart() + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  if (g_log.MaxiLog && g_log.SharedLog) stamp += " VTN ";
+  return stamp;
+}
+
+void LogWrite(const std::string& text) {
+  if (g_log.log_fd < 0) return;
+  std::string copy = text.substr(0, 255);
+  for (char& c : copy)
+    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
+  WriteLine(g_log.log_fd, g_log.log_path, copy);
+}
+
+void TraceWrite(const std::string& text) {
+  if (g_log.trace_fd < 0) return;
+  WriteLine(g_log.trace_fd, g_log.trace_path, text);
+}
+
+void OpenTrace() {
+  bool created = false;
+  g_log.trace_path = HostPath(kTraceFileName);
+  g_log.trace_fd = OpenAppend(g_log.trace_path, &created);
+  // The configuration is not read yet, so this stamp is always the plain one.
+  bool maxi = g_log.MaxiLog;
+  g_log.MaxiLog = false;
+  std::string stamp = LogStamp();
+  g_log.MaxiLog = maxi;
+  if (created) {
+    std::string rule(47, '=');
+    TraceWrite(rule);
+    TraceWrite(stamp + "  Creating debug file.");
+    TraceWrite(rule);
+  } else {
+    std::string rule(46, '=');
+    TraceWrite(rule);
+    TraceWrite(stamp + "  Appending existing debug file.");
+    TraceWrite(rule);
+  }
+}
+
+void OpenLog() {
+  bool created = false;
+  g_log.log_path = HostPath(g_log.LogFileName);
+  g_log.log_fd = OpenAppend(g_log.log_path, &created);
+}
+
+void CloseTrace() {
+  if (g_log.trace_fd >= 0) close(g_log.trace_fd);
+  g_log.trace_fd = -1;
+}
+
+void CloseLog() {
+  if (g_log.log_fd >= 0) close(g_log.log_fd);
+  g_log.log_fd = -1;
+}
+
+}  // namespace vortane

@@ -1,0 +1,52 @@
+// The activity log and the debug trace.
+//
+// Every log line is a stamp (date and time, in one of three layouts) followed by
+// a message that begins with a blank. The trace ("vortane.deb", only with /D)
+// holds plain lines without a stamp. Both files are opened once for the run,
+// appended to when they exist, and each line reaches the file with a single
+// append write, so nothing logged is lost if the process dies and programs that
+// share one log never interleave inside a line.
+#pragma once
+
+#include <string>
+
+namespace vortane {
+
+constexpr const char* kTraceFileName = "vortane.deb";
+constexpr const char* kDefaultLogFileName = "vortane.log";
+
+struct LogState {
+  // The day-and-month stamp (MAXILOG).
+  bool MaxiLog = false;
+  // The log is shared with other programs (MAXILOG with a file name): each
+  // stamp carries the program tag and no start banner is written.
+  bool SharedLog = false;
+  std::string LogFileName = kDefaultLogFileName;
+
+  int log_fd = -1;
+  std::string log_path;
+  int trace_fd = -1;
+  std::string trace_path;
+};
+
+extern LogState g_log;
+
+// "91/3/5  " or, with MaxiLog, "+ 05 Mar ".
+std::string DatePart();
+// The date part and the time "14:02:09", with " VTN " behind it on a shared log.
+std::string LogStamp();
+// Writes one line to the log. NULs, CRs and LFs in the text become blanks, so
+// text from a record or typed by a caller can never forge a log line.
+void LogWrite(const std::string& text);
+// Writes one line to the trace when it is open; does nothing otherwise.
+void TraceWrite(const std::string& text);
+
+// Opens the trace and writes its header (47 "=" for a new file, 46 when
+// appending). The stamp is always the plain one here.
+void OpenTrace();
+// Opens the log named by LogFileName.
+void OpenLog();
+void CloseTrace();
+void CloseLog();
+
+}  // namespace vortane

@@ -1,0 +1,73 @@
+// The local status screen: an 80x25 text screen of cells (a character and a
+// colour each) with two framed windows, "Modem in/out" above for the modem
+// traffic and "Program status" below for the program's own lines.
+//
+// The screen in memory is the truth. Each window is a scrolling text region that
+// remembers where its cursor was, so the two streams interleave without
+// disturbing each other. When standard output is a terminal the screen is
+// mirrored onto it (screen_terminal.h); otherwise nothing is drawn and tests
+// read the cells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+constexpr int kScreenWidth = 80;
+constexpr int kScreenHeight = 25;
+
+// PC text colours.
+constexpr uint8_t kBlack = 0;
+constexpr uint8_t kLightGrey = 7;
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kWhite = 15;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = kLightGrey;  // background in the high nibble, text colour low
+  bool operator==(const Cell&) const = default;
+};
+
+struct TextWindow {
+  int x1 = 1, y1 = 1, x2 = kScreenWidth, y2 = kScreenHeight;  // absolute, 1-based
+};
+
+// The modem window and the status window, inside their frames.
+constexpr TextWindow kModemWindow{3, 2, 78, 19};
+constexpr TextWindow kStatusWindow{3, 22, 78, 24};
+constexpr TextWindow kFullScreen{1, 1, kScreenWidth, kScreenHeight};
+
+struct Screen {
+  Cell cells[kScreenHeight][kScreenWidth];
+  TextWindow window;  // the current text window
+  int x = 1, y = 1;   // the cursor, relative to the current window
+  uint8_t attr = kLightGrey;
+  // Cursor memories of the two windows, relative to each window.
+  int modem_x = 1, modem_y = 1;
+  int status_x = 1, status_y = 1;
+  int bells = 0;  // BEL characters written (the speaker)
+};
+
+extern Screen g_screen;
+
+// Low-level text output, in the manner of the PC's text console.
+void SelectWindow(const TextWindow& w);  // also moves the cursor to its top left
+void GotoXY(int x, int y);               // ignored outside the window
+void SetTextColor(uint8_t colour);
+void SetTextBackground(uint8_t colour);
+void ClearWindow();                      // blanks in the current colour, cursor top left
+// Writes `text` at the cursor of the current window: CR, LF, BS and BEL act,
+// every other byte is shown as its character.
+void ConsoleWrite(const std::string& text);
+
+// The local screen proper.
+void DrawBox(int x1, int y1, int x2, int y2);
+void DrawScreen();
+void ModemWindowWrite(const std::string& text);
+void StatusWrite(const std::string& text);
+
+// For tests and the mirror: the characters of row `y` (1-based).
+std::string ScreenRow(int y);
+
+}  // namespace vortane

@@ -1,0 +1,35 @@
+// The run state of one vortane run: what the command line chose, the port, and
+// the run flags that the callback steps set and the end of the run reads. One
+// process-wide instance, set to its start values before the command line is
+// read; tests create it afresh.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+struct RunState {
+  // /D: the debug trace is written.
+  bool DebugMode = false;
+  // 1-based (from /P or PORT) until the configuration has been read, then
+  // zero-based: 0 is COM1, 1 is COM2.
+  uint16_t PortNumber = 0;
+  // A valid /P was given: the configuration's PORT is not used.
+  bool PortFromCommandLine = false;
+  // From /T: replaces the two characters before the dot of the INFO name.
+  std::string TaskTag;
+  // The two hexadecimal digits of the last valid /T number.
+  std::string TaskHex;
+  // The port has been activated, so the exit routine releases it.
+  bool PortActive = false;
+
+  bool CallerHungUp = false;
+  bool DuplicateFound = false;
+  bool IsLongDistance = false;
+  bool OldStyleTranslated = false;
+};
+
+extern RunState g_run;
+
+}  // namespace vortane
