@@ -1,0 +1,229 @@
+#include "config/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "console/log.h"
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::TestEnv;
+using testing::WriteFile;
+
+// Reads `text` as vortane.cfg with fresh state.
+void Read(const std::string& text) {
+  TestEnv::ResetState();
+  WriteFile("vortane.cfg", text);
+  ReadSettings();
+}
+
+TEST(ReaderTest, EmptyFileAndCommentsGiveDefaults) {
+  TestEnv env;
+  for (const char* text : {"", "; comment\r\n;LD\r\n   ; LD\r\n", "\r\n\r\n"}) {
+    Read(text);
+    const Settings& s = g_settings;
+    EXPECT_EQ(s.UserFile, "user.bbs");
+    EXPECT_EQ(s.ValidatedLevel, 3);
+    EXPECT_EQ(g_run.PortNumber, 1);
+    EXPECT_EQ(s.HangUpString, "ATH0");
+    EXPECT_EQ(s.DialString, "ATDT");
+    EXPECT_EQ(s.InfoFile, "lastuser.bbs");
+    EXPECT_EQ(s.InitString, "ATZ");
+    EXPECT_EQ(s.CarrierWait, 30);
+    EXPECT_EQ(s.SessionTime, 30);
+    EXPECT_EQ(s.AreaCode, "514");
+    EXPECT_EQ(s.RetryCount, 3);
+    EXPECT_FALSE(s.CallLongDistance);
+    EXPECT_EQ(s.ToggleKeys, 0);
+    EXPECT_EQ(g_log.LogFileName, "vortane.log");
+    EXPECT_FALSE(g_log.MaxiLog);
+  }
+}
+
+TEST(ReaderTest, NumberLines) {
+  TestEnv env;
+  struct Case {
+    const char* text;
+    int level;
+  } cases[] = {
+      {"LEVEL 20", 20},   {"LEVEL $14", 20},       {"LEVEL +20", 20},  {"level20", 20},
+      {"   Level 20", 20}, {"LEVEL 20 ", 0},        {"LEVEL 20 ;x", 0}, {"LEVEL", 0},
+      {"LEVEL X", 0},     {"LEVEL 5\r\nLEVEL 7", 7}, {"\tLEVEL 20", 3},  {"LEVEL 65535", 65535},
+      // Inside the number rule but outside the field: the line is ignored.
+      {"LEVEL -1", 3},    {"LEVEL 70000", 3},      {"LEVEL 9\r\nLEVEL 70000", 9},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    EXPECT_EQ(g_settings.ValidatedLevel, c.level) << c.text;
+  }
+}
+
+TEST(ReaderTest, PortLines) {
+  TestEnv env;
+  const std::pair<const char*, int> cases[] = {
+      {"PORT2", 2}, {"PORT 2", 2}, {"  port 2", 2}, {"PORT=2", 0}, {"PORT COM2", 0},
+  };
+  for (auto& [text, port] : cases) {
+    Read(text);
+    EXPECT_EQ(g_run.PortNumber, port) << text;
+  }
+  // With /P2, the file's PORT has no effect.
+  TestEnv::ResetState();
+  g_run.PortNumber = 2;
+  g_run.PortFromCommandLine = true;
+  WriteFile("vortane.cfg", "PORT 1\r\n");
+  ReadSettings();
+  EXPECT_EQ(g_run.PortNumber, 2);
+}
+
+TEST(ReaderTest, TextLines) {
+  TestEnv env;
+  Read("USERFILE\r\ndial atdt \r\nAREA 5145\r\ninit  at&f\r\nINFO c:\\bbs\\lastuser.bbs");
+  EXPECT_EQ(g_settings.UserFile, "");
+  EXPECT_EQ(g_settings.DialString, "ATDT ");
+  EXPECT_EQ(g_settings.AreaCode, "514");
+  EXPECT_EQ(g_settings.InitString, "AT&F");
+  EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUSER.BBS");
+}
+
+TEST(ReaderTest, LongDistanceFlag) {
+  TestEnv env;
+  for (const char* on : {"LD", "ld", "LD NO", "LDX", "  LD"}) {
+    Read(on);
+    EXPECT_TRUE(g_settings.CallLongDistance) << on;
+  }
+  for (const char* off : {"; LD", ";LD", "   ;LD", "\tLD"}) {
+    Read(off);
+    EXPECT_FALSE(g_settings.CallLongDistance) << off;
+  }
+}
+
+TEST(ReaderTest, KeysAndKeyNumbers) {
+  TestEnv env;
+  const std::pair<const char*, int> cases[] = {
+      {"KEYS 3", 3},   {"KEY# 3", 4},  {"KEY# 1", 1},          {"KEY# 8", 128},
+      {"KEY# 9", 9},   {"KEY# X", 0},  {"KEY# 3\r\nKEYS 3", 4}, {"KEY# 0", 0},
+      {"KEYS 255", 255}, {"KEYS 256", 0},
+  };
+  for (auto& [text, mask] : cases) {
+    Read(text);
+    EXPECT_EQ(g_settings.ToggleKeys, mask) << text;
+  }
+  Read("KEY# X");
+  EXPECT_FALSE(g_settings.KeyNumberMode);
+}
+
+TEST(ReaderTest, MaxiLog) {
+  TestEnv env;
+  Read("MAXILOG");
+  EXPECT_TRUE(g_log.MaxiLog);
+  EXPECT_FALSE(g_log.SharedLog);
+  EXPECT_EQ(g_log.LogFileName, "vortane.log");
+  Read("MAXILOG c:\\bbs\\max.log");
+  EXPECT_TRUE(g_log.SharedLog);
+  EXPECT_EQ(g_log.LogFileName, "C:\\BBS\\MAX.LOG");
+  Read("MAXILOG c:\\bbs\\vortane.log");
+  EXPECT_FALSE(g_log.SharedLog);
+  EXPECT_EQ(g_log.LogFileName, "C:\\BBS\\VORTANE.LOG");
+  Read("REALNAME=NUMBER");
+  EXPECT_TRUE(g_settings.RealNameIsNumber);
+}
+
+TEST(ReaderTest, LineRules) {
+  TestEnv env;
+  // LF alone does not end a line: only the first keyword counts.
+  Read("LEVEL 20\nWAIT 10\n");
+  EXPECT_EQ(g_settings.ValidatedLevel, 0);
+  EXPECT_EQ(g_settings.CarrierWait, 30);
+  Read("USERFILE a\nb");
+  EXPECT_EQ(g_settings.UserFile, "A\nB");
+  // Ctrl-Z ends the file; a last line without CR is read; 255 characters count.
+  Read("LEVEL 20\x1a\r\nLEVEL 30");
+  EXPECT_EQ(g_settings.ValidatedLevel, 20);
+  Read("WAIT 10");
+  EXPECT_EQ(g_settings.CarrierWait, 10);
+  Read("USERFILE " + std::string(300, 'x') + "\r\nLEVEL 9");
+  EXPECT_EQ(g_settings.UserFile.size(), 255u - 9u);
+  EXPECT_EQ(g_settings.ValidatedLevel, 9);
+  // Binary junk never breaks the reader.
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 37) % 256 == 0x1a ? 1 : (i * 37) % 256);
+  Read(junk + "\rLEVEL 11\r\n");
+  EXPECT_EQ(g_settings.ValidatedLevel, 11);
+}
+
+TEST(ReaderTest, TaskTag) {
+  TestEnv env;
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"lastuser.bbs", "01", "lastus01.bbs"},
+      {"lastuser.bbs", "0A", "lastus0A.bbs"},
+      {"lastuser.bbs", "er", "lastuser.bbs"},
+      {"LASTUSER.BBS", "er", "LASTUSer.BBS"},
+      {"C:\\BBS\\LASTUSER.BBS", "01", "C:\\BBS\\LASTUS01.BBS"},
+      {"LASTUSER.BBSX", "01", "LASTUS01.BBS"},
+      {"A.BBS", "01", "01.BBS"},
+      // A dot in a directory name is not the one before the extension.
+      {"C:\\BBS.V2\\LASTUSER.BBS", "01", "C:\\BBS.V2\\LASTUS01.BBS"},
+      // No dot: the last two characters are replaced.
+      {"C:\\BBS\\LASTUSER", "01", "C:\\BBS\\LASTUS01"},
+  };
+  for (auto& [info, tag, want] : cases) EXPECT_EQ(ApplyTaskTag(info, tag), want) << info << " " << tag;
+  TestEnv::ResetState();
+  g_run.TaskTag = "01";
+  WriteFile("vortane.cfg", "INFO c:\\bbs\\lastuser.bbs\r\n");
+  ReadSettings();
+  EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUS01.BBS");
+}
+
+TEST(ReaderTest, TraceLines) {
+  TestEnv env;
+  TestEnv::ResetState();
+  g_run.DebugMode = true;
+  g_run.TaskTag = "01";
+  OpenTrace();
+  WriteFile("vortane.cfg", "KEY# 3\r\nWAIT 300\r\nuserfile c:\\bbs\\user.bbs\r\n");
+  ReadSettings();
+  CloseTrace();
+  std::string trace = testing::ReadFile("vortane.deb");
+  std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
+  EXPECT_EQ(body,
+            "Value out of range, line ignored: WAIT 300\r\n"
+            "(userfile)   C:\\Bbs\\User.Bbs\r\n"
+            "(level)      3\r\n"
+            "(port)       1\r\n"
+            "(hangup)     ATH0\r\n"
+            "(dial)       ATDT\r\n"
+            "(info)       Lastus01.Bbs\r\n"
+            "(init)       ATZ\r\n"
+            "(wait)       30\r\n"
+            "(time)       30\r\n"
+            "(area)       514\r\n"
+            "(retry)      3\r\n"
+            "(ld)         FALSE\r\n"
+            "(Toggle Key) 3\r\n"
+            "(Toggle Val) 4\r\n");
+}
+
+TEST(ReaderTest, MissingFileEndsWithCode2) {
+  TestEnv env;
+  TestEnv::ResetState();
+  g_run.DebugMode = true;
+  OpenTrace();
+  EXPECT_EQ(testing::ExitCodeOf([] { ReadSettings(); }), 2);
+  std::string trace = testing::ReadFile("vortane.deb");
+  EXPECT_NE(trace.find("VORTANE.CFG not found.\r\n"), std::string::npos);
+  std::string status = ScreenRow(22) + ScreenRow(23) + ScreenRow(24);
+  EXPECT_NE(status.find("Reading config file."), std::string::npos);
+  EXPECT_NE(status.find("VORTANE.CFG not found in current directory.."), std::string::npos);
+  EXPECT_EQ(g_screen.bells, 1);
+  // A file in another letter case is found.
+  TestEnv::ResetState();
+  WriteFile("VORTANE.CFG", "LEVEL 12\r\n");
+  ReadSettings();
+  EXPECT_EQ(g_settings.ValidatedLevel, 12);
+}
+
+}  // namespace
+}  // namespace vortane

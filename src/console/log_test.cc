@@ -1,0 +1,95 @@
+#include "console/log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/virtual_clock.h"
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::ReadFile;
+using testing::TestEnv;
+
+TEST(LogTest, StampLayouts) {
+  TestEnv env;
+  VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
+  SetClock(&clock);
+  EXPECT_EQ(LogStamp(), "91/3/5  14:02:09");
+  g_log.MaxiLog = true;
+  EXPECT_EQ(LogStamp(), "+ 05 Mar 14:02:09");
+  g_log.SharedLog = true;
+  EXPECT_EQ(LogStamp(), "+ 05 Mar 14:02:09 VTN ");
+  // The tag belongs to the day-and-month style only.
+  g_log.MaxiLog = false;
+  EXPECT_EQ(LogStamp(), "91/3/5  14:02:09");
+}
+
+TEST(LogTest, YearsAndPadding) {
+  TestEnv env;
+  const std::pair<DosDateTime, const char*> cases[] = {
+      {{1999, 12, 31, 23, 59, 59}, "99/12/31  23:59:59"},
+      {{2000, 1, 1, 0, 0, 0}, "100/1/1  00:00:00"},
+      {{2024, 10, 9, 9, 5, 1}, "124/10/9  09:05:01"},
+  };
+  for (auto& [t, want] : cases) {
+    VirtualClock clock(t);
+    SetClock(&clock);
+    EXPECT_EQ(LogStamp(), want);
+  }
+  VirtualClock clock(DosDateTime{2024, 12, 25, 8, 0, 0});
+  SetClock(&clock);
+  g_log.MaxiLog = true;
+  EXPECT_EQ(DatePart(), "+ 25 Dec ");
+}
+
+TEST(LogTest, LinesAreAppendedAndNeverForged) {
+  TestEnv env;
+  testing::WriteFile("vortane.log", "old line\r\n");
+  OpenLog();
+  LogWrite(std::string(" name \0X\rY\nZ", 12));
+  CloseLog();
+  // NUL, CR and LF become blanks; the length stays; the old line is kept.
+  EXPECT_EQ(ReadFile("vortane.log"), "old line\r\n name  X Y Z\r\n");
+}
+
+TEST(LogTest, LogFileFoundInAnyCase) {
+  TestEnv env;
+  testing::WriteFile("VORTANE.LOG", "");
+  OpenLog();
+  LogWrite("x");
+  CloseLog();
+  EXPECT_EQ(ReadFile("VORTANE.LOG"), "x\r\n");
+  EXPECT_FALSE(testing::FileExists("vortane.log"));
+}
+
+TEST(LogTest, TraceHeaders) {
+  TestEnv env;
+  VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
+  SetClock(&clock);
+  g_log.MaxiLog = true;  // the header stamp is always the plain one
+  OpenTrace();
+  TraceWrite("line");
+  CloseTrace();
+  OpenTrace();
+  CloseTrace();
+  std::string r47(47, '='), r46(46, '=');
+  EXPECT_EQ(ReadFile("vortane.deb"), r47 + "\r\n91/3/5  14:02:09  Creating debug file.\r\n" + r47 + "\r\nline\r\n" +
+                                         r46 + "\r\n91/3/5  14:02:09  Appending existing debug file.\r\n" + r46 +
+                                         "\r\n");
+}
+
+TEST(LogTest, TraceIsSilentWhenClosed) {
+  TestEnv env;
+  TraceWrite("nothing");
+  EXPECT_FALSE(testing::FileExists("vortane.deb"));
+}
+
+TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
+  TestEnv env;
+  mkdir("vortane.log", 0755);  // a directory cannot be opened for appending
+  EXPECT_EQ(testing::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+}
+
+}  // namespace
+}  // namespace vortane

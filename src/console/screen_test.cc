@@ -1,0 +1,177 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "console/screen_terminal.h"
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::TestEnv;
+
+// The text of window row `row` (1-based inside the window), trailing blanks cut.
+std::string WindowRow(const TextWindow& w, int row) {
+  std::string r = ScreenRow(w.y1 + row - 1).substr(w.x1 - 1, w.x2 - w.x1 + 1);
+  return r.substr(0, r.find_last_not_of(' ') + 1);
+}
+
+std::string Frames() {
+  std::string all;
+  for (int y = 1; y <= kScreenHeight; ++y) {
+    std::string row = ScreenRow(y);
+    if (y == 1 || y == 20 || y == 21 || y == 25) {
+      all += row;
+    } else {
+      all += std::string(1, row[0]) + row[78];
+    }
+  }
+  return all;
+}
+
+TEST(ScreenTest, DrawScreenLayout) {
+  TestEnv env;
+  DrawScreen();
+  EXPECT_EQ(ScreenRow(1).substr(0, 20), "\xC9\xCD\xCD\xCD Modem in/out \xCD\xCD");
+  EXPECT_EQ(static_cast<uint8_t>(ScreenRow(1)[78]), 187);
+  EXPECT_EQ(ScreenRow(1)[79], ' ');
+  EXPECT_EQ(static_cast<uint8_t>(ScreenRow(20)[0]), 200);
+  EXPECT_EQ(static_cast<uint8_t>(ScreenRow(20)[78]), 188);
+  EXPECT_EQ(ScreenRow(21).substr(4, 16), " Program status ");
+  EXPECT_EQ(ScreenRow(25).substr(4, 17), " Vortane, v2.01\xEE ");
+  EXPECT_EQ(static_cast<uint8_t>(ScreenRow(10)[0]), 186);
+  EXPECT_EQ(g_screen.cells[0][5].attr, kYellow);
+  EXPECT_EQ(g_screen.cells[0][0].attr, kWhite);
+  EXPECT_EQ(g_screen.attr, kLightGrey);
+}
+
+TEST(ScreenTest, LongTextWrapsInsideTheWindowAndFramesStay) {
+  TestEnv env;
+  DrawScreen();
+  std::string frames = Frames();
+  ModemWindowWrite(std::string(76, 'a') + "bc");
+  EXPECT_EQ(WindowRow(kModemWindow, 1), std::string(76, 'a'));
+  EXPECT_EQ(WindowRow(kModemWindow, 2), "bc");
+  EXPECT_EQ(ScreenRow(2)[1], ' ');  // the column between frame and window stays blank
+  for (int i = 0; i < 40; ++i) StatusWrite("status line " + std::to_string(i) + std::string(90, 'x') + "\n\r");
+  EXPECT_EQ(Frames(), frames);
+}
+
+TEST(ScreenTest, EachWindowScrollsAlone) {
+  TestEnv env;
+  DrawScreen();
+  StatusWrite("first status\n\r");
+  std::string lower;
+  for (int y = 21; y <= 25; ++y) lower += ScreenRow(y);
+  for (int i = 1; i <= 30; ++i) ModemWindowWrite("line " + std::to_string(i) + "\n\r");
+  std::string lower_after;
+  for (int y = 21; y <= 25; ++y) lower_after += ScreenRow(y);
+  EXPECT_EQ(lower_after, lower);
+  // 30 lines and the cursor on a fresh line: rows show lines 13 to 30.
+  EXPECT_EQ(WindowRow(kModemWindow, 1), "line 14");
+  EXPECT_EQ(WindowRow(kModemWindow, 17), "line 30");
+  EXPECT_EQ(WindowRow(kModemWindow, 18), "");
+}
+
+TEST(ScreenTest, CursorMemoriesInterleave) {
+  TestEnv env;
+  DrawScreen();
+  StatusWrite("abc");
+  ModemWindowWrite("modem\n\rmore");
+  StatusWrite("def\n\r");
+  EXPECT_EQ(WindowRow(kStatusWindow, 1), "abcdef");
+  EXPECT_EQ(WindowRow(kModemWindow, 2), "more");
+  EXPECT_EQ(g_screen.status_y, 2);
+  EXPECT_EQ(g_screen.status_x, 1);
+}
+
+TEST(ScreenTest, ControlCharacters) {
+  TestEnv env;
+  DrawScreen();
+  // The modem window drops form feeds; the status window shows them.
+  ModemWindowWrite("a\fb");
+  EXPECT_EQ(WindowRow(kModemWindow, 1), "ab");
+  StatusWrite("x\fy");
+  EXPECT_EQ(WindowRow(kStatusWindow, 1), "x\fy");
+  // Backspace at the left edge does nothing; elsewhere it moves back.
+  StatusWrite("\n\r\b\bZ\bQ");
+  EXPECT_EQ(WindowRow(kStatusWindow, 2), "Q");
+  // BEL sounds and is not shown; other control codes are shown.
+  StatusWrite("\a\x1b\x01");
+  EXPECT_EQ(g_screen.bells, 1);
+  EXPECT_EQ(WindowRow(kStatusWindow, 2), "Q\x1b\x01");
+}
+
+TEST(ScreenTest, RememberedPositionOutsideWindowStartsAtTopLeft) {
+  TestEnv env;
+  DrawScreen();
+  g_screen.status_y = 9;
+  StatusWrite("x");
+  EXPECT_EQ(WindowRow(kStatusWindow, 1), "x");
+}
+
+// Reads what the mirror wrote to standard output, captured through a pipe.
+class MirrorCapture {
+ public:
+  MirrorCapture() {
+    EXPECT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(fds_[1], STDOUT_FILENO);
+  }
+  ~MirrorCapture() {
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::string Take() {
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+
+ private:
+  int fds_[2];
+  int saved_;
+};
+
+TEST(ScreenTest, MirrorDrawsGlyphsAndOnlyChanges) {
+  TestEnv env;
+  MirrorCapture cap;
+  TerminalAttach(/*force=*/true);
+  DrawScreen();
+  std::string first = cap.Take();
+  EXPECT_NE(first.find("\xE2\x95\x94"), std::string::npos);  // the double-line corner
+  EXPECT_NE(first.find(" Modem in/out "), std::string::npos);
+  EXPECT_NE(first.find("\xCE\xB5"), std::string::npos);  // the version's epsilon
+  // An escape from the line is drawn as its glyph, never sent raw.
+  ModemWindowWrite("\x1b[2J");
+  std::string second = cap.Take();
+  EXPECT_NE(second.find("\xE2\x86\x90[2J"), std::string::npos);
+  EXPECT_LT(second.size(), 60u);  // only the changed cells
+  size_t raw_escapes = 0;
+  for (size_t i = 0; i + 1 < second.size(); ++i)
+    if (second[i] == '\x1b' && second[i + 1] != '[') ++raw_escapes;
+  EXPECT_EQ(raw_escapes, 0u);
+  StatusWrite("\a");
+  EXPECT_NE(cap.Take().find('\a'), std::string::npos);
+  TerminalRestore();
+  std::string end = cap.Take();
+  EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(ScreenTest, NothingIsDrawnWithoutTerminal) {
+  TestEnv env;
+  MirrorCapture cap;
+  TerminalAttach();  // a pipe is not a terminal
+  DrawScreen();
+  StatusWrite("x\a");
+  EXPECT_EQ(cap.Take(), "");
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,25 @@
+// The port operations the rest of vortane is written in: the presence test and
+// release, sending and receiving one byte, the carrier and the receive status,
+// and the watchdog switch. They work on the run's port (ThePort), ask it afresh
+// on every call and keep no state. Every byte sent is echoed into the local
+// modem window, in the order sent; received bytes are echoed only where a caller
+// chooses to.
+#pragma once
+
+#include <cstdint>
+
+namespace vortane {
+
+// The presence test: true when the port answers and is now in use.
+bool FossilInit();
+void FossilDeinit();
+// Hands `ch` to the port (with or without a carrier) and echoes it locally.
+void FossilSendChar(uint8_t ch);
+// One waiting byte, or NUL when nothing waits (a NUL from the line looks the
+// same, and every caller drops it).
+uint8_t FossilReceiveChar();
+bool FossilCarrier();
+bool FossilDataReady();
+void FossilWatchdog(bool on);
+
+}  // namespace vortane

@@ -1,0 +1,33 @@
+// The modem line primitives: switching DTR, sending a text to the modem (and
+// through it to the caller), hanging up, draining what was received, waiting for
+// one character with a time limit, and the ENTER pause. None reports failure: a
+// lost carrier ends the waits, and callers test the carrier themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+// DTR on or off, every other line as it was, then a one-second wait.
+void RaiseDtr();
+void LowerDtr();
+// Sends the text up to its first NUL, byte by byte, with the local echo; no
+// carrier test. Traced as "Sending «text»".
+void SendToCaller(const std::string& text);
+// While a carrier is present: DTR down, the HANGUP string and CR, DTR up. Ends
+// only when the carrier is gone.
+void HangUp();
+// Drops what the port already holds, showing it in the modem window when `echo`.
+void ClearBuffers(bool echo);
+// Reads until `wanted` arrives, the carrier drops, or more than `limit` seconds
+// have passed. What is read is lost.
+void TimedReceive(uint8_t wanted, int32_t limit);
+// "Press ENTER to continue...", up to 30 seconds for the CR, then "Thanks!".
+void PressEnter();
+
+// How long one pass of a polling loop waits for the line or the keyboard, at
+// most, before it looks again (a carrier change cannot be waited for).
+constexpr int kPollPassMs = 10;
+
+}  // namespace vortane

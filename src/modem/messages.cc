@@ -1,0 +1,85 @@
+// Sending the message files.
+#include "modem/messages.h"
+
+#include <string>
+
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/dos_text.h"
+
+namespace vortane {
+namespace {
+
+// Sends every line of an opened file with LF CR behind it. The line and its
+// line end share one 255-character text, so a line of 254 characters goes out
+// with LF alone and a longer one with neither.
+void SendLines(DosTextFile* f) {
+  std::string line;
+  while (!DosTextEof(f)) {
+    DosTextReadLine(f, &line);
+    line = (line + "\n\r").substr(0, kMaxTextLength);
+    // A caller who hangs up mid-file gets the rest on the local screen only.
+    if (FossilCarrier()) {
+      SendToCaller(line);
+    } else {
+      ModemWindowWrite(line);
+    }
+  }
+  DosTextClose(f);
+}
+
+}  // namespace
+
+void SendIntroduction() {
+  DosTextFile f;
+  if (!DosTextOpen(&f, "call1.msg")) {
+    TraceWrite("call1.msg not found");
+    StatusWrite("\a\aThe file CALL1.MSG was not found in the current directory...Aborting!\n\r");
+  } else {
+    TraceWrite("Sending call1.msg");
+    SendLines(&f);
+  }
+  PressEnter();
+}
+
+void SendLongDistanceText() {
+  TraceWrite("nold");
+  DosTextFile f;
+  if (!DosTextOpen(&f, "sorry.msg")) {
+    TraceWrite("Not found!");
+    return;
+  }
+  SendLines(&f);
+}
+
+void SendAfterConnectText() {
+  SendToCaller("\f\n\r\n\r");
+  DosTextFile f;
+  if (!DosTextOpen(&f, "call2.msg")) {
+    TraceWrite("CALL2.MSG not found");
+  } else {
+    TraceWrite("Sending call2.msg");
+    SendLines(&f);
+  }
+  PressEnter();
+}
+
+void SendFarewellAndCut() {
+  TraceWrite("cut_line");
+  DosTextFile f;
+  if (!DosTextOpen(&f, "User_up.msg")) {
+    TraceWrite("user_up.msg not found!");
+  } else {
+    SendLines(&f);
+  }
+  while (FossilCarrier()) {
+    LowerDtr();
+    SendToCaller(g_settings.HangUpString + "\r");
+    RaiseDtr();
+  }
+}
+
+}  // namespace vortane

@@ -1,0 +1,103 @@
+// Test support, included by tests only: a fresh temporary working directory,
+// fresh run state, file helpers, and a way to run code that ends the process
+// (the exit routine, the I/O error stop) inside the test and get its exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "console/screen_terminal.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/serial_port.h"
+#include "run/state.h"
+
+namespace vortane::testing {
+
+// Thrown by the test terminator in place of ending the process.
+struct ProcessEnded {
+  int code;
+};
+
+inline void ThrowingTerminator(int code) { throw ProcessEnded{code}; }
+
+// Runs `fn`, which is expected to end the process; returns the exit code, or -1
+// when it returned normally.
+inline int ExitCodeOf(const std::function<void()>& fn) {
+  SetProcessTerminator(ThrowingTerminator);
+  int code = -1;
+  try {
+    fn();
+  } catch (const ProcessEnded& e) {
+    code = e.code;
+  }
+  SetProcessTerminator(nullptr);
+  return code;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline bool FileExists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A temporary directory that is the working directory for the test's lifetime,
+// with the process-wide state of a run set back to its start values.
+class TestEnv {
+ public:
+  TestEnv() {
+    char tmpl[] = "/tmp/vortane-test-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    ResetState();
+  }
+  ~TestEnv() {
+    CloseTrace();
+    CloseLog();
+    TerminalDetach();
+    SetClock(nullptr);
+    SetPort(nullptr);
+    SetKeyboard(nullptr);
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  static void ResetState() {
+    g_run = RunState{};
+    g_settings = Settings{};
+    g_log = LogState{};
+    g_screen = Screen{};
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::filesystem::path old_cwd_;
+};
+
+}  // namespace vortane::testing
