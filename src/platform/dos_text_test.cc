@@ -1,0 +1,71 @@
+#include "platform/dos_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::TestEnv;
+using testing::WriteFile;
+
+// Every line of `bytes` read the way the message files are read.
+std::vector<std::string> Lines(const std::string& bytes) {
+  WriteFile("t.txt", bytes);
+  DosTextFile f;
+  EXPECT_TRUE(DosTextOpen(&f, "t.txt"));
+  std::vector<std::string> lines;
+  std::string line;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    lines.push_back(line);
+  }
+  DosTextClose(&f);
+  return lines;
+}
+
+using V = std::vector<std::string>;
+
+TEST(DosTextTest, LineRules) {
+  TestEnv env;
+  EXPECT_EQ(Lines(""), V{});
+  EXPECT_EQ(Lines("ABC\r\n"), V{"ABC"});
+  EXPECT_EQ(Lines("ABC"), V{"ABC"});
+  EXPECT_EQ(Lines("A\r\nB\rC"), (V{"A", "B", "C"}));
+  EXPECT_EQ(Lines("A\nB\r\n"), V{"A\nB"});      // LF alone is an ordinary character
+  EXPECT_EQ(Lines("A\r\n\nB"), (V{"A", "\nB"}));  // only one LF belongs to the line end
+  EXPECT_EQ(Lines("\r\n\r\n"), (V{"", ""}));
+  EXPECT_EQ(Lines("AB\x1a" "CD\r\nEF"), V{"AB"});  // Ctrl-Z ends the file mid-line
+  EXPECT_EQ(Lines("\x1a" "ABC"), V{});
+  EXPECT_EQ(Lines(std::string("A\0B\r\n", 5)), V{std::string("A\0B", 3)});
+}
+
+TEST(DosTextTest, LongLinesAreCutAndTheRestSkipped) {
+  TestEnv env;
+  V lines = Lines(std::string(300, 'x') + "\r\nnext\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[1], "next");
+  // Lines that straddle the read blocks come out whole.
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "line" + std::to_string(i) + "\r\n";
+  lines = Lines(big);
+  ASSERT_EQ(lines.size(), 2000u);
+  EXPECT_EQ(lines[1999], "line1999");
+}
+
+TEST(DosTextTest, MissingFileOrDirectoryDoesNotOpen) {
+  TestEnv env;
+  DosTextFile f;
+  int err = 0;
+  EXPECT_FALSE(DosTextOpen(&f, "none.txt", &err));
+  EXPECT_EQ(err, ENOENT);
+  mkdir("dir.txt", 0755);
+  EXPECT_FALSE(DosTextOpen(&f, "dir.txt", &err));
+}
+
+}  // namespace
+}  // namespace vortane
