@@ -9,15 +9,49 @@
 #include "run/command_line.h"
 #include "run/exit.h"
 #include "run/state.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "modem/messages.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_tty.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "platform/serial_port.h"
 
 namespace vortane {
 namespace {
 
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
+const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
+
+// A termination signal ends the run through the exit routine, so the log and
+// the port are closed and the terminal is put back.
+void StopOnSignal(int signo) { ExitProgram(static_cast<uint8_t>(128 + signo)); }
+
+// The real keyboard and serial device, unless a test or the demo installed
+// simulated ones.
+void UseRealKeyboard() {
+  if (TheKeyboard()) return;
+  static TtyKeyboard keyboard;
+  keyboard.Begin();
+  SetKeyboard(&keyboard);
+}
+
+void UseRealPort() {
+  if (ThePort()) return;
+  static SerialDevice device(g_run.PortNumber);
+  SetPort(&device);
+}
+
+// The callback run itself; it comes with the caller records.
+void CallbackSequence() {}
 
 }  // namespace
 
 void RunVortane(int argc, const char* const* argv) {
+  InstallStopSignals();
+  SetStopHandler(StopOnSignal);
   TerminalAttach();
   SelectWindow(kFullScreen);
   ClearWindow();
@@ -25,6 +59,7 @@ void RunVortane(int argc, const char* const* argv) {
   g_settings = Settings{};
   g_log = LogState{};
 
+  UseRealKeyboard();
   ExamineCommandLine(argc, argv);
   if (g_run.DebugMode) OpenTrace();
   ReadSettings();
@@ -39,7 +74,31 @@ void RunVortane(int argc, const char* const* argv) {
     ExitProgram(kExitNoPort);
   }
 
-  // The serial port and the callback run come next.
+  UseRealPort();
+  if (!FossilInit()) {
+    // Straight to the console, where the configuration reader left the cursor.
+    ConsoleWrite(std::string(kNoDriver) + "\r\n");
+    LogWrite(LogStamp() + " " + kNoDriver);
+    ExitProgram(kExitNoPort);
+  }
+  g_run.PortActive = true;
+  TraceWrite(std::to_string(g_run.PortNumber) + "   (port)");
+  SelectWindow(kFullScreen);
+  DrawScreen();
+  FossilWatchdog(false);
+  ClearBuffers(false);
+
+  CallbackSequence();
+
+  if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) SendFarewellAndCut();
+  if (!FossilCarrier()) {
+    LogWrite(LogStamp() + " Failed to Connect!");
+    StatusWrite("Failed to CONNECT!\n\r");
+    SendToCaller("ATH1M0\n\r");
+    TheClock().Delay(5000);
+  }
+  SelectWindow(kFullScreen);
+  ClearWindow();
   ExitProgram(kExitNormal);
 }
 

@@ -1,0 +1,193 @@
+// Runs of the built vortane program in a temporary directory, as a BBS starts it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+
+#include <regex>
+#include <vector>
+
+#include "run/test_env.h"
+
+extern char** environ;
+
+namespace vortane {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TestEnv;
+using testing::WriteFile;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string line;  // what arrived on the far side of the serial line
+};
+
+// Runs build/vortane with `args` in the current directory, standard input and
+// output on /dev/null. When `line_fd` is open, it is read while the program runs.
+RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1) {
+  std::vector<char*> argv;
+  args.insert(args.begin(), VORTANE_BIN);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  EXPECT_EQ(posix_spawn(&pid, VORTANE_BIN, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  RunResult r;
+  int status = 0;
+  for (;;) {
+    if (line_fd >= 0) {
+      pollfd p{line_fd, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+        char buf[512];
+        ssize_t n = read(line_fd, buf, sizeof buf);
+        if (n > 0) r.line.append(buf, static_cast<size_t>(n));
+      }
+    } else {
+      usleep(10000);
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// A pseudo-terminal standing in for the modem, linked as com1 in the current
+// directory; the test holds the far (master) side.
+class FakeModemLine {
+ public:
+  FakeModemLine() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    EXPECT_EQ(symlink(ptsname(master_), "com1"), 0);
+  }
+  ~FakeModemLine() { close(master_); }
+  int fd() const { return master_; }
+
+ private:
+  int master_ = -1;
+};
+
+std::vector<std::string> LogLines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::string all = ReadFile(file);
+  size_t start = 0, end;
+  while ((end = all.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(all.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, all.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+const std::string kBanner = " =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=";
+
+TEST(VortaneRunTest, NoConfigurationEndsWithCode2AndLogsNothing) {
+  TestEnv env;
+  EXPECT_EQ(RunVortaneBinary({}).exit_code, 2);
+  EXPECT_FALSE(FileExists("vortane.log"));
+  EXPECT_EQ(RunVortaneBinary({"/D"}).exit_code, 2);
+  EXPECT_NE(ReadFile("vortane.deb").find("VORTANE.CFG not found.\r\n"), std::string::npos);
+  EXPECT_FALSE(FileExists("vortane.log"));
+}
+
+TEST(VortaneRunTest, PortOtherThanCom1OrCom2EndsWithCode7) {
+  TestEnv env;
+  symlink("/nonexistent/device", "com1");  // never the machine's own port
+  WriteFile("vortane.cfg", "");
+  EXPECT_EQ(RunVortaneBinary({"/P3", "/D"}).exit_code, 7);
+  std::vector<std::string> log = LogLines("vortane.log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].ends_with(kBanner));
+  EXPECT_NE(log[1].find(" Sorry but only Com1 and Com2 are supported. ABORTING!"), std::string::npos);
+  std::string trace = ReadFile("vortane.deb");
+  EXPECT_TRUE(trace.ends_with("(Toggle Val) 0\r\nSorry but only Com1 and Com2 are supported. ABORTING!\r\n"));
+  // PORT 0 wraps to 65535 when made zero-based, and is refused the same way.
+  WriteFile("vortane.cfg", "PORT 0\r\n");
+  EXPECT_EQ(RunVortaneBinary({}).exit_code, 7);
+  EXPECT_EQ(RunVortaneBinary({"/P0"}).exit_code, 7);
+}
+
+TEST(VortaneRunTest, TraceHeadersAndSettingLines) {
+  TestEnv env;
+  symlink("/nonexistent/device", "com1");
+  WriteFile("vortane.cfg", "");
+  EXPECT_EQ(RunVortaneBinary({"/d"}).exit_code, 7);
+  EXPECT_EQ(RunVortaneBinary({"/D"}).exit_code, 7);
+  std::vector<std::string> t = LogLines("vortane.deb");
+  const std::regex stamp(R"(\d+/\d+/\d+  \d\d:\d\d:\d\d)");
+  ASSERT_EQ(t.size(), 34u);
+  EXPECT_EQ(t[0], std::string(47, '='));
+  EXPECT_TRUE(std::regex_match(t[1].substr(0, t[1].find("  Creating")), stamp)) << t[1];
+  EXPECT_TRUE(t[1].ends_with("  Creating debug file."));
+  EXPECT_EQ(t[2], std::string(47, '='));
+  const char* labels[] = {"(userfile)   User.Bbs", "(level)      3", "(port)       1", "(hangup)     ATH0",
+                          "(dial)       ATDT",     "(info)       Lastuser.Bbs", "(init)       ATZ",
+                          "(wait)       30",       "(time)       30", "(area)       514", "(retry)      3",
+                          "(ld)         FALSE",    "(Toggle Key) 0", "(Toggle Val) 0"};
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(t[3 + i], labels[i]);
+  size_t second = 0;
+  for (size_t i = 3; i < t.size(); ++i)
+    if (t[i] == std::string(46, '=')) {
+      second = i;
+      break;
+    }
+  ASSERT_GT(second, 0u);
+  EXPECT_TRUE(t[second + 1].ends_with("  Appending existing debug file."));
+  EXPECT_EQ(t[second + 2], std::string(46, '='));
+  EXPECT_EQ(t[second + 3], labels[0]);
+}
+
+TEST(VortaneRunTest, StampLayoutsInTheLog) {
+  TestEnv env;
+  symlink("/nonexistent/device", "com1");
+  const std::regex plain(R"(\d+/\d{1,2}/\d{1,2}  \d\d:\d\d:\d\d)");
+  const std::regex maxi(R"(\+ \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d:\d\d:\d\d)");
+  const std::string no_driver = " It seems a fossil isn't loaded.. Aborting operations..";
+
+  WriteFile("vortane.cfg", "");
+  EXPECT_EQ(RunVortaneBinary({}).exit_code, 7);
+  std::vector<std::string> log = LogLines("vortane.log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(std::regex_match(log[0].substr(0, log[0].size() - kBanner.size()), plain)) << log[0];
+  EXPECT_TRUE(log[1].ends_with(no_driver));
+
+  WriteFile("vortane.cfg", "MAXILOG\r\n");
+  EXPECT_EQ(RunVortaneBinary({}).exit_code, 7);
+  log = LogLines("vortane.log");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_TRUE(std::regex_match(log[2].substr(0, log[2].size() - kBanner.size()), maxi)) << log[2];
+
+  // A shared log: the tag in every stamp and no banner.
+  WriteFile("vortane.cfg", "MAXILOG shared.log\r\n");
+  WriteFile("SHARED.LOG", "other program's line\r\n");
+  EXPECT_EQ(RunVortaneBinary({}).exit_code, 7);
+  log = LogLines("SHARED.LOG");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "other program's line");
+  std::string tagged = log[1].substr(0, log[1].size() - no_driver.size());
+  ASSERT_TRUE(tagged.ends_with(" VTN ")) << log[1];
+  EXPECT_TRUE(std::regex_match(tagged.substr(0, tagged.size() - 5), maxi)) << log[1];
+  EXPECT_TRUE(log[1].ends_with(no_driver));
+}
+
+TEST(VortaneRunTest, RunOnALineWithoutCarrier) {
+  TestEnv env;
+  FakeModemLine modem;
+  WriteFile("vortane.cfg", "");
+  RunResult r = RunVortaneBinary({}, modem.fd());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.line.ends_with("ATH1M0\n\r")) << r.line;
+  std::vector<std::string> log = LogLines("vortane.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().ends_with(" Failed to Connect!"));
+}
+
+}  // namespace
+}  // namespace vortane
