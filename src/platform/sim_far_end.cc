@@ -1,0 +1,36 @@
+// Matching the far end's rules against the text it hears.
+#include "platform/sim_far_end.h"
+
+namespace vortane {
+
+void SimFarEnd::Add(SimRule rule) { rules_.push_back(Entry{std::move(rule)}); }
+
+void SimFarEnd::NewCall() {
+  heard_.clear();
+  for (Entry& e : rules_) e.fired_at = 0;
+}
+
+std::vector<SimAction> SimFarEnd::Hear(uint8_t ch) {
+  heard_.push_back(static_cast<char>(ch));
+  return Check(SimMatch::kContains);
+}
+
+std::vector<SimAction> SimFarEnd::Pause() { return Check(SimMatch::kEndsWith); }
+
+std::vector<SimAction> SimFarEnd::Check(SimMatch mode) {
+  std::vector<SimAction> out;
+  for (Entry& e : rules_) {
+    if (e.spent || e.rule.mode != mode || e.rule.match.empty()) continue;
+    // Both modes look at the end of the text: a kContains rule is checked after
+    // every byte, so each occurrence is seen as it completes.
+    if (!heard_.ends_with(e.rule.match)) continue;
+    // Not twice for the same text (several pauses with nothing sent between).
+    if (e.fired_at == heard_.size()) continue;
+    e.fired_at = heard_.size();
+    if (e.rule.fire == SimFire::kOnce) e.spent = true;
+    out.push_back(SimAction{e.rule.delay_ms, e.rule.reply, e.rule.hang_up});
+  }
+  return out;
+}
+
+}  // namespace vortane

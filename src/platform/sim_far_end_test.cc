@@ -1,0 +1,64 @@
+#include "platform/sim_far_end.h"
+
+#include <gtest/gtest.h>
+
+namespace vortane {
+namespace {
+
+// Feeds `chunks` as separate sends, the far end pausing after each, and returns
+// the replies of the rules that fired, in order.
+std::string Replies(SimFarEnd& far, const std::vector<std::string>& chunks) {
+  std::string out;
+  for (const std::string& chunk : chunks) {
+    for (char c : chunk) {
+      for (const SimAction& a : far.Hear(static_cast<uint8_t>(c))) out += a.reply;
+    }
+    for (const SimAction& a : far.Pause()) out += a.reply;
+  }
+  return out;
+}
+
+TEST(SimFarEndTest, MatchModesAndRepeats) {
+  struct Case {
+    const char* name;
+    SimMatch mode;
+    SimFire fire;
+    std::vector<std::string> sent;
+    const char* replies;
+  };
+  const Case cases[] = {
+      {"prompt at a pause", SimMatch::kEndsWith, SimFire::kOnce, {"Name? "}, "R"},
+      {"prompt then more text", SimMatch::kEndsWith, SimFire::kOnce, {"Name? more"}, ""},
+      {"prompt, pause, more", SimMatch::kEndsWith, SimFire::kOnce, {"Name? ", "more"}, "R"},
+      {"contained", SimMatch::kContains, SimFire::kOnce, {"Name? more"}, "R"},
+      {"contained across sends", SimMatch::kContains, SimFire::kOnce, {"Nam", "e? x"}, "R"},
+      {"once only", SimMatch::kEndsWith, SimFire::kOnce, {"Name? ", "Name? "}, "R"},
+      {"every time", SimMatch::kEndsWith, SimFire::kEveryTime, {"Name? ", "Name? "}, "RR"},
+      {"every occurrence", SimMatch::kContains, SimFire::kEveryTime, {"Name? Name? x"}, "RR"},
+      {"not twice for one prompt", SimMatch::kEndsWith, SimFire::kEveryTime, {"Name? ", ""}, "R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFarEnd far;
+    far.Add(SimRule{"Name? ", c.mode, 0, "R", false, c.fire});
+    EXPECT_EQ(Replies(far, c.sent), c.replies);
+  }
+}
+
+TEST(SimFarEndTest, ANewCallStartsTheTextAgain) {
+  SimFarEnd far;
+  far.Add(SimRule{"ok", SimMatch::kEndsWith, 250, "A", false, SimFire::kEveryTime});
+  far.Add(SimRule{"bye", SimMatch::kContains, 0, "", true, SimFire::kOnce});
+  EXPECT_EQ(Replies(far, {"ok"}), "A");
+  far.NewCall();
+  EXPECT_EQ(far.heard(), "");
+  EXPECT_EQ(Replies(far, {"ok"}), "A");
+  std::vector<SimAction> fired;
+  for (char c : std::string("bye")) fired = far.Hear(static_cast<uint8_t>(c));
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_TRUE(fired[0].hang_up);
+  EXPECT_EQ(far.heard(), "okbye");
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,45 @@
+// The simulated local keyboard.
+#include "platform/sim_keyboard.h"
+
+#include <algorithm>
+
+namespace vortane {
+
+SimKeyboard::SimKeyboard(VirtualClock& clock) : clock_(clock) {}
+
+void SimKeyboard::TypeAt(int64_t at_ms, std::string_view text) {
+  scheduled_.insert(at_ms);
+  std::weak_ptr<int> alive = alive_;
+  clock_.At(at_ms, [this, alive, at_ms, keys = std::string(text)] {
+    if (alive.expired()) return;
+    scheduled_.erase(scheduled_.find(at_ms));
+    for (char c : keys) queue_.push_back(static_cast<uint8_t>(c));
+  });
+}
+
+uint8_t SimKeyboard::ReadKey() {
+  if (queue_.empty()) return 0;
+  uint8_t key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+bool SimKeyboard::ReadLine(std::string* line) {
+  auto is_end = [](uint8_t c) { return c == '\r' || c == '\n'; };
+  auto end = std::find_if(queue_.begin(), queue_.end(), is_end);
+  while (end == queue_.end() && !scheduled_.empty()) {
+    clock_.AdvanceTo(*scheduled_.begin());
+    end = std::find_if(queue_.begin(), queue_.end(), is_end);
+  }
+  if (end == queue_.end() && queue_.empty()) return false;
+  line->assign(queue_.begin(), end);
+  if (end != queue_.end()) {
+    bool cr = *end == '\r';
+    ++end;
+    if (cr && end != queue_.end() && *end == '\n') ++end;
+  }
+  queue_.erase(queue_.begin(), end);
+  return true;
+}
+
+}  // namespace vortane
