@@ -1,0 +1,203 @@
+// The serial device through termios: raw mode on open, one byte at a time in both
+// directions, DCD and DTR through the modem-control ioctls, and the settings put
+// back on release.
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos_names.h"
+#include "platform/process.h"
+
+namespace vortane {
+namespace {
+
+// Pending output is given this long to make progress before it is thrown away,
+// and never more than the overall bound in all; a line held up by flow control
+// must not keep the program from ending.
+constexpr int kDrainStallMs = 2000;
+constexpr int kDrainLimitMs = 30000;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  timespec ts{0, static_cast<long>(ms) * 1000000};
+  nanosleep(&ts, nullptr);
+}
+
+// The devices that are open, so that the end of the process can release them.
+std::vector<SerialDevice*>& OpenDevices() {
+  static std::vector<SerialDevice*> devices;
+  return devices;
+}
+
+void ReleaseOpenDevices() {
+  std::vector<SerialDevice*> devices = OpenDevices();
+  for (SerialDevice* d : devices) d->Release();
+}
+
+// Raw 8-bit transfer on top of the BBS's settings: no line editing, echo,
+// signals or character translation in either direction; the speed, the stop
+// bits and the flow control stay as they were set. The modem-status lines are
+// ignored for reads and writes and closing never hangs up.
+termios RawSettings(const termios& base) {
+  termios t = base;
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IUCLC);
+  t.c_oflag &= ~(OPOST | ONLCR | OCRNL | ONOCR | ONLRET | OLCUC);
+  t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~(CSIZE | PARENB | HUPCL);
+  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+}  // namespace
+
+std::string SerialDevicePath(int port) {
+  std::string number = std::to_string(port + 1);
+  std::string entry = HostPath("com" + number);
+  struct stat st{};
+  if (lstat(entry.c_str(), &st) == 0) return entry;
+  return "/dev/ttyS" + std::to_string(port);
+}
+
+SerialDevice::SerialDevice(int port) : path_(SerialDevicePath(port)) {}
+
+SerialDevice::SerialDevice(std::string path) : path_(std::move(path)) {}
+
+SerialDevice::~SerialDevice() { Release(); }
+
+bool SerialDevice::Open() {
+  if (fd_ >= 0) return true;
+  int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios original{};
+  if (!isatty(fd) || tcgetattr(fd, &original) != 0) {
+    close(fd);
+    return false;
+  }
+  termios raw = RawSettings(original);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  saved_ = original;
+  have_ahead_ = false;
+  WatchFd(fd_);
+  OpenDevices().push_back(this);
+  AddRestoreHook(ReleaseOpenDevices);
+  return true;
+}
+
+void SerialDevice::Send(uint8_t ch) {
+  if (fd_ < 0) return;
+  for (;;) {
+    ssize_t n = write(fd_, &ch, 1);
+    if (n == 1) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // the line is gone
+    // The output buffer is full: wait until the driver takes more.
+    pollfd p{fd_, POLLOUT, 0};
+    int r = poll(&p, 1, 100);
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    CheckStopSignal();
+  }
+}
+
+void SerialDevice::FillAhead() {
+  if (fd_ < 0 || have_ahead_) return;
+  uint8_t ch = 0;
+  ssize_t n = read(fd_, &ch, 1);
+  if (n == 1) {
+    ahead_ = ch;
+    have_ahead_ = true;
+    return;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  // Nothing read (the raw settings make an empty read return at once) or an
+  // error. A device that is gone (unplugged, hung up, the far side of a pseudo
+  // terminal closed) stays readable for good, so the idle wait must stop
+  // watching it or it would never wait again.
+  bool gone = n < 0;
+  if (!gone) {
+    pollfd p{fd_, POLLIN, 0};
+    gone = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+  if (gone) UnwatchFd(fd_);
+}
+
+uint8_t SerialDevice::Receive() {
+  FillAhead();
+  if (!have_ahead_) return 0;
+  have_ahead_ = false;
+  return ahead_;
+}
+
+bool SerialDevice::DataReady() {
+  FillAhead();
+  return have_ahead_;
+}
+
+bool SerialDevice::Carrier() {
+  if (fd_ < 0) return false;
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) return false;  // no modem-control lines
+  return (lines & TIOCM_CAR) != 0;
+}
+
+void SerialDevice::Watchdog(bool) {}
+
+void SerialDevice::SetDtr(bool on) {
+  if (fd_ < 0) return;
+  int bits = TIOCM_DTR;
+  ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+void SerialDevice::Release() {
+  if (fd_ < 0) return;
+  int64_t start = MonotonicMs();
+  int64_t last_progress = start;
+  int last_left = -1;
+  for (;;) {
+    int left = 0;
+    if (ioctl(fd_, TIOCOUTQ, &left) != 0 || left <= 0) break;
+    int64_t now = MonotonicMs();
+    if (last_left < 0 || left < last_left) {
+      last_left = left;
+      last_progress = now;
+    }
+    if (now - last_progress >= kDrainStallMs || now - start >= kDrainLimitMs) {
+      // Closing would wait for it again; what could not be sent is dropped.
+      tcflush(fd_, TCOFLUSH);
+      break;
+    }
+    SleepMs(10);
+  }
+  termios back = saved_;
+  back.c_cflag &= ~HUPCL;
+  tcsetattr(fd_, TCSANOW, &back);
+  UnwatchFd(fd_);
+  close(fd_);
+  fd_ = -1;
+  have_ahead_ = false;
+  auto& devices = OpenDevices();
+  devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+}
+
+}  // namespace vortane

@@ -1,0 +1,57 @@
+// The real serial line: a terminal device driven through termios, standing in for
+// the resident serial driver of the DOS original and for the UART's DTR bit.
+//
+// The BBS hands the line over with its speed and flow control already set and
+// the caller connected. Opening the device switches it to raw 8-bit transfer and
+// ignores the modem-status lines for reads and writes; the carrier is read from
+// the DCD line on request. Releasing puts the BBS's settings back, except that
+// the line is never hung up on close.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/serial_port.h"
+
+namespace vortane {
+
+// The device for zero-based port `port` (0 = COM1, 1 = COM2): the entry named
+// "com1", "com2"... in the current directory in any letter case when there is one
+// (normally a symbolic link to the real device), otherwise /dev/ttyS0, /dev/ttyS1...
+std::string SerialDevicePath(int port);
+
+class SerialDevice : public SerialPort {
+ public:
+  // The device of zero-based port `port`, found by SerialDevicePath.
+  explicit SerialDevice(int port);
+  // An explicit device path.
+  explicit SerialDevice(std::string path);
+  ~SerialDevice() override;
+  SerialDevice(const SerialDevice&) = delete;
+  SerialDevice& operator=(const SerialDevice&) = delete;
+
+  bool Open() override;
+  void Send(uint8_t ch) override;
+  uint8_t Receive() override;
+  bool Carrier() override;
+  bool DataReady() override;
+  void Watchdog(bool on) override;
+  void Release() override;
+  void SetDtr(bool on) override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  // Reads one byte into the read-ahead slot when one waits and the slot is empty.
+  void FillAhead();
+
+  std::string path_;
+  int fd_ = -1;
+  termios saved_{};
+  bool have_ahead_ = false;
+  uint8_t ahead_ = 0;
+};
+
+}  // namespace vortane

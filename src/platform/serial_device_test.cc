@@ -1,0 +1,319 @@
+// The serial device on a pseudo-terminal pair: the slave side plays the serial
+// device, the master side plays the modem. The machine's own serial ports are
+// never opened.
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vortane {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Pty {
+  int master = -1;
+  int slave = -1;  // the test's own handle, to look at the device's settings
+  std::string slave_path;
+
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) != 0) return;
+    slave_path = name;
+    slave = open(name, O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  bool ok() const { return master >= 0 && slave >= 0; }
+
+  termios Settings() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  void Set(const termios& t) const { tcsetattr(slave, TCSANOW, &t); }
+
+  // Reads `count` bytes from the modem's side, or what arrived within 5 s.
+  Bytes ReadMaster(size_t count) const {
+    Bytes got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      uint8_t buf[4096];
+      ssize_t n = read(master, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+  }
+  void WriteMaster(const Bytes& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+// Waits up to 5 s for the device to report a waiting byte.
+bool WaitForData(SerialDevice& dev) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!dev.DataReady()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+Bytes AllByteValues() {
+  Bytes b;
+  for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
+  for (uint8_t c : {'\r', '\n', '\n', '\r', '\r', '\n'}) b.push_back(c);
+  return b;
+}
+
+// Settings a BBS might leave on the line, with everything cooked switched on.
+termios CookedSettings(termios t) {
+  t.c_iflag |= ICRNL | INLCR | ISTRIP | IXON | IXOFF;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  t.c_cflag &= ~(CSIZE | CLOCAL);
+  t.c_cflag |= CS7 | HUPCL | CRTSCTS;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return t;
+}
+
+TEST(SerialDeviceTest, OpensPseudoTerminalInRawModeKeepingSpeedAndFlowControl) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pty.Set(CookedSettings(pty.Settings()));
+
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  termios t = pty.Settings();
+
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_NE(t.c_cflag & CREAD, 0u);
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+  // What the BBS chose for the line stays.
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+}
+
+TEST(SerialDeviceTest, PassesEveryByteUnchangedBothWays) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios t = CookedSettings(pty.Settings());
+  t.c_iflag &= ~(IXON | IXOFF);  // software flow control would take XON and XOFF
+  pty.Set(t);
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  const Bytes all = AllByteValues();
+
+  for (uint8_t c : all) dev.Send(c);
+  EXPECT_EQ(pty.ReadMaster(all.size()), all);
+
+  pty.WriteMaster(all);
+  Bytes got;
+  while (got.size() < all.size() && WaitForData(dev)) got.push_back(dev.Receive());
+  EXPECT_EQ(got, all);
+}
+
+TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(dev.DataReady());
+  EXPECT_EQ(dev.Receive(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+  pty.WriteMaster({'A', 'B'});
+  ASSERT_TRUE(WaitForData(dev));
+  EXPECT_TRUE(dev.DataReady());  // asking again takes nothing away
+  EXPECT_EQ(dev.Receive(), 'A');
+  ASSERT_TRUE(WaitForData(dev));
+  EXPECT_EQ(dev.Receive(), 'B');
+  EXPECT_FALSE(dev.DataReady());
+  EXPECT_EQ(dev.Receive(), 0);
+}
+
+TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios t = pty.Settings();
+  t.c_iflag &= ~(IXON | IXOFF);
+  pty.Set(t);
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+
+  // Far more than the kernel buffers, so that Send must wait for the reader.
+  Bytes data(256 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  std::thread sender([&] {
+    for (uint8_t c : data) dev.Send(c);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Bytes got = pty.ReadMaster(data.size());
+  sender.join();
+  EXPECT_TRUE(got == data) << "received " << got.size() << " of " << data.size() << " bytes";
+}
+
+TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  SerialDevice dev(pty.slave_path);
+  EXPECT_FALSE(dev.Carrier());  // not open yet
+  ASSERT_TRUE(dev.Open());
+  EXPECT_FALSE(dev.Carrier());
+  dev.SetDtr(false);
+  dev.SetDtr(true);
+  dev.Watchdog(false);
+  dev.Send('x');
+  EXPECT_EQ(pty.ReadMaster(1), Bytes{'x'});
+}
+
+TEST(SerialDeviceTest, ReleaseRestoresTheSettingsWithoutHangup) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pty.Set(CookedSettings(pty.Settings()));
+  const termios original = pty.Settings();
+  ASSERT_NE(original.c_cflag & HUPCL, 0u);
+
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  dev.Send('z');
+  dev.Release();
+  termios after = pty.Settings();
+  EXPECT_EQ(after.c_iflag, original.c_iflag);
+  EXPECT_EQ(after.c_oflag, original.c_oflag);
+  EXPECT_EQ(after.c_lflag, original.c_lflag);
+  EXPECT_EQ(after.c_cflag, original.c_cflag & ~HUPCL);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&original));
+  for (int i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], original.c_cc[i]) << "c_cc[" << i << "]";
+  EXPECT_EQ(pty.ReadMaster(1), Bytes{'z'});  // what was sent before still arrives
+
+  dev.Release();  // a second release changes nothing
+  EXPECT_EQ(pty.Settings().c_cflag, original.c_cflag & ~HUPCL);
+  EXPECT_FALSE(dev.DataReady());
+  EXPECT_EQ(dev.Receive(), 0);
+
+  ASSERT_TRUE(dev.Open());  // and the port can be taken again
+  dev.Send('y');
+  EXPECT_EQ(pty.ReadMaster(1), Bytes{'y'});
+}
+
+TEST(SerialDeviceTest, SurvivesTheFarSideGoingAway) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  close(pty.master);
+  pty.master = -1;
+
+  auto start = std::chrono::steady_clock::now();
+  dev.Send('x');  // dropped, not waited for
+  EXPECT_FALSE(dev.DataReady());
+  EXPECT_EQ(dev.Receive(), 0);
+  EXPECT_FALSE(dev.Carrier());
+  dev.Release();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A scratch directory that is the current directory while the object lives.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    old_ = std::filesystem::current_path();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vortane-serial-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) dir_ = tmpl;
+    if (!dir_.empty()) std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool ok() const { return !dir_.empty(); }
+
+ private:
+  std::filesystem::path old_;
+  std::string dir_;
+};
+
+TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  { int fd = open("plain.txt", O_CREAT | O_WRONLY, 0644); ASSERT_GE(fd, 0); close(fd); }
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+
+  for (const char* path : {"missing", "plain.txt", "folder", "/dev/null"}) {
+    SCOPED_TRACE(path);
+    SerialDevice dev{std::string(path)};
+    EXPECT_FALSE(dev.Open());
+    EXPECT_FALSE(dev.DataReady());
+    EXPECT_EQ(dev.Receive(), 0);
+    EXPECT_FALSE(dev.Carrier());
+    dev.Send('x');
+    dev.SetDtr(true);
+    dev.Release();
+  }
+}
+
+TEST(SerialDevicePathTest, PrefersAComEntryInTheCurrentDirectory) {
+  struct Case {
+    std::vector<std::string> entries;  // symbolic links made in the current directory
+    int port;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, 0, "/dev/ttyS0"},
+      {{}, 1, "/dev/ttyS1"},
+      {{"COM1"}, 0, "COM1"},
+      {{"Com1"}, 0, "Com1"},
+      {{"com2"}, 1, "com2"},
+      {{"COM1"}, 1, "/dev/ttyS1"},
+      {{"COM2", "com1"}, 0, "com1"},
+      {{"COM10"}, 0, "/dev/ttyS0"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.ok());
+    for (const std::string& e : c.entries) {
+      // The target need not exist: finding the path never touches the device.
+      ASSERT_EQ(symlink("/nonexistent/ttyUSB0", e.c_str()), 0);
+    }
+    SCOPED_TRACE("port " + std::to_string(c.port) + " expecting " + c.expected);
+    EXPECT_EQ(SerialDevicePath(c.port), c.expected);
+    EXPECT_EQ(SerialDevice(c.port).path(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vortane
