@@ -1,0 +1,152 @@
+#include "modem/line.h"
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "modem/fossil.h"
+#include "modem/modem_test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::ModemTestEnv;
+
+TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
+  ModemTestEnv env;
+  SendToCaller(std::string("AB\0CD", 5));
+  SendToCaller("");
+  SendToCaller(std::string("\0X", 2));
+  EXPECT_EQ(env.modem().SentText(), "AB");
+  EXPECT_EQ(env.Trace(), "Sending \xAE" "AB\xAF\r\nSending \xAE\xAF\r\nSending \xAE\xAF\r\n");
+  // Every byte sent is echoed in the modem window, carrier or not.
+  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "AB|");
+}
+
+TEST(LineTest, DtrSwitchesAndWaits) {
+  ModemTestEnv env;
+  LowerDtr();
+  EXPECT_FALSE(env.modem().dtr());
+  EXPECT_EQ(env.clock().ElapsedMs(), 1000);
+  RaiseDtr();
+  EXPECT_TRUE(env.modem().dtr());
+  EXPECT_EQ(env.clock().ElapsedMs(), 2000);
+  EXPECT_EQ(env.Trace(), "Lowering DTR\r\nRaising DTR\r\n");
+}
+
+TEST(LineTest, HangUpWithoutCarrierDoesNothing) {
+  ModemTestEnv env;
+  HangUp();
+  EXPECT_EQ(env.modem().dtr_drops(), 0);
+  EXPECT_EQ(env.clock().ElapsedMs(), 0);
+  EXPECT_EQ(env.Trace(), "");
+}
+
+TEST(LineTest, HangUpRepeatsUntilTheCarrierDrops) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().set_stubborn(1);  // survives the first DTR drop
+  HangUp();
+  EXPECT_FALSE(env.modem().carrier());
+  EXPECT_EQ(env.modem().dtr_drops(), 2);
+  EXPECT_TRUE(env.modem().dtr());
+  EXPECT_EQ(env.modem().SentText(), "ATH0\rATH0\r");
+  // DTR goes low before each HANGUP string and high after it.
+  const auto& t = env.modem().transcript();
+  EXPECT_EQ(t.Switches(SimEvent::Kind::kDtr, false), (std::vector<int64_t>{0, 2000}));
+  EXPECT_EQ(t.Switches(SimEvent::Kind::kDtr, true), (std::vector<int64_t>{1000, 3000}));
+  EXPECT_EQ(t.SentAt("ATH0\r", 0), 1000);
+  EXPECT_EQ(t.SentAt("ATH0\r", 1), 3000);
+  EXPECT_EQ(env.Trace(),
+            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n"
+            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n");
+}
+
+TEST(LineTest, HangUpOutlastsAStubbornCarrier) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().set_stubborn(SimModem::kForever);
+  env.clock().At(60000, [&] { env.modem().DropCarrier(); });
+  HangUp();
+  EXPECT_FALSE(env.modem().carrier());
+  EXPECT_EQ(env.modem().dtr_drops(), 30);  // one pass every two seconds
+}
+
+TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {
+  ModemTestEnv env;
+  env.modem().ArriveAt(0, std::string("AB\0C", 4));
+  env.clock().Delay(1);
+  ClearBuffers(true);
+  EXPECT_FALSE(FossilDataReady());
+  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
+  env.modem().ArriveAt(2, "XY");
+  env.clock().Delay(5);
+  ClearBuffers(false);
+  EXPECT_FALSE(FossilDataReady());
+  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
+  EXPECT_EQ(env.Trace(), "clear buffer TRUE\r\nclear buffer FALSE\r\n");
+}
+
+TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().ArriveAt(2000, "xy\rZ");
+  TimedReceive('\r', 30);
+  EXPECT_EQ(FossilReceiveChar(), 'Z');  // x, y and the CR are gone
+  EXPECT_LT(env.clock().ElapsedMs(), 2100);
+  EXPECT_EQ(env.Trace(), "Time receive:\r \r  2.0000000000E+00 TRUE\r\n");
+}
+
+TEST(LineTest, TimedReceiveLimitAcrossMidnight) {
+  ModemTestEnv env(DosDateTime{1991, 3, 5, 23, 59, 50});
+  env.modem().set_carrier(true);
+  TimedReceive('\r', 30);
+  // Ends at the first reading 31 seconds after the start: 00:00:21.
+  EXPECT_EQ(env.clock().ElapsedMs(), 31000);
+  EXPECT_EQ(env.clock().Now().hour, 0);
+  EXPECT_EQ(env.clock().Now().second, 21);
+  std::string trace = env.Trace();
+  EXPECT_EQ(trace, std::string("Time receive:") + '\0' + " \r  3.1000000000E+01 TRUE\r\n");
+}
+
+TEST(LineTest, TimedReceiveStopsWhenTheCarrierGoes) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().HangUpAt(5000);
+  TimedReceive('\r', 30);
+  EXPECT_LT(env.clock().ElapsedMs(), 5100);
+  // Without a carrier the loop still runs once.
+  TimedReceive('\r', 30);
+  EXPECT_TRUE(env.Trace().ends_with(" 0.0000000000E+00 FALSE\r\n"));
+}
+
+TEST(LineTest, PressEnterWithCarrier) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().When("continue...\r", SimMatch::kEndsWith, 1500, "\r");
+  PressEnter();
+  EXPECT_EQ(env.modem().far_end_heard(), "Press ENTER to continue...\r\n\rThanks!\n\r");
+  EXPECT_LT(env.clock().ElapsedMs(), 1600);
+  std::string trace = env.Trace();
+  EXPECT_NE(trace.find("press_enter\r\nTime receive:\r \r"), std::string::npos) << trace;
+}
+
+TEST(LineTest, PressEnterWithoutCarrierStaysLocal) {
+  ModemTestEnv env;
+  PressEnter();
+  EXPECT_EQ(env.modem().SentText(), "");
+  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "Press ENTER to continue...|Thanks!|");
+  EXPECT_EQ(env.clock().ElapsedMs(), 0);  // one pass of the timed wait
+}
+
+TEST(LineTest, ThirtySecondWaitCostsNoRealTimeAndFewPasses) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  int64_t idles = env.clock().idle_calls();
+  TimedReceive('\r', 30);
+  EXPECT_EQ(env.clock().ElapsedMs(), 31000);
+  // Each pass waits for the line (10 ms at most) instead of spinning.
+  EXPECT_LE(env.clock().idle_calls() - idles, 3101);
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,46 @@
+// Test support for the modem layer: a temporary directory with fresh run state,
+// the virtual clock, the simulated modem installed as the run's port, and the
+// debug trace on, so a test reads back what the primitives traced.
+#pragma once
+
+#include <string>
+
+#include "platform/sim_modem.h"
+#include "platform/virtual_clock.h"
+#include "run/test_env.h"
+
+namespace vortane::testing {
+
+class ModemTestEnv : public TestEnv {
+ public:
+  explicit ModemTestEnv(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0})
+      : clock_(start), modem_(clock_) {
+    SetClock(&clock_);
+    SetPort(&modem_);
+    g_run.DebugMode = true;
+    OpenTrace();
+    trace_start_ = ReadFile("vortane.deb").size();
+    DrawScreen();
+  }
+  VirtualClock& clock() { return clock_; }
+  SimModem& modem() { return modem_; }
+  // Trace lines written since the environment was set up.
+  std::string Trace() const { return ReadFile("vortane.deb").substr(trace_start_); }
+  // The text of the modem window's rows, trailing blanks cut, one "|" per row end.
+  static std::string ModemWindowText() {
+    std::string all;
+    for (int y = kModemWindow.y1; y <= kModemWindow.y2; ++y) {
+      std::string row = ScreenRow(y).substr(kModemWindow.x1 - 1, kModemWindow.x2 - kModemWindow.x1 + 1);
+      row = row.substr(0, row.find_last_not_of(' ') + 1);
+      if (!row.empty()) all += row + "|";
+    }
+    return all;
+  }
+
+ private:
+  VirtualClock clock_;
+  SimModem modem_;
+  size_t trace_start_ = 0;
+};
+
+}  // namespace vortane::testing
