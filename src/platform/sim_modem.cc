@@ -218,11 +218,18 @@ void SimModem::OnlineByte(uint8_t ch) {
 
 void SimModem::Act(const std::vector<SimAction>& actions) {
   for (const SimAction& a : actions) {
-    Later(a.delay_ms, [this, call = call_, a] {
+    auto act = [this, call = call_, a] {
       if (call != call_ || !carrier_) return;
       if (!a.reply.empty()) Deliver(a.reply);
       if (a.hang_up) SwitchCarrier(false, "far end hung up");
-    });
+    };
+    // A rule without delay acts at once, even while the program is still
+    // sending (a caller who hangs up in the middle of a text).
+    if (a.delay_ms == 0) {
+      act();
+    } else {
+      Later(a.delay_ms, act);
+    }
   }
 }
 

@@ -89,7 +89,10 @@ void RunVortane(int argc, const char* const* argv) {
   ClearBuffers(false);
 
   CallbackSequence();
+  EndOfRun();
+}
 
+void EndOfRun() {
   if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) SendFarewellAndCut();
   if (!FossilCarrier()) {
     LogWrite(LogStamp() + " Failed to Connect!");

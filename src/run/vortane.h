@@ -7,4 +7,10 @@ namespace vortane {
 // routine; never returns.
 [[noreturn]] void RunVortane(int argc, const char* const* argv);
 
+// The end of a run whose callback steps returned: a long-distance caller still
+// on line gets the farewell and the line is cut; without a carrier the failed
+// connection is logged and the modem reset; then the screen is cleared and the
+// run ends with code 0.
+[[noreturn]] void EndOfRun();
+
 }  // namespace vortane

@@ -1,0 +1,100 @@
+#include "modem/messages.h"
+
+#include <gtest/gtest.h>
+
+#include "modem/modem_test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::ModemTestEnv;
+using testing::WriteFile;
+
+TEST(MessagesTest, IntroductionIsSentLineByLineThenPauses) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  WriteFile("CALL1.MSG", "ABC\r\n\x1b[1mhi\r\n");
+  env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
+  SendIntroduction();
+  EXPECT_EQ(env.modem().far_end_heard(), "ABC\n\r\x1b[1mhi\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
+  EXPECT_NE(env.Trace().find("Sending call1.msg\r\n"), std::string::npos);
+}
+
+TEST(MessagesTest, MissingIntroductionIsReportedAndTheRunGoesOn) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  SendIntroduction();
+  EXPECT_TRUE(env.modem().far_end_heard().starts_with("Press ENTER to continue...\r"));
+  std::string status = ScreenRow(22);
+  EXPECT_NE(status.find("The file CALL1.MSG was not found in the current directory...Aborting!"),
+            std::string::npos);
+  EXPECT_EQ(g_screen.bells, 2);
+  EXPECT_TRUE(env.Trace().starts_with("call1.msg not found\r\n"));
+}
+
+TEST(MessagesTest, LineLengthsAndCtrlZ) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  WriteFile("sorry.msg", std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\r\n" + std::string(300, 'c') +
+                             "\r\nSTART\x1a" "END\r\n");
+  SendLongDistanceText();
+  EXPECT_EQ(env.modem().far_end_heard(), std::string(253, 'a') + "\n\r" + std::string(254, 'b') + "\n" +
+                                             std::string(255, 'c') + "START\n\r");
+  EXPECT_TRUE(env.Trace().starts_with("nold\r\n"));
+}
+
+TEST(MessagesTest, MissingOrEmptyFilesSendNothing) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  SendLongDistanceText();
+  WriteFile("sorry.msg", "");
+  SendLongDistanceText();
+  EXPECT_EQ(env.modem().SentText(), "");
+  EXPECT_EQ(env.Trace(), "nold\r\nNot found!\r\nnold\r\n");
+}
+
+TEST(MessagesTest, AfterConnectTextAlwaysStartsWithFormFeed) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  SendAfterConnectText();  // no call2.msg
+  EXPECT_TRUE(env.modem().far_end_heard().starts_with("\f\n\r\n\rPress ENTER to continue...\r"));
+  EXPECT_NE(env.Trace().find("CALL2.MSG not found\r\n"), std::string::npos);
+  // The form feed does not disturb the modem window.
+  EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with("Press ENTER"));
+}
+
+TEST(MessagesTest, WithoutCarrierLinesShowLocallyOnly) {
+  ModemTestEnv env;
+  WriteFile("call2.msg", "one\r\ntwo\r\n");
+  SendAfterConnectText();
+  // Only the form feed and blank lines are handed to the port.
+  EXPECT_EQ(env.modem().SentText(), "\f\n\r\n\r");
+  EXPECT_NE(ModemTestEnv::ModemWindowText().find("one|two|"), std::string::npos);
+}
+
+TEST(MessagesTest, CallerHangingUpMidFileGetsTheRestLocally) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().HangUpWhen("first\n\r", SimMatch::kContains);
+  WriteFile("call1.msg", "first\r\nsecond\r\n");
+  SendIntroduction();
+  EXPECT_EQ(env.modem().far_end_heard(), "first\n\r");
+  EXPECT_NE(ModemTestEnv::ModemWindowText().find("second"), std::string::npos);
+}
+
+TEST(MessagesTest, FarewellCutsTheLine) {
+  ModemTestEnv env;
+  env.modem().set_carrier(true);
+  env.modem().set_stubborn(1);
+  WriteFile("USER_UP.MSG", "Bye\r\n");
+  SendFarewellAndCut();
+  EXPECT_FALSE(env.modem().carrier());
+  EXPECT_EQ(env.modem().SentText(), "Bye\n\rATH0\rATH0\r");
+  EXPECT_EQ(env.modem().dtr_drops(), 2);
+  // The loop of the hang-up, without its trace line.
+  EXPECT_EQ(env.Trace().find("Raccroche"), std::string::npos);
+  EXPECT_TRUE(env.Trace().starts_with("cut_line\r\n"));
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,80 @@
+// Runs of vortane in the test process, on the virtual clock with the simulated
+// modem and keyboard.
+#include "run/vortane.h"
+
+#include <gtest/gtest.h>
+
+#include "modem/modem_test_env.h"
+#include "platform/sim_keyboard.h"
+#include "run/exit.h"
+
+namespace vortane {
+namespace {
+
+using testing::ExitCodeOf;
+using testing::ModemTestEnv;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class VortaneTest : public ::testing::Test {
+ protected:
+  VortaneTest() : keyboard_(env_.clock()) {
+    CloseTrace();  // the run opens its own trace
+    SetKeyboard(&keyboard_);
+    WriteFile("vortane.cfg", "");
+  }
+  int Run(std::vector<const char*> args) {
+    args.insert(args.begin(), "vortane");
+    return ExitCodeOf([&] { RunVortane(static_cast<int>(args.size()), args.data()); });
+  }
+  ModemTestEnv env_;
+  SimKeyboard keyboard_;
+};
+
+std::string StatusText() { return ScreenRow(22) + ScreenRow(23) + ScreenRow(24); }
+
+TEST_F(VortaneTest, NoDriverEndsWithCode7WithoutReleasingThePort) {
+  env_.modem().set_present(false);
+  EXPECT_EQ(Run({}), 7);
+  EXPECT_NE(StatusText().find("It seems a fossil isn't loaded.. Aborting operations.."), std::string::npos);
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" It seems a fossil isn't loaded.. Aborting operations..\r\n"));
+  EXPECT_FALSE(env_.modem().released());
+  EXPECT_EQ(env_.modem().SentText(), "");
+}
+
+TEST_F(VortaneTest, RunWithoutCarrierEndsWithFailedToConnect) {
+  env_.modem().ArriveAt(0, "typed ahead");
+  EXPECT_EQ(Run({"/D"}), 0);
+  EXPECT_TRUE(env_.modem().opened());
+  EXPECT_FALSE(env_.modem().watchdog());
+  EXPECT_TRUE(env_.modem().released());
+  EXPECT_EQ(env_.modem().SentText(), "ATH1M0\n\r");
+  EXPECT_EQ(env_.clock().ElapsedMs(), 5000);
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
+  std::string trace = ReadFile("vortane.deb");
+  EXPECT_NE(trace.find("(Toggle Val) 0\r\n0   (port)\r\nclear buffer FALSE\r\n"), std::string::npos) << trace;
+  // The screen is cleared at the end.
+  for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' '));
+}
+
+TEST_F(VortaneTest, LocalCallerStaysOnLine) {
+  env_.modem().set_carrier(true);
+  EXPECT_EQ(Run({"/P2"}), 0);
+  EXPECT_TRUE(env_.modem().carrier());
+  EXPECT_EQ(env_.modem().dtr_drops(), 0);
+  EXPECT_EQ(env_.modem().SentText(), "");
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with("=-=-=-=-=-=-=\r\n"));
+}
+
+TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
+  env_.modem().set_carrier(true);
+  WriteFile("user_up.msg", "So long\r\n");
+  g_run.IsLongDistance = true;
+  EXPECT_EQ(ExitCodeOf([] { EndOfRun(); }), 0);
+  EXPECT_FALSE(env_.modem().carrier());
+  // The carrier is gone afterwards, so the failed connection is logged too.
+  EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\n\r");
+}
+
+}  // namespace
+}  // namespace vortane
