@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <stdlib.h>
 
+#include <signal.h>
+
 #include <regex>
 #include <vector>
 
@@ -26,7 +28,7 @@ struct RunResult {
 
 // Runs build/vortane with `args` in the current directory, standard input and
 // output on /dev/null. When `line_fd` is open, it is read while the program runs.
-RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1) {
+RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1, int signal_when_sent = 0) {
   std::vector<char*> argv;
   args.insert(args.begin(), VORTANE_BIN);
   for (auto& a : args) argv.push_back(a.data());
@@ -47,6 +49,11 @@ RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1) {
         char buf[512];
         ssize_t n = read(line_fd, buf, sizeof buf);
         if (n > 0) r.line.append(buf, static_cast<size_t>(n));
+        // The end of the run has begun: stop it during its last wait.
+        if (signal_when_sent && r.line.find("ATH1M0") != std::string::npos) {
+          kill(pid, signal_when_sent);
+          signal_when_sent = 0;
+        }
       }
     } else {
       usleep(10000);
@@ -187,6 +194,15 @@ TEST(VortaneRunTest, RunOnALineWithoutCarrier) {
   std::vector<std::string> log = LogLines("vortane.log");
   ASSERT_FALSE(log.empty());
   EXPECT_TRUE(log.back().ends_with(" Failed to Connect!"));
+}
+
+TEST(VortaneRunTest, TerminationSignalEndsThroughTheExitRoutine) {
+  TestEnv env;
+  FakeModemLine modem;
+  WriteFile("vortane.cfg", "");
+  RunResult r = RunVortaneBinary({"/D"}, modem.fd(), SIGTERM);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM);
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
 }
 
 }  // namespace
