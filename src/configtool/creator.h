@@ -1,0 +1,16 @@
+// The configuration creator's dialogue: the banner, the current values read
+// from an existing vortane.cfg, the thirteen questions the operator answers,
+// and the new file written in the current directory.
+#pragma once
+
+namespace vortane {
+
+// Exit code when the run ends without a new file (end of input before the last
+// answer, a file that cannot be written).
+constexpr int kCreatorFailed = 1;
+
+// Runs the whole dialogue on the given descriptors and returns the exit code:
+// 0 once the new file is in place.
+int RunCreator(int in_fd, int out_fd, int err_fd);
+
+}  // namespace vortane

@@ -1,0 +1,488 @@
+// Scripted runs of the built vortcfg in a temporary directory, with the answers
+// piped to standard input.
+#include "configtool/creator.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "run/state.h"
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::ReadFile;
+using testing::TestEnv;
+using testing::WriteFile;
+
+struct RunResult {
+  int exit_code = -1;  // -1 when ended by a signal
+  std::string out;
+  std::string err;
+  off_t consumed = 0;  // bytes of the input the program read
+};
+
+std::string TempFile(const std::string& bytes) {
+  char name[] = "/tmp/vortcfg-io-XXXXXX";
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return name;
+}
+
+// Runs vortcfg in the current directory with `input` as standard input.
+RunResult RunVortcfg(const std::string& input) {
+  const std::string in_name = TempFile(input), out_name = TempFile(""), err_name = TempFile("");
+  int in_fd = open(in_name.c_str(), O_RDONLY);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out_fd = open(out_name.c_str(), O_WRONLY | O_TRUNC);
+    int err_fd = open(err_name.c_str(), O_WRONLY | O_TRUNC);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    alarm(30);  // a hang fails the test instead of holding it up
+    execl(VORTCFG_BIN, "vortcfg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.consumed = lseek(in_fd, 0, SEEK_CUR);
+  close(in_fd);
+  r.out = ReadFile(out_name);
+  r.err = ReadFile(err_name);
+  for (const std::string& n : {in_name, out_name, err_name}) unlink(n.c_str());
+  return r;
+}
+
+// The answer lines of a script, each ended with LF.
+std::string Script(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+// Enter at every question, with `key` at the long-distance one.
+std::string EnterEverywhere(const std::string& key) {
+  return Script({"", "", "", "", "", "", "", "", "", "", "", key, ""});
+}
+
+// The values of the file as the lines show them; the defaults are those of a
+// run without any file.
+struct FileValues {
+  std::string user = "user.bbs", level = "3", keys = "0", port = "1", dial = "ATDT", hangup = "ATH0",
+              info = "lastuser.bbs", init = "ATZ", wait = "30", time = "30", area = "514", retry = "3";
+  bool ld = false;
+};
+
+std::string ExpectedFile(const FileValues& v) {
+  std::vector<std::string> lines = {
+      ";", "; Drive:\\path\\userfile.ext", ";", "USERFILE " + v.user, "",
+      ";", "; Security level once validated", ";", "LEVEL " + v.level, "",
+      ";", "; Keys to set once user is validated...", ";", "KEYS " + v.keys,
+      ";", "; Communication Port", ";", "PORT " + v.port, "",
+      ";", "; Dial String", ";", "DIAL " + v.dial, "",
+      ";", "; Hang-up String", ";", "HANGUP " + v.hangup, "",
+      ";", "; Location of the LASTUSER file", ";", "INFO " + v.info, "",
+      ";", "; Init string", ";", "INIT " + v.init, "",
+      ";", "; Carrier waiting delay", ";", "WAIT " + v.wait, "",
+      ";", "; Session time", ";", "TIME " + v.time, "",
+      ";", "; Your area code", ";", "AREA " + v.area, "",
+      ";", "; Number of retries", ";", "RETRY " + v.retry, "",
+  };
+  if (v.ld) {
+    for (const char* l : {";", "; Allow long distance?", ";", "LD", ""}) lines.push_back(l);
+  } else {
+    for (const char* l : {"; Allow long distance?", ";", "; LD", ""}) lines.push_back(l);
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::set<std::string> Entries() {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The "KEYS n" line of a written file.
+std::string KeysLine(const std::string& file) {
+  size_t at = file.find("\r\nKEYS ");
+  if (at == std::string::npos) return "";
+  return file.substr(at + 2, file.find('\r', at + 2) - at - 2);
+}
+
+const char kEndOfInputMessage[] =
+    "vortcfg: end of input before all questions were answered; vortane.cfg left unchanged.\n";
+
+// A file in lower case holding every keyword, the ones the creator drops too.
+const char kLowerCaseFile[] =
+    "; my settings\r\n"
+    "maxilog c:\\bbs\\max.log\r\n"
+    "realname=number\r\n"
+    "userfile c:\\bbs\\users.bbs\r\n"
+    "level 20\r\n"
+    "port $2\r\n"
+    "hangup ath\r\n"
+    "dial atdp\r\n"
+    "info c:\\bbs\\lastus.bbs\r\n"
+    "init at&f\r\n"
+    "wait 45\r\n"
+    "time 60\r\n"
+    "area 4185\r\n"
+    "retry 5\r\n"
+    "ld\r\n"
+    "keys 129\r\n"
+    "key# 3\r\n";
+
+TEST(VortcfgRun, NoFileEnterEverywhere) {
+  TestEnv env;
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // Standard output is no terminal: no screen clearing, and no echo of the answers.
+  EXPECT_EQ(r.out,
+            "Vortane Config Creater, v1.61\n"
+            "Valid only for Vortane up to version 1.89\n"
+            "\n"
+            "\n"
+            "Enter COM port #(1):1\n"
+            "Security level when user is validated: (3)"
+            "Keys to toggle when user is validated: ()"
+            "Number of seconds to wait for carrier: (30)"
+            "Number of retries to connect (3): "
+            "Modem INIT string: (ATZ)\n"
+            "Nb of minutes the user will have for this session if he makes\n"
+            "it back to the bbs: (30)\n"
+            "Modem HANG-UP string: (ATH0)"
+            "Dial string: (ATDT)"
+            "Location of your user file (user.bbs)\n"
+            "Location of your info file (lastuser.bbs)\n"
+            "Do you want VORTANE to make long distance calls [Y/N] N\n"
+            "Please enter your area code: (514)\n"
+            "\n"
+            "Thanks.. Please wait.. Creating config file...\n");
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
+  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+  struct stat st{};
+  ASSERT_EQ(stat("vortane.cfg", &st), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+}
+
+TEST(VortcfgRun, EnterEverywhereWritesTheFileBackUpperCased) {
+  TestEnv env;
+  WriteFile("vortane.cfg", kLowerCaseFile);
+  RunResult r = RunVortcfg(EnterEverywhere("y"));
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* shown : {"\n\nReading existing VORTANE.CFG.\n\nEnter COM port #(2):2\n",
+                            "validated: (20)", "validated: (81)", "carrier: (45)", "connect (5): ",
+                            "INIT string: (AT&F)\n", "bbs: (60)\n", "HANG-UP string: (ATH)",
+                            "Dial string: (ATDP)", "user file (C:\\BBS\\USERS.BBS)\n",
+                            "info file (C:\\BBS\\LASTUS.BBS)\n", "[Y/N] Y\n", "area code: (418)\n"})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+  // The port as its decimal number, the keys as the same mask; MAXILOG,
+  // REALNAME=NUMBER and KEY# are gone.
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .level = "20", .keys = "129", .port = "2",
+                          .dial = "ATDP", .hangup = "ATH", .info = "C:\\BBS\\LASTUS.BBS", .init = "AT&F",
+                          .wait = "45", .time = "60", .area = "418", .retry = "5", .ld = true}));
+}
+
+TEST(VortcfgRun, TypedAnswersAreWrittenAsTyped) {
+  TestEnv env;
+  WriteFile("vortane.cfg", kLowerCaseFile);
+  RunResult r = RunVortcfg(Script({"COM2", "100", "13", "60", "9", "atz&f1", " 90 minutes", "ath0", "atdt9,",
+                             "d:\\max\\user.bbs", "d:\\max\\lastusr.bbs", "x1?Y", "5145"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("Enter COM port #(2):COM2\nSecurity"), std::string::npos);
+  // Keys other than Y and N leave no trace on the screen.
+  EXPECT_NE(r.out.find("calls [Y/N] Y\nPlease"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.user = "d:\\max\\user.bbs", .level = "100", .keys = "5", .port = "COM2",
+                          .dial = "atdt9,", .hangup = "ath0", .info = "d:\\max\\lastusr.bbs", .init = "atz&f1",
+                          .wait = "60", .time = "90", .area = "5145", .retry = "9", .ld = true}));
+}
+
+TEST(VortcfgRun, KeyAnswers) {
+  TestEnv env;
+  const std::pair<const char*, const char*> cases[] = {
+      {"13", "KEYS 5"}, {"31", "KEYS 5"}, {"313", "KEYS 5"}, {"19x", "KEYS 1"},
+      {"0", "KEYS 0"},  {"none", "KEYS 0"}, {"87654321", "KEYS 255"},
+  };
+  for (auto& [answer, line] : cases) {
+    WriteFile("vortane.cfg", "KEYS 6\r\n");
+    RunResult r = RunVortcfg(Script({"", "", answer, "", "", "", "", "", "", "", "", "N", ""}));
+    EXPECT_EQ(r.exit_code, 0) << answer;
+    EXPECT_EQ(KeysLine(ReadFile("vortane.cfg")), line) << answer;
+  }
+  // The next run shows the keys of the mask 5 as 31, and Enter keeps them.
+  WriteFile("vortane.cfg", "");
+  RunVortcfg(Script({"", "", "13", "", "", "", "", "", "", "", "", "N", ""}));
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_NE(r.out.find("Keys to toggle when user is validated: (31)"), std::string::npos);
+  EXPECT_EQ(KeysLine(ReadFile("vortane.cfg")), "KEYS 5");
+}
+
+TEST(VortcfgRun, NumericAnswersOutsideTheRuleOrRangeAreAskedAgain) {
+  TestEnv env;
+  RunResult r = RunVortcfg(Script({"", "abc", "70000", "-1", "$14", "", "300", "255 seconds", "x", "\t7", "",
+                             "256", "", "", "", "", "", "n", ""}));
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string level = "Security level when user is validated: (3)";
+  const std::string wait = "Number of seconds to wait for carrier: (30)";
+  const std::string retry = "Number of retries to connect (3): ";
+  const std::string minutes =
+      "Nb of minutes the user will have for this session if he makes\nit back to the bbs: (30)\n";
+  const std::string again65535 = "Please enter a number from 0 to 65535.\n";
+  const std::string again255 = "Please enter a number from 0 to 255.\n";
+  EXPECT_NE(r.out.find(level + again65535 + level + again65535 + level + again65535 + level + "Keys"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(wait + again255 + wait + retry + again255 + retry + "Modem"), std::string::npos);
+  EXPECT_NE(r.out.find(minutes + again255 + minutes + "Modem HANG-UP"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "20", .wait = "255", .retry = "7"}));
+}
+
+TEST(VortcfgRun, ValuesTheFileHoldsOutsideTheQuestionsRanges) {
+  TestEnv env;
+  // TIME above 255 is shown and kept by Enter; lines vortane ignores as out of
+  // range leave the default.
+  WriteFile("vortane.cfg", "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY -1\r\nPORT 0\r\nLEVEL x\r\n");
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("bbs: (300)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("carrier: (30)"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "0", .port = "0", .time = "300"}));
+  // A typed 300 is refused. The defaults written by the first run now come
+  // from the file, upper-cased.
+  r = RunVortcfg(Script({"", "", "", "", "", "", "300", "255", "", "", "", "", "N", ""}));
+  EXPECT_NE(r.out.find("Please enter a number from 0 to 255.\n"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .level = "0", .port = "0",
+                                                   .info = "LASTUSER.BBS", .time = "255"}));
+}
+
+TEST(VortcfgRun, TheFilesLongDistanceSettingDoesNotCount) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "LD\r\n");
+  RunVortcfg(EnterEverywhere("n"));
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
+  RunVortcfg(EnterEverywhere("Y"));
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .info = "LASTUSER.BBS", .ld = true}));
+}
+
+TEST(VortcfgRun, AnyLineEndInTheScript) {
+  TestEnv env;
+  const std::vector<std::string> answers = {"2", "", "2", "", "", "", "", "", "", "", "", "Y", "613"};
+  const std::string want = ExpectedFile({.keys = "2", .port = "2", .area = "613", .ld = true});
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string script;
+    for (const std::string& a : answers) script += a + end;
+    unlink("vortane.cfg");
+    RunResult r = RunVortcfg(script + "rest");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(ReadFile("vortane.cfg"), want) << "line end " << (end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+    // Nothing behind the last answer is taken from the input; the LF of a last
+    // CR LF is left too, as looking for it could wait on a terminal.
+    EXPECT_EQ(r.consumed, static_cast<off_t>(script.size() - (std::string(end) == "\r\n" ? 1 : 0)));
+  }
+  // The letter on the same line as the area code, and the last answer without a line end.
+  unlink("vortane.cfg");
+  EXPECT_EQ(RunVortcfg("2\n\n2\n\n\n\n\n\n\n\n\nY613").exit_code, 0);
+  EXPECT_EQ(ReadFile("vortane.cfg"), want);
+}
+
+TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
+  TestEnv env;
+  const std::vector<std::string> all = {"2", "9", "1", "9", "9", "x", "9", "x", "x", "x", "x", "Y", "613"};
+  for (size_t given = 0; given < all.size(); ++given) {
+    std::vector<std::string> part(all.begin(), all.begin() + given);
+    WriteFile("vortane.cfg", kLowerCaseFile);
+    chmod("vortane.cfg", 0600);
+    RunResult r = RunVortcfg(Script(part));
+    EXPECT_EQ(r.exit_code, 1) << given;
+    EXPECT_EQ(r.err, kEndOfInputMessage) << given;
+    EXPECT_EQ(r.out.find("Thanks"), std::string::npos) << given;
+    EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile) << given;
+    EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"}) << given;
+  }
+  // A refused number with nothing after it.
+  EXPECT_EQ(RunVortcfg(Script({"", "abc"})).exit_code, 1);
+  // Without a file, nothing is created.
+  unlink("vortane.cfg");
+  RunResult r = RunVortcfg(Script({"", "", ""}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
+  TestEnv env;
+  WriteFile("VORTANE.CFG", "LEVEL 20\r\n");
+  chmod("VORTANE.CFG", 0640);
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("Reading existing VORTANE.CFG."), std::string::npos);
+  EXPECT_EQ(Entries(), std::set<std::string>{"VORTANE.CFG"});
+  EXPECT_EQ(ReadFile("VORTANE.CFG"), ExpectedFile({.level = "20"}));
+  struct stat st{};
+  ASSERT_EQ(stat("VORTANE.CFG", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(VortcfgRun, FileThatCannotBeWritten) {
+  TestEnv env;
+  mkdir("vortane.cfg", 0755);
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Is a directory\n");
+  EXPECT_EQ(r.out.find("Reading existing"), std::string::npos);
+  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+
+  if (geteuid() == 0) return;  // root writes into a read-only directory
+  rmdir("vortane.cfg");
+  WriteFile("vortane.cfg", "LEVEL 20\r\n");
+  chmod(".", 0555);
+  r = RunVortcfg(EnterEverywhere("N"));
+  chmod(".", 0755);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Permission denied\n");
+  EXPECT_EQ(ReadFile("vortane.cfg"), "LEVEL 20\r\n");
+}
+
+TEST(VortcfgRun, StopSignalLeavesTheOldFile) {
+  TestEnv env;
+  WriteFile("vortane.cfg", kLowerCaseFile);
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    alarm(30);
+    execl(VORTCFG_BIN, "vortcfg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string some = Script({"2", "20", "13"});
+  ASSERT_EQ(write(in[1], some.data(), some.size()), static_cast<ssize_t>(some.size()));
+  // Once the answers have been taken the program waits at the fourth question.
+  for (int i = 0; i < 1000; ++i) {
+    int left = 0;
+    if (ioctl(in[0], FIONREAD, &left) == 0 && left == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(in[0]);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(in[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile);
+  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+}
+
+TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
+  TestEnv env;
+  std::mt19937 random(4);
+  for (int round = 0; round < 20; ++round) {
+    std::string input;
+    size_t size = random() % 3000;
+    for (size_t i = 0; i < size; ++i) input.push_back(static_cast<char>(random() % 256));
+    // Half of the rounds have lines short enough to end before the input does.
+    if (round % 2) input = Script({input.substr(0, input.size() / 4), "", "", "", "", "", "", "", "", "", "", "y", ""});
+    WriteFile("vortane.cfg", "LEVEL 20\r\n");
+    RunResult r = RunVortcfg(input);
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << round << " " << r.exit_code;
+    EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"}) << round;
+    if (r.exit_code == 1) {
+      EXPECT_EQ(ReadFile("vortane.cfg"), "LEVEL 20\r\n") << round;
+    }
+  }
+}
+
+// What vortane reads from vortane.cfg in the current directory.
+Settings VortaneReads(uint16_t* port) {
+  TestEnv::ResetState();
+  ReadSettings();
+  *port = g_run.PortNumber;
+  return g_settings;
+}
+
+TEST(VortcfgRoundTrip, VortaneReadsWhatTheOperatorAnswered) {
+  TestEnv env;
+  RunResult r = RunVortcfg(Script({"2", "100", "13", "60", "9", "atz&f1", "90", "ath0", "atdt9,",
+                             "d:\\max\\user.bbs", "d:\\max\\lastusr.bbs", "Y", "5145"}));
+  ASSERT_EQ(r.exit_code, 0);
+  uint16_t port = 0;
+  Settings s = VortaneReads(&port);
+  EXPECT_EQ(port, 2);
+  EXPECT_EQ(s.ValidatedLevel, 100);
+  EXPECT_EQ(s.ToggleKeys, 5);
+  EXPECT_EQ(s.CarrierWait, 60);
+  EXPECT_EQ(s.RetryCount, 9);
+  EXPECT_EQ(s.InitString, "ATZ&F1");
+  EXPECT_EQ(s.SessionTime, 90);
+  EXPECT_EQ(s.HangUpString, "ATH0");
+  EXPECT_EQ(s.DialString, "ATDT9,");
+  EXPECT_EQ(s.UserFile, "D:\\MAX\\USER.BBS");
+  EXPECT_EQ(s.InfoFile, "D:\\MAX\\LASTUSR.BBS");
+  EXPECT_TRUE(s.CallLongDistance);
+  EXPECT_EQ(s.AreaCode, "514");
+  EXPECT_FALSE(s.KeyNumberMode);
+}
+
+TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
+  TestEnv env;
+  // Files whose values are kept by Enter at every question; vortane must read
+  // the rewritten file exactly as the original (the dropped keywords aside).
+  const char* files[] = {
+      "",
+      "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY x\r\n",
+      "  dial atdt  \r\nUSERFILE\r\nINIT\tx\r\nkeys $ff\r\narea 5\r\nPORT 65535\r\n",
+      "HANGUP ;x\r\nINFO a\nb\r\nLEVEL 0\r\nLEVEL 1\r\nPORT\r\n",
+  };
+  for (const char* text : files) {
+    WriteFile("vortane.cfg", text);
+    uint16_t port_before = 0, port_after = 0;
+    Settings before = VortaneReads(&port_before);
+    ASSERT_EQ(RunVortcfg(EnterEverywhere("N")).exit_code, 0) << text;
+    Settings after = VortaneReads(&port_after);
+    EXPECT_EQ(port_after, port_before) << text;
+    EXPECT_EQ(after.UserFile, UpperCase(before.UserFile)) << text;
+    EXPECT_EQ(after.InfoFile, UpperCase(before.InfoFile)) << text;
+    EXPECT_EQ(after.ValidatedLevel, before.ValidatedLevel) << text;
+    EXPECT_EQ(after.HangUpString, before.HangUpString) << text;
+    EXPECT_EQ(after.DialString, before.DialString) << text;
+    EXPECT_EQ(after.InitString, before.InitString) << text;
+    EXPECT_EQ(after.CarrierWait, before.CarrierWait) << text;
+    EXPECT_EQ(after.SessionTime, before.SessionTime) << text;
+    EXPECT_EQ(after.AreaCode, before.AreaCode) << text;
+    EXPECT_EQ(after.RetryCount, before.RetryCount) << text;
+    EXPECT_EQ(after.ToggleKeys, before.ToggleKeys) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,130 @@
+#include "configtool/current_values.h"
+
+#include <gtest/gtest.h>
+
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testing::TestEnv;
+using testing::WriteFile;
+
+// The current values after reading `text` as vortane.cfg.
+CurrentValues ValuesOf(const std::string& text) {
+  WriteFile("vortane.cfg", text);
+  CurrentValues v = DefaultCurrentValues();
+  DosTextFile f;
+  EXPECT_TRUE(DosTextOpen(&f, "vortane.cfg"));
+  ReadCurrentValues(&f, &v);
+  DosTextClose(&f);
+  return v;
+}
+
+void ExpectDefaults(const CurrentValues& v, const std::string& what) {
+  EXPECT_EQ(v.port, 1) << what;
+  EXPECT_EQ(v.level, 3) << what;
+  EXPECT_EQ(v.keys, 0) << what;
+  EXPECT_EQ(v.wait, 30) << what;
+  EXPECT_EQ(v.retry, 3) << what;
+  EXPECT_EQ(v.minutes, 30) << what;
+  EXPECT_EQ(v.init, "ATZ") << what;
+  EXPECT_EQ(v.hangup, "ATH0") << what;
+  EXPECT_EQ(v.dial, "ATDT") << what;
+  EXPECT_EQ(v.user_file, "user.bbs") << what;
+  EXPECT_EQ(v.info_file, "lastuser.bbs") << what;
+  EXPECT_EQ(v.area, "514") << what;
+}
+
+TEST(ConfigToolCurrentValues, NothingUsableLeavesVortanesDefaults) {
+  TestEnv env;
+  const char* texts[] = {
+      "",
+      "\r\n\r\n",
+      "; LEVEL 9\r\n;PORT 2\r\n   ; WAIT 5\r\n",
+      // Lines that count for vortane but not here.
+      "LD\r\nMAXILOG c:\\bbs\\max.log\r\nREALNAME=NUMBER\r\nKEY# 3\r\n",
+      "\tLEVEL 9\r\nLEVL 9\r\nXPORT 2\r\n",
+      // Out of range: vortane ignores such a line, so the earlier value stays.
+      "LEVEL 70000\r\nLEVEL -1\r\nPORT 65536\r\nWAIT 300\r\nRETRY 256\r\nKEYS 256\r\nTIME 70000\r\n",
+  };
+  for (const char* text : texts) ExpectDefaults(ValuesOf(text), text);
+}
+
+TEST(ConfigToolCurrentValues, EveryKeywordIsRead) {
+  TestEnv env;
+  CurrentValues v = ValuesOf(
+      "userfile c:\\bbs\\users.bbs\r\n"
+      "  level 20\r\n"
+      "PORT2\r\n"
+      "hangup ath\r\n"
+      "dial atdp  \r\n"
+      "INFO   c:\\bbs\\lastus.bbs\r\n"
+      "init at&f\r\n"
+      "wait $2d\r\n"
+      "time 300\r\n"
+      "area 5145\r\n"
+      "retry +5\r\n"
+      "keys 129\r\n");
+  EXPECT_EQ(v.user_file, "C:\\BBS\\USERS.BBS");
+  EXPECT_EQ(v.level, 20);
+  EXPECT_EQ(v.port, 2);
+  EXPECT_EQ(v.hangup, "ATH");
+  EXPECT_EQ(v.dial, "ATDP  ");  // trailing blanks are part of a text value
+  EXPECT_EQ(v.info_file, "C:\\BBS\\LASTUS.BBS");
+  EXPECT_EQ(v.init, "AT&F");
+  EXPECT_EQ(v.wait, 45);
+  EXPECT_EQ(v.minutes, 300);
+  EXPECT_EQ(v.area, "514");
+  EXPECT_EQ(v.retry, 5);
+  EXPECT_EQ(v.keys, 129);
+}
+
+TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
+  TestEnv env;
+  // Not a number reads as 0.
+  CurrentValues v = ValuesOf("LEVEL 20 \r\nWAIT x\r\nRETRY\r\nPORT COM2\r\nTIME 5 ;min\r\nKEYS 3x\r\n");
+  EXPECT_EQ(v.level, 0);
+  EXPECT_EQ(v.wait, 0);
+  EXPECT_EQ(v.retry, 0);
+  EXPECT_EQ(v.port, 0);
+  EXPECT_EQ(v.minutes, 0);
+  EXPECT_EQ(v.keys, 0);
+  // The later line wins, an out-of-range one does not count, an empty text is a value.
+  v = ValuesOf("LEVEL 5\r\nLEVEL 7\r\nWAIT 20\r\nWAIT 300\r\nUSERFILE\r\nAREA\r\n");
+  EXPECT_EQ(v.level, 7);
+  EXPECT_EQ(v.wait, 20);
+  EXPECT_EQ(v.user_file, "");
+  EXPECT_EQ(v.area, "");
+  // The upper limits themselves are accepted.
+  v = ValuesOf("LEVEL 65535\r\nPORT 65535\r\nTIME 65535\r\nWAIT 255\r\nRETRY 255\r\nKEYS 255\r\nKEYS 0\r\n");
+  EXPECT_EQ(v.level, 65535);
+  EXPECT_EQ(v.port, 65535);
+  EXPECT_EQ(v.minutes, 65535);
+  EXPECT_EQ(v.wait, 255);
+  EXPECT_EQ(v.retry, 255);
+  EXPECT_EQ(v.keys, 0);
+}
+
+TEST(ConfigToolCurrentValues, DosTextLayout) {
+  TestEnv env;
+  // Lines ended by LF alone are one long line; a Ctrl-Z ends the file.
+  CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\n");
+  EXPECT_EQ(v.level, 0);
+  EXPECT_EQ(v.wait, 30);
+  v = ValuesOf("USERFILE a\nb\r\nLEVEL 9\x1aLEVEL 10\r\nWAIT 5\r\n");
+  EXPECT_EQ(v.user_file, "A\nB");
+  EXPECT_EQ(v.level, 9);
+  EXPECT_EQ(v.wait, 30);
+  // A last line without a line end still counts.
+  EXPECT_EQ(ValuesOf("WAIT 5\r\nRETRY 7").retry, 7);
+  // Binary junk, long lines included, stops nothing; the line after it counts.
+  std::string junk;
+  for (int round = 0; round < 100; ++round)
+    for (int c = 0; c < 256; ++c)
+      if (c != 0x1a) junk.push_back(static_cast<char>(c));
+  EXPECT_EQ(ValuesOf(junk + "\rLEVEL 11\r").level, 11);
+}
+
+}  // namespace
+}  // namespace vortane
