@@ -61,4 +61,16 @@ enum class NumberResult { kValue, kNotNumber, kOutOfRange };
 // lies outside [lo, hi].
 NumberResult NumberValue(const std::string& rest, int32_t lo, int32_t hi, int32_t* value);
 
+// Sets a number field from a rest by the reader's rule: a number in 0..hi is
+// taken, a rest that is no number gives 0, and a number outside the range
+// leaves the field as it was (the line is ignored). Returns which it was.
+template <typename T>
+NumberResult SetNumberField(const std::string& rest, int32_t hi, T* field) {
+  int32_t v = 0;
+  NumberResult r = NumberValue(rest, 0, hi, &v);
+  if (r == NumberResult::kValue) *field = static_cast<T>(v);
+  if (r == NumberResult::kNotNumber) *field = 0;
+  return r;
+}
+
 }  // namespace vortane

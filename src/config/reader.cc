@@ -23,14 +23,11 @@ namespace {
 template <typename T>
 void ApplyNumber(const std::string& line, const std::string& rest, int32_t hi, T* field,
                  bool* was_number = nullptr) {
-  int32_t v = 0;
-  switch (NumberValue(rest, 0, hi, &v)) {
+  switch (SetNumberField(rest, hi, field)) {
     case NumberResult::kValue:
-      *field = static_cast<T>(v);
       if (was_number) *was_number = true;
       break;
     case NumberResult::kNotNumber:
-      *field = 0;
       break;
     case NumberResult::kOutOfRange: {
       std::string msg = "Value out of range, line ignored: " + TrimLeft(line);

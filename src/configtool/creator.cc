@@ -1,7 +1,6 @@
 // The question dialogue of vortcfg.
 #include "configtool/creator.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -75,12 +74,8 @@ bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t current, uin
 std::string InParens(const std::string& value) { return "(" + value + ")"; }
 std::string InParens(unsigned value) { return InParens(std::to_string(value)); }
 
-// Reads the existing file, when there is one, into `values`. Only a regular
-// file is read, so that a device or a pipe of that name cannot hold the
-// program up.
+// Reads the existing file, when there is one, into `values`.
 void ReadExistingFile(int out_fd, CurrentValues* values) {
-  struct stat st{};
-  if (stat(HostPath(kConfigFileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   DosTextFile file;
   if (!DosTextOpen(&file, kConfigFileName)) return;
   ConsoleWrite(out_fd, "Reading existing VORTANE.CFG.\n");

@@ -5,28 +5,6 @@
 #include "config/settings.h"
 
 namespace vortane {
-namespace {
-
-// A number that is no number by the number rule reads as 0, as in vortane. One
-// outside the keyword's range is a line vortane ignores, keeping the value it
-// had, so the field keeps its earlier value here too: what the operator is shown
-// is what vortane would use.
-template <typename T>
-void SetNumber(const std::string& rest, int32_t hi, T* field) {
-  int32_t v = 0;
-  switch (NumberValue(rest, 0, hi, &v)) {
-    case NumberResult::kValue:
-      *field = static_cast<T>(v);
-      break;
-    case NumberResult::kNotNumber:
-      *field = 0;
-      break;
-    case NumberResult::kOutOfRange:
-      break;
-  }
-}
-
-}  // namespace
 
 // Without a file, or for a keyword missing from it, the creator shows and keeps
 // vortane's own defaults. Enter at every question then writes a file that makes
@@ -50,6 +28,10 @@ CurrentValues DefaultCurrentValues() {
   return v;
 }
 
+// Numbers are read as vortane reads them (SetNumberField): a value that is no
+// number reads as 0, and one outside the keyword's range leaves the earlier
+// value, as vortane ignores such a line. What the operator is shown is what
+// vortane would use.
 void ApplyConfigLine(const std::string& line, CurrentValues* values) {
   ConfigLine parsed = ParseConfigLine(line);
   const std::string& rest = parsed.rest;
@@ -58,10 +40,10 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       values->user_file = TextValue(rest);
       break;
     case Keyword::kLevel:
-      SetNumber(rest, 65535, &values->level);
+      SetNumberField(rest, 65535, &values->level);
       break;
     case Keyword::kPort:
-      SetNumber(rest, 65535, &values->port);
+      SetNumberField(rest, 65535, &values->port);
       break;
     case Keyword::kHangUp:
       values->hangup = TextValue(rest);
@@ -76,19 +58,19 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       values->init = TextValue(rest);
       break;
     case Keyword::kWait:
-      SetNumber(rest, 255, &values->wait);
+      SetNumberField(rest, 255, &values->wait);
       break;
     case Keyword::kTime:
-      SetNumber(rest, 65535, &values->minutes);
+      SetNumberField(rest, 65535, &values->minutes);
       break;
     case Keyword::kArea:
       values->area = AreaValue(rest);
       break;
     case Keyword::kRetry:
-      SetNumber(rest, 255, &values->retry);
+      SetNumberField(rest, 255, &values->retry);
       break;
     case Keyword::kKeys:
-      SetNumber(rest, 255, &values->keys);
+      SetNumberField(rest, 255, &values->keys);
       break;
     default:
       break;

@@ -52,19 +52,23 @@ int Peek(DosTextFile* f) {
 
 bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err) {
   f->path = HostPath(dos_name);
-  f->fd = open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
   f->pos = f->len = 0;
   f->at_end = false;
+  // Opened without blocking, so a pipe or a device of that name can never hold
+  // the program up; only a regular file is read.
+  f->fd = open(f->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (f->fd < 0) {
     if (err) *err = errno;
     return false;
   }
   struct stat st{};
-  if (fstat(f->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     DosTextClose(f);
-    if (err) *err = EISDIR;
+    if (err) *err = why;
     return false;
   }
+  fcntl(f->fd, F_SETFL, fcntl(f->fd, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 

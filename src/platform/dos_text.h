@@ -26,7 +26,8 @@ struct DosTextFile {
 };
 
 // Opens the file named `dos_name` (resolved with HostPath). False when it does
-// not exist or cannot be opened; `*err` gets the system's error number.
+// not exist, cannot be opened or is not a regular file; `*err` gets the
+// system's error number.
 bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err = nullptr);
 // True when no character is left before the end of the file (or a Ctrl-Z).
 bool DosTextEof(DosTextFile* f);

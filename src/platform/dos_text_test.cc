@@ -65,6 +65,10 @@ TEST(DosTextTest, MissingFileOrDirectoryDoesNotOpen) {
   EXPECT_EQ(err, ENOENT);
   mkdir("dir.txt", 0755);
   EXPECT_FALSE(DosTextOpen(&f, "dir.txt", &err));
+  EXPECT_EQ(err, EISDIR);
+  // A pipe of that name would block the open or the read; it is refused.
+  mkfifo("pipe.txt", 0644);
+  EXPECT_FALSE(DosTextOpen(&f, "pipe.txt", &err));
 }
 
 }  // namespace
