@@ -9,8 +9,8 @@
 namespace vortane {
 namespace {
 
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 // Reads `text` as vortane.cfg with fresh state.
 void Read(const std::string& text) {
@@ -186,7 +186,7 @@ TEST(ReaderTest, TraceLines) {
   WriteFile("vortane.cfg", "KEY# 3\r\nWAIT 300\r\nuserfile c:\\bbs\\user.bbs\r\n");
   ReadSettings();
   CloseTrace();
-  std::string trace = testing::ReadFile("vortane.deb");
+  std::string trace = testenv::ReadFile("vortane.deb");
   std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
   EXPECT_EQ(body,
             "Value out of range, line ignored: WAIT 300\r\n"
@@ -211,8 +211,8 @@ TEST(ReaderTest, MissingFileEndsWithCode2) {
   TestEnv::ResetState();
   g_run.DebugMode = true;
   OpenTrace();
-  EXPECT_EQ(testing::ExitCodeOf([] { ReadSettings(); }), 2);
-  std::string trace = testing::ReadFile("vortane.deb");
+  EXPECT_EQ(testenv::ExitCodeOf([] { ReadSettings(); }), 2);
+  std::string trace = testenv::ReadFile("vortane.deb");
   EXPECT_NE(trace.find("VORTANE.CFG not found.\r\n"), std::string::npos);
   std::string status = ScreenRow(22) + ScreenRow(23) + ScreenRow(24);
   EXPECT_NE(status.find("Reading config file."), std::string::npos);

@@ -13,9 +13,9 @@
 namespace vortane {
 namespace {
 
-using testing::ReadFile;
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 ConfigAnswers SampleAnswers() {
   ConfigAnswers a;

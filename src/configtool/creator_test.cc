@@ -27,9 +27,9 @@
 namespace vortane {
 namespace {
 
-using testing::ReadFile;
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 struct RunResult {
   int exit_code = -1;  // -1 when ended by a signal

@@ -7,8 +7,8 @@
 namespace vortane {
 namespace {
 
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 // The current values after reading `text` as vortane.cfg.
 CurrentValues ValuesOf(const std::string& text) {

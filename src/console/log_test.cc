@@ -8,8 +8,8 @@
 namespace vortane {
 namespace {
 
-using testing::ReadFile;
-using testing::TestEnv;
+using testenv::ReadFile;
+using testenv::TestEnv;
 
 TEST(LogTest, StampLayouts) {
   TestEnv env;
@@ -45,7 +45,7 @@ TEST(LogTest, YearsAndPadding) {
 
 TEST(LogTest, LinesAreAppendedAndNeverForged) {
   TestEnv env;
-  testing::WriteFile("vortane.log", "old line\r\n");
+  testenv::WriteFile("vortane.log", "old line\r\n");
   OpenLog();
   LogWrite(std::string(" name \0X\rY\nZ", 12));
   CloseLog();
@@ -55,12 +55,12 @@ TEST(LogTest, LinesAreAppendedAndNeverForged) {
 
 TEST(LogTest, LogFileFoundInAnyCase) {
   TestEnv env;
-  testing::WriteFile("VORTANE.LOG", "");
+  testenv::WriteFile("VORTANE.LOG", "");
   OpenLog();
   LogWrite("x");
   CloseLog();
   EXPECT_EQ(ReadFile("VORTANE.LOG"), "x\r\n");
-  EXPECT_FALSE(testing::FileExists("vortane.log"));
+  EXPECT_FALSE(testenv::FileExists("vortane.log"));
 }
 
 TEST(LogTest, TraceHeaders) {
@@ -82,13 +82,13 @@ TEST(LogTest, TraceHeaders) {
 TEST(LogTest, TraceIsSilentWhenClosed) {
   TestEnv env;
   TraceWrite("nothing");
-  EXPECT_FALSE(testing::FileExists("vortane.deb"));
+  EXPECT_FALSE(testenv::FileExists("vortane.deb"));
 }
 
 TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
   TestEnv env;
   mkdir("vortane.log", 0755);  // a directory cannot be opened for appending
-  EXPECT_EQ(testing::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+  EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace vortane {
 namespace {
 
-using testing::TestEnv;
+using testenv::TestEnv;
 
 // The text of window row `row` (1-based inside the window), trailing blanks cut.
 std::string WindowRow(const TextWindow& w, int row) {

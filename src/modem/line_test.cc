@@ -9,7 +9,7 @@
 namespace vortane {
 namespace {
 
-using testing::ModemTestEnv;
+using testenv::ModemTestEnv;
 
 TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
   ModemTestEnv env;

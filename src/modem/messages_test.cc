@@ -7,8 +7,8 @@
 namespace vortane {
 namespace {
 
-using testing::ModemTestEnv;
-using testing::WriteFile;
+using testenv::ModemTestEnv;
+using testenv::WriteFile;
 
 TEST(MessagesTest, IntroductionIsSentLineByLineThenPauses) {
   ModemTestEnv env;

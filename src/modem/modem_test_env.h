@@ -9,7 +9,7 @@
 #include "platform/virtual_clock.h"
 #include "run/test_env.h"
 
-namespace vortane::testing {
+namespace vortane::testenv {
 
 class ModemTestEnv : public TestEnv {
  public:
@@ -43,4 +43,4 @@ class ModemTestEnv : public TestEnv {
   size_t trace_start_ = 0;
 };
 
-}  // namespace vortane::testing
+}  // namespace vortane::testenv

@@ -7,8 +7,8 @@
 namespace vortane {
 namespace {
 
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 TEST(DosNamesTest, CaseInsensitiveComponents) {
   TestEnv env;

@@ -9,8 +9,8 @@
 namespace vortane {
 namespace {
 
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 // Every line of `bytes` read the way the message files are read.
 std::vector<std::string> Lines(const std::string& bytes) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_pty.h"
+
 namespace vortane {
 namespace {
 
@@ -44,26 +46,7 @@ struct Pipe {
   }
 };
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) return;
-    slave = open(name, O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  bool ok() const { return master >= 0 && slave >= 0; }
-  termios Settings() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
+struct Pty : testenv::PtyPair {
   // Types `s` and waits until all of it has reached the terminal's input.
   void Type(const std::string& s) const {
     int before = 0;

@@ -20,37 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_pty.h"
+
 namespace vortane {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Pty {
-  int master = -1;
-  int slave = -1;  // the test's own handle, to look at the device's settings
-  std::string slave_path;
-
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0) return;
-    slave_path = name;
-    slave = open(name, O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  bool ok() const { return master >= 0 && slave >= 0; }
-
-  termios Settings() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-  void Set(const termios& t) const { tcsetattr(slave, TCSANOW, &t); }
-
+struct Pty : testenv::PtyPair {
   // Reads `count` bytes from the modem's side, or what arrived within 5 s.
   Bytes ReadMaster(size_t count) const {
     Bytes got;

@@ -25,7 +25,7 @@
 #include "platform/serial_port.h"
 #include "run/state.h"
 
-namespace vortane::testing {
+namespace vortane::testenv {
 
 // Thrown by the test terminator in place of ending the process.
 struct ProcessEnded {
@@ -100,4 +100,4 @@ class TestEnv {
   std::filesystem::path old_cwd_;
 };
 
-}  // namespace vortane::testing
+}  // namespace vortane::testenv

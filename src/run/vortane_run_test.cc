@@ -9,6 +9,7 @@
 #include <regex>
 #include <vector>
 
+#include "platform/test_pty.h"
 #include "run/test_env.h"
 
 extern char** environ;
@@ -16,10 +17,10 @@ extern char** environ;
 namespace vortane {
 namespace {
 
-using testing::FileExists;
-using testing::ReadFile;
-using testing::TestEnv;
-using testing::WriteFile;
+using testenv::FileExists;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
 
 struct RunResult {
   int exit_code = -1;
@@ -68,17 +69,11 @@ RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1, int 
 // directory; the test holds the far (master) side.
 class FakeModemLine {
  public:
-  FakeModemLine() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master_);
-    unlockpt(master_);
-    EXPECT_EQ(symlink(ptsname(master_), "com1"), 0);
-  }
-  ~FakeModemLine() { close(master_); }
-  int fd() const { return master_; }
+  FakeModemLine() { EXPECT_EQ(symlink(pty_.slave_path.c_str(), "com1"), 0); }
+  int fd() const { return pty_.master; }
 
  private:
-  int master_ = -1;
+  testenv::PtyPair pty_;
 };
 
 std::vector<std::string> LogLines(const std::string& file) {

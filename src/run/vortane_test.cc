@@ -11,10 +11,10 @@
 namespace vortane {
 namespace {
 
-using testing::ExitCodeOf;
-using testing::ModemTestEnv;
-using testing::ReadFile;
-using testing::WriteFile;
+using testenv::ExitCodeOf;
+using testenv::ModemTestEnv;
+using testenv::ReadFile;
+using testenv::WriteFile;
 
 class VortaneTest : public ::testing::Test {
  protected:
