@@ -17,6 +17,7 @@ bool g_active = false;
 bool g_full_redraw = true;
 Cell g_shown[kScreenHeight][kScreenWidth];
 int g_cursor_x = -1, g_cursor_y = -1;  // where the terminal's cursor stands
+int g_term_attr = -1;                   // the colours the terminal draws in
 
 // ANSI colour numbers of the PC's eight base colours.
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -74,8 +75,11 @@ void TerminalSync() {
       for (Cell& c : row) c = Cell{' ', 0xFF};  // matches nothing, so all is drawn
     g_full_redraw = false;
     g_cursor_x = g_cursor_y = -1;
+    g_term_attr = -1;
   }
-  int last_attr = -1, cx = -1, cy = -1;
+  // Where the terminal's cursor stands as the drawing goes; a cell right there
+  // needs no cursor move.
+  int cx = g_cursor_x, cy = g_cursor_y;
   for (int y = 1; y <= kScreenHeight; ++y) {
     for (int x = 1; x <= kScreenWidth; ++x) {
       const Cell& want = g_screen.cells[y - 1][x - 1];
@@ -85,21 +89,20 @@ void TerminalSync() {
       // used by the frames and stays undrawn.
       if (x == kScreenWidth && y == kScreenHeight) continue;
       if (cx != x || cy != y) AppendMove(x, y, &out);
-      if (want.attr != last_attr) {
+      if (want.attr != g_term_attr) {
         AppendAttr(want.attr, &out);
-        last_attr = want.attr;
+        g_term_attr = want.attr;
       }
       AppendCp437AsUtf8(want.ch, &out);
       shown = want;
-      cx = x + 1;
+      cx = x < kScreenWidth ? x + 1 : -1;  // past the last column the terminal's cursor is its own
       cy = y;
     }
   }
   // The terminal's cursor follows the cursor of the current window.
   int ax = g_screen.window.x1 + g_screen.x - 1;
   int ay = g_screen.window.y1 + g_screen.y - 1;
-  bool moved_by_drawing = cx != -1;
-  if (moved_by_drawing ? (ax != cx || ay != cy) : (ax != g_cursor_x || ay != g_cursor_y)) AppendMove(ax, ay, &out);
+  if (ax != cx || ay != cy) AppendMove(ax, ay, &out);
   g_cursor_x = ax;
   g_cursor_y = ay;
   if (!out.empty()) Emit(out);

@@ -24,43 +24,55 @@ using testenv::WriteFile;
 
 struct RunResult {
   int exit_code = -1;
-  std::string line;  // what arrived on the far side of the serial line
+  std::string line;    // what arrived on the far side of the serial line
+  std::string screen;  // what was drawn on the terminal, when there was one
 };
 
-// Runs build/vortane with `args` in the current directory, standard input and
-// output on /dev/null. When `line_fd` is open, it is read while the program runs.
-RunResult RunVortaneBinary(std::vector<std::string> args, int line_fd = -1, int signal_when_sent = 0) {
+struct RunOptions {
+  int line_fd = -1;           // the far side of the serial line, read while the program runs
+  int signal_when_sent = 0;   // sent to the program once ATH1M0 has arrived on the line
+  const std::string* terminal = nullptr;  // standard input and output, else /dev/null
+  int terminal_fd = -1;       // the terminal's master side, read while the program runs
+};
+
+// Appends what `fd` has to `*out`, waiting up to `ms` for something to arrive.
+void Collect(int fd, int ms, std::string* out) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Runs build/vortane with `args` in the current directory.
+RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   std::vector<char*> argv;
   args.insert(args.begin(), VORTANE_BIN);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const char* in = opt.terminal ? opt.terminal->c_str() : "/dev/null";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, in, O_WRONLY, 0);
   pid_t pid;
   EXPECT_EQ(posix_spawn(&pid, VORTANE_BIN, &fa, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&fa);
   RunResult r;
   int status = 0;
   for (;;) {
-    if (line_fd >= 0) {
-      pollfd p{line_fd, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-        char buf[512];
-        ssize_t n = read(line_fd, buf, sizeof buf);
-        if (n > 0) r.line.append(buf, static_cast<size_t>(n));
-        // The end of the run has begun: stop it during its last wait.
-        if (signal_when_sent && r.line.find("ATH1M0") != std::string::npos) {
-          kill(pid, signal_when_sent);
-          signal_when_sent = 0;
-        }
-      }
-    } else {
-      usleep(10000);
+    if (opt.line_fd >= 0) Collect(opt.line_fd, 20, &r.line);
+    if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
+    if (opt.line_fd < 0 && opt.terminal_fd < 0) usleep(10000);
+    // The end of the run has begun: stop it during its last wait.
+    if (opt.signal_when_sent && r.line.find("ATH1M0") != std::string::npos) {
+      kill(pid, opt.signal_when_sent);
+      opt.signal_when_sent = 0;
     }
     if (waitpid(pid, &status, WNOHANG) == pid) break;
   }
+  if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
@@ -183,7 +195,7 @@ TEST(VortaneRunTest, RunOnALineWithoutCarrier) {
   TestEnv env;
   FakeModemLine modem;
   WriteFile("vortane.cfg", "");
-  RunResult r = RunVortaneBinary({}, modem.fd());
+  RunResult r = RunVortaneBinary({}, {.line_fd = modem.fd()});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.line.ends_with("ATH1M0\n\r")) << r.line;
   std::vector<std::string> log = LogLines("vortane.log");
@@ -195,9 +207,32 @@ TEST(VortaneRunTest, TerminationSignalEndsThroughTheExitRoutine) {
   TestEnv env;
   FakeModemLine modem;
   WriteFile("vortane.cfg", "");
-  RunResult r = RunVortaneBinary({"/D"}, modem.fd(), SIGTERM);
+  RunResult r = RunVortaneBinary({"/D"}, {.line_fd = modem.fd(), .signal_when_sent = SIGTERM});
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
+}
+
+TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
+  TestEnv env;
+  FakeModemLine modem;
+  testenv::PtyPair terminal;
+  WriteFile("vortane.cfg", "");
+  termios before = terminal.Settings();
+  RunResult r = RunVortaneBinary(
+      {}, {.line_fd = modem.fd(), .terminal = &terminal.slave_path, .terminal_fd = terminal.master});
+  EXPECT_EQ(r.exit_code, 0);
+  // The double-line frames with their titles, the modem echo and the status line.
+  EXPECT_NE(r.screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
+  EXPECT_NE(r.screen.find("\x1b[0;93;40m Modem in/out "), std::string::npos);
+  EXPECT_NE(r.screen.find(" Program status "), std::string::npos);
+  EXPECT_NE(r.screen.find("ATH1M0"), std::string::npos);
+  EXPECT_NE(r.screen.find("Failed to CONNECT!"), std::string::npos);
+  // The run ends with a cleared screen, default colours and the cursor shown,
+  // and the terminal's settings as they were.
+  EXPECT_TRUE(r.screen.ends_with("\x1b[0m\x1b[H\x1b[2J\x1b[?25h")) << r.screen.substr(r.screen.size() - 40);
+  termios after = terminal.Settings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
 }  // namespace
