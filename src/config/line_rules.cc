@@ -46,12 +46,6 @@ ConfigLine ParseConfigLine(const std::string& raw) {
   return out;
 }
 
-const char* KeywordText(Keyword keyword) {
-  for (const KeywordEntry& k : kKeywords)
-    if (k.keyword == keyword) return k.text;
-  return "";
-}
-
 std::string TextValue(const std::string& rest) { return TrimLeft(UpperCase(rest)); }
 
 std::string AreaValue(const std::string& rest) { return TextValue(rest).substr(0, 3); }

@@ -46,9 +46,6 @@ struct ConfigLine {
 
 ConfigLine ParseConfigLine(const std::string& line);
 
-// The keyword as written in the file ("USERFILE", "KEY#").
-const char* KeywordText(Keyword keyword);
-
 // A text value: the rest upper-cased and without its leading blanks; trailing
 // blanks stay. AREA keeps only the first 3 characters (see AreaValue).
 std::string TextValue(const std::string& rest);

@@ -69,8 +69,6 @@ void InstallStopSignals() {
   sigaction(SIGHUP, &sa, nullptr);
 }
 
-int PendingStopSignal() { return g_pending_signal; }
-
 void SetStopHandler(void (*handler)(int signo)) { g_stop_handler = handler; }
 
 void CheckStopSignal() {

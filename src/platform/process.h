@@ -29,8 +29,6 @@ void SetProcessTerminator(void (*terminate)(int code));
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP.
 void InstallStopSignals();
-// The number of a termination signal that arrived, or 0.
-int PendingStopSignal();
 // What the program does with a pending stop signal (the exit routine with code
 // 128 + the signal's number). Called by `CheckStopSignal`.
 void SetStopHandler(void (*handler)(int signo));

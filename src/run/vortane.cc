@@ -6,9 +6,6 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
-#include "run/command_line.h"
-#include "run/exit.h"
-#include "run/state.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "modem/messages.h"
@@ -18,6 +15,9 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "run/command_line.h"
+#include "run/exit.h"
+#include "run/state.h"
 
 namespace vortane {
 namespace {
