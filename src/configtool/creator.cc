@@ -8,6 +8,7 @@
 
 #include "config/line_rules.h"
 #include "configtool/config_writer.h"
+#include "platform/replace_file.h"
 #include "configtool/console_io.h"
 #include "configtool/current_values.h"
 #include "configtool/key_digits.h"

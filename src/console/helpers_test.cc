@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace vortane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/virtual_clock.h"
+#include "sim/virtual_clock.h"
 #include "run/test_env.h"
 
 namespace vortane {

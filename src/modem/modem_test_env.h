@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/sim_modem.h"
-#include "platform/virtual_clock.h"
+#include "sim/sim_modem.h"
+#include "sim/virtual_clock.h"
 #include "run/test_env.h"
 
 namespace vortane::testenv {

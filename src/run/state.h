@@ -4,6 +4,7 @@
 // read; tests create it afresh.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,9 @@ struct RunState {
   bool DuplicateFound = false;
   bool IsLongDistance = false;
   bool OldStyleTranslated = false;
+
+  // The number the dial-back dials: 15 characters, the text followed by NULs.
+  std::array<char, 15> DialNumber{};
 };
 
 extern RunState g_run;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "modem/modem_test_env.h"
-#include "platform/sim_keyboard.h"
+#include "sim/sim_keyboard.h"
 #include "run/exit.h"
 
 namespace vortane {

@@ -1,9 +1,9 @@
-#include "platform/sim_dial.h"
+#include "sim/sim_dial.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sim_modem.h"
-#include "platform/sim_test_line.h"
+#include "sim/sim_modem.h"
+#include "sim/sim_test_line.h"
 
 namespace vortane {
 namespace {

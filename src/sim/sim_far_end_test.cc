@@ -1,4 +1,4 @@
-#include "platform/sim_far_end.h"
+#include "sim/sim_far_end.h"
 
 #include <gtest/gtest.h>
 

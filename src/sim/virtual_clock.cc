@@ -1,5 +1,5 @@
 // The virtual clock's time line and its event queue.
-#include "platform/virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/serial_port.h"
-#include "platform/virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace vortane {
 

@@ -1,4 +1,4 @@
-#include "platform/sim_transcript.h"
+#include "sim/sim_transcript.h"
 
 #include <gtest/gtest.h>
 

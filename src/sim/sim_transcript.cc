@@ -1,5 +1,5 @@
 // Reading back and printing the record of a simulated line.
-#include "platform/sim_transcript.h"
+#include "sim/sim_transcript.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Matching the far end's rules against the text it hears.
-#include "platform/sim_far_end.h"
+#include "sim/sim_far_end.h"
 
 namespace vortane {
 

@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "platform/serial_port.h"
-#include "platform/sim_dial.h"
-#include "platform/sim_far_end.h"
-#include "platform/sim_transcript.h"
-#include "platform/virtual_clock.h"
+#include "sim/sim_dial.h"
+#include "sim/sim_far_end.h"
+#include "sim/sim_transcript.h"
+#include "sim/virtual_clock.h"
 
 namespace vortane {
 

@@ -1,10 +1,10 @@
-#include "platform/sim_modem.h"
+#include "sim/sim_modem.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "platform/sim_test_line.h"
+#include "sim/sim_test_line.h"
 
 namespace vortane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sim_keyboard.h"
+#include "sim/sim_keyboard.h"
 
 #include <gtest/gtest.h>
 

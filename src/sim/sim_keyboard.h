@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "platform/virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace vortane {
 

@@ -1,5 +1,5 @@
 // The simulated local keyboard.
-#include "platform/sim_keyboard.h"
+#include "sim/sim_keyboard.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The simulated modem: command mode, dial answers, the carrier and DTR, and the
 // far end's rules carried out on the virtual clock.
-#include "platform/sim_modem.h"
+#include "sim/sim_modem.h"
 
 namespace vortane {
 namespace {

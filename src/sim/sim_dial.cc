@@ -1,5 +1,5 @@
 // Building the simulated modem's answer to a dial command.
-#include "platform/sim_dial.h"
+#include "sim/sim_dial.h"
 
 #include <algorithm>
 

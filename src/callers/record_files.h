@@ -1,0 +1,37 @@
+// The two record files: the last-caller file, whose first record is the caller
+// on line, and the BBS user file, which is only ever read.
+//
+// The caller's record is read once at the start of the run (LoadCaller), its
+// number repaired and written back; every later change (a number typed again in
+// the dialogue, the final level and keys) is written to the last-caller file
+// too. Every write replaces the file as a whole with exactly one record, so the
+// BBS finds the old record or the new one, never an empty or half-written file.
+#pragma once
+
+#include <string>
+
+#include "callers/user_record.h"
+
+namespace vortane {
+
+// Reads the first record of the last-caller file into CallerRecord and repairs
+// its number. A missing file, or one too short to hold a record, ends the run
+// with exit code 1.
+void LoadCaller();
+
+// After the caller has confirmed name and password: the record in the
+// last-caller file (as it is now, with every repair of the run) gets the LEVEL
+// setting and its access keys toggled by the key mask.
+void UpdateCaller();
+
+// The host path of the last-caller file (the INFO setting).
+std::string LastCallerPath();
+// Reads the first record of the last-caller file again. A file that can no
+// longer be read, or holds no whole record, stops the run with the I/O error
+// stop.
+UserRecord ReReadCaller();
+// Replaces the last-caller file with `record` as its only record; a failure is
+// the I/O error stop, and the old file stays as it was.
+void RewriteCaller(const UserRecord& record);
+
+}  // namespace vortane

@@ -1,0 +1,31 @@
+// Screening the caller's number before anyone is called back: a complete number
+// is insisted on, a number the operator lists in NUMBER.BAD is refused with
+// BADNBR.TXT (exit code 3), and a number another user of the BBS has is a
+// duplicate (the callers end the run with exit code 4).
+#pragma once
+
+#include <string>
+
+#include "callers/user_record.h"
+
+namespace vortane {
+
+// Insists on a complete number (the dialogue, as often as needed), writes a
+// newly typed number into the last-caller file and screens it again, then turns
+// the number into its dial form, which it returns (15 characters, NULs
+// included). Ends the run with code 3 or 4.
+PhoneField ReCheckNumber(const PhoneField& number);
+
+// The bad-number check, then the scan of the user file for other users with the
+// same 15 phone bytes. Sets and returns DuplicateFound; ends the run with code
+// 3 when the number is listed as bad.
+bool FindDuplicates(const PhoneField& number);
+
+// True when NUMBER.BAD lists the number (logged and traced).
+bool CheckBadNumber(const PhoneField& number);
+// "#" in the pattern stands for any one character; the whole number must match.
+bool MatchWildcard(const std::string& pattern, const std::string& number);
+// BADNBR.TXT to the caller, the line hung up, exit code 3.
+[[noreturn]] void RefuseBadNumber();
+
+}  // namespace vortane

@@ -1,0 +1,27 @@
+// Dialling the caller back: the DIAL string and the number, the modem's result
+// lines read and shown, and further attempts after failures, until a carrier
+// comes or the attempts are used up. Busy and dial-tone failures are not
+// charged against RETRY, but five of them end the dialling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vortane {
+
+struct DialBackState {
+  // Attempts charged against RETRY; the callback run sets it to 0 first.
+  int16_t AttemptCount = 0;
+  // Attempts that ended busy or without a dial tone.
+  int16_t BusyCount = 0;
+  // The modem line being read; after an attempt, its last line.
+  std::string ResponseLine;
+};
+
+extern DialBackState g_dial;
+
+// Dials DialNumber (run state) until a carrier comes or the attempts are used
+// up. The caller asks the carrier afterwards.
+void DialBack();
+
+}  // namespace vortane

@@ -1,0 +1,108 @@
+// Replacing a file as a whole, so that it is at all times either the old file
+// or the complete new one.
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/process.h"
+
+namespace vortane {
+namespace {
+
+// The temporary file being written, removed again if the process ends before
+// it has been renamed (a stop signal, a failure).
+std::string g_temp_path;
+
+void RemoveTempFile() {
+  if (!g_temp_path.empty()) unlink(g_temp_path.c_str());
+  g_temp_path.clear();
+}
+
+bool WriteAll(int fd, const std::string& bytes, int* err) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0644 & ~mask;
+}
+
+// The file to replace: the one a symbolic link points to, or the entry itself.
+std::string TargetOf(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) return resolved;
+  }
+  return path;
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // best effort: the rename itself has already happened
+  close(fd);
+}
+
+bool Fail(int fd, int error, int* err) {
+  if (fd >= 0) close(fd);
+  RemoveTempFile();
+  *err = error;
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
+  const std::string target = TargetOf(path);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+
+  mode_t mode;
+  struct stat st{};
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    mode = NewFileMode();
+  } else {
+    return Fail(-1, errno, err);
+  }
+
+  AddRestoreHook(RemoveTempFile);
+  std::string temp = dir + ".vortane-new-XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(-1, errno, err);
+  g_temp_path = temp;
+
+  if (!WriteAll(fd, bytes, err)) return Fail(fd, *err, err);
+  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(fd, errno, err);
+  int closed = close(fd);
+  if (closed != 0) return Fail(-1, errno, err);
+
+  // A stop that came in while the file was written ends the run here, before
+  // the old file is touched; the restore hook removes the temporary file.
+  CheckStopSignal();
+  if (rename(temp.c_str(), target.c_str()) != 0) return Fail(-1, errno, err);
+  g_temp_path.clear();
+  SyncDirectory(dir);
+  return true;
+}
+
+}  // namespace vortane

@@ -1,0 +1,19 @@
+// Replacing a file as a whole: the configuration file written by vortcfg and
+// the last-caller file rewritten by vortane are never left empty or half
+// written, whenever the process ends.
+#pragma once
+
+#include <string>
+
+namespace vortane {
+
+// Replaces the file at host path `path` with `bytes` so that the file is at all
+// times either the old one or the complete new one: a temporary file in the
+// same directory is written, flushed to disk and renamed over it. The new file
+// keeps the old one's permission bits (a new file gets 0644 less the umask).
+// A symbolic link is kept and the file it points to replaced. False on
+// failure, with the system's error number in `*err`; the old file is then
+// untouched and no temporary file is left behind.
+bool ReplaceFile(const std::string& path, const std::string& bytes, int* err);
+
+}  // namespace vortane
