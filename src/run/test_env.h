@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "callers/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -92,6 +93,7 @@ class TestEnv {
     g_settings = Settings{};
     g_log = LogState{};
     g_screen = Screen{};
+    g_callers = CallerState{};
   }
   const std::string& dir() const { return dir_; }
 

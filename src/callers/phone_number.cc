@@ -1,0 +1,120 @@
+// Rebuilding the caller's number from its digits, and asking the caller to type
+// it again.
+#include "callers/phone_number.h"
+
+#include <algorithm>
+
+#include "callers/caller_state.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/clock.h"
+#include "platform/dos_text.h"
+#include "platform/keyboard.h"
+#include "run/state.h"
+
+namespace vortane {
+namespace {
+
+constexpr size_t kMostDigits = 16;
+
+bool WellFormed(const std::string& t) { return t.size() == 13 && t[0] == '(' && t[4] == ')' && t[8] == '-'; }
+
+std::string Digits(const std::string& t) {
+  std::string d;
+  for (char c : t) {
+    if (c >= '0' && c <= '9' && d.size() < kMostDigits) d.push_back(c);
+  }
+  return d;
+}
+
+// "(" area ")" exchange "-" line, from the seven digits of exchange and line.
+std::string Canonical(const std::string& area, const std::string& seven) {
+  return "(" + area + ")" + seven.substr(0, 3) + "-" + seven.substr(3, 4);
+}
+
+// The caller's keystrokes over the line until a CR, the carrier's loss, or a
+// full field. The field starts empty.
+void TypeOverTheLine(PhoneField* field) {
+  size_t count = 0;
+  while (FossilCarrier() && count < field->size()) {
+    if (!FossilDataReady()) {
+      TheClock().Idle(kPollPassMs);
+      continue;
+    }
+    uint8_t ch = FossilReceiveChar();
+    if (ch == 0) continue;
+    if (ch == '\b' || ch == 0x7F) {
+      if (count == 0) continue;
+      (*field)[--count] = 0;
+      if (FossilCarrier()) SendToCaller("\b \b");
+      continue;
+    }
+    if (ch == '\r') break;
+    (*field)[count++] = static_cast<char>(ch);
+    FossilSendChar(ch);
+  }
+}
+
+}  // namespace
+
+bool RepairPhoneFormat() {
+  CallerState& c = g_callers;
+  if (WellFormed(c.PhoneText)) return false;
+  const std::string d = Digits(c.PhoneText);
+  c.PhoneText = d;
+  const std::string& area = g_settings.AreaCode;
+  if (d.size() == 10) {
+    c.PhoneText = Canonical(d.substr(0, 3), d.substr(3));
+  } else if (d.size() == 11 && d[0] == '1') {
+    c.PhoneText = Canonical(d.substr(1, 3), d.substr(4));
+  } else if (d.size() == 8 && d[0] == '1') {
+    c.PhoneText = Canonical(area, d.substr(1));
+  } else if (d.size() == 7) {
+    c.PhoneText = Canonical(area, d);
+  } else {
+    return false;
+  }
+  LogWrite(LogStamp() + " Bad Format `" + c.PreviousPhoneText + "' changed to " + c.PhoneText + ".");
+  return true;
+}
+
+void AskCompleteNumber(PhoneField* field) {
+  CallerState& c = g_callers;
+  LogWrite(LogStamp() + " Incomplete number -=> " + c.PreviousPhoneText + ".");
+  TraceWrite("Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
+  field->fill(0);
+  c.IncompleteAsked = true;
+  StatusWrite("Incomplete phone number!!!\n\r");
+  SendToCaller("It seems that your phone number was not complete, or in the wrong format.\n\r");
+  SendToCaller("Make sure that you use this format, (###)###-####  using the parentheses\n\r");
+  SendToCaller(std::string(36, ' ') + "^   ^   ^\n\r");
+  SendToCaller("where needed. Please Re-enter your phone number: ");
+
+  if (!FossilCarrier()) {
+    // Used from the local console: one line from the keyboard.
+    g_run.CallerHungUp = false;
+    std::string line;
+    if (!TheKeyboard() || !TheKeyboard()->ReadLine(&line)) line.clear();
+    line.resize(std::min(line.size(), kMaxTextLength));
+    c.PhoneText = line;
+    c.PreviousPhoneText = line;
+    StoreText(field, line);
+    LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
+    SendToCaller("\n\rThanks!\n\r");
+    return;
+  }
+
+  TypeOverTheLine(field);
+  c.PhoneText = FieldText(*field);
+  c.PreviousPhoneText = c.PhoneText;
+  LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
+  TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
+  g_run.CallerHungUp = !FossilCarrier();
+  SendToCaller("\n\rThanks!\n\r");
+  ModemWindowWrite("\n\r");
+}
+
+}  // namespace vortane

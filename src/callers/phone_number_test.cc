@@ -1,0 +1,141 @@
+#include "callers/phone_number.h"
+
+#include <gtest/gtest.h>
+
+#include "callers/caller_state.h"
+#include "modem/modem_test_env.h"
+#include "sim/sim_keyboard.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ModemTestEnv;
+using testenv::ReadFile;
+
+TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
+  struct Case {
+    const char* in;
+    const char* area;
+    const char* out;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"(201)555-0134", "201", "(201)555-0134", false},
+      {"(abc)d f-ghij", "201", "(abc)d f-ghij", false},  // only the punctuation is looked at
+      {"201 555 0134", "201", "(201)555-0134", true},
+      {"(415) 555-0134", "201", "(415)555-0134", true},
+      {"1-201-555-0134", "514", "(201)555-0134", true},
+      {"555-0134", "201", "(201)555-0134", true},
+      {"1-555-0134", "201", "(201)555-0134", true},
+      {"415-0134", "201", "(201)415-0134", true},  // seven digits are always in the home area
+      {"555-0134", "51", "(51)555-0134", true},
+      {"201-555-013", "201", "201555013", false},  // nine digits
+      {"2-201-555-0134", "201", "22015550134", false},  // eleven, not starting with 1
+      {"1234567890123456789", "201", "1234567890123456", false},  // at most 16 digits
+      {"1234567890123456", "201", "1234567890123456", false},
+      {"", "201", "", false},
+      {"no digits", "201", "", false},
+  };
+  for (const Case& c : cases) {
+    ModemTestEnv env;
+    OpenLog();
+    g_settings.AreaCode = c.area;
+    g_callers.PhoneText = c.in;
+    g_callers.PreviousPhoneText = c.in;
+    EXPECT_EQ(RepairPhoneFormat(), c.rebuilt) << c.in;
+    EXPECT_EQ(g_callers.PhoneText, c.out) << c.in;
+    const std::string log = ReadFile("vortane.log");
+    if (c.rebuilt) {
+      EXPECT_EQ(log, "91/3/5  12:00:00 Bad Format `" + std::string(c.in) + "' changed to " + c.out + ".\r\n");
+    } else {
+      EXPECT_EQ(log, "") << c.in;
+    }
+  }
+}
+
+const std::string kPrompt =
+    "It seems that your phone number was not complete, or in the wrong format.\n\r"
+    "Make sure that you use this format, (###)###-####  using the parentheses\n\r" +
+    std::string(36, ' ') + "^   ^   ^\n\rwhere needed. Please Re-enter your phone number: ";
+
+// A caller on line whose number failed the check.
+struct Dialogue {
+  Dialogue() {
+    OpenLog();
+    g_callers.PreviousPhoneText = "555-01";
+    field_ = MakePhoneField("55501");
+  }
+  // The caller types `keys` half a second after the question.
+  void CallerTypes(const std::string& keys) {
+    env_.modem().set_carrier(true);
+    env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, keys);
+  }
+  ModemTestEnv env_;
+  PhoneField field_{};
+};
+
+class AskCompleteNumberTest : public ::testing::Test, public Dialogue {};
+
+TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
+  struct Case {
+    std::string keys;
+    std::string field;  // all 15 bytes
+    std::string echo;
+  };
+  const Case cases[] = {
+      {"12345\b\b\r", std::string("123") + std::string(12, '\0'), "12345\b \b\b \b"},
+      {"12345\x7f\x7f\r", std::string("123") + std::string(12, '\0'), "12345\b \b\b \b"},
+      {"\x7f\b9\r", std::string("9") + std::string(14, '\0'), "9"},  // nothing to remove yet
+      {std::string("1\0002\r", 4), std::string("12") + std::string(13, '\0'), "12"},  // a NUL is no key
+      {"(201)555-0134xyz", "(201)555-0134xy", "(201)555-0134xy"},  // the 15th character ends it
+  };
+  for (const Case& c : cases) {
+    Dialogue t;
+    t.CallerTypes(c.keys);
+    AskCompleteNumber(&t.field_);
+    EXPECT_EQ(FieldBytes(t.field_), c.field) << testenv::ReadFile("vortane.deb");
+    EXPECT_EQ(t.env_.modem().far_end_heard(), kPrompt + c.echo + "\n\rThanks!\n\r");
+    EXPECT_FALSE(g_run.CallerHungUp);
+    EXPECT_TRUE(g_callers.IncompleteAsked);
+    const std::string text = FieldText(t.field_);
+    EXPECT_EQ(g_callers.PhoneText, text);
+    EXPECT_EQ(g_callers.PreviousPhoneText, text);
+    EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Incomplete number -=> 555-01.\r\n"
+                                                  "91/3/5  12:00:00 Complete number ? -=> " + text + ".\r\n"));
+    const std::string trace = t.env_.Trace();
+    EXPECT_NE(trace.find("Incomplete phone number: \xAE" "55501" + std::string(10, '\0') + "\xAF\r\n"),
+              std::string::npos);
+    EXPECT_NE(trace.find("Complete: \xAE" + c.field + "\xAF\r\n"), std::string::npos);
+    EXPECT_NE(ScreenRow(22).find("Incomplete phone number!!!"), std::string::npos);
+  }
+}
+
+TEST_F(AskCompleteNumberTest, CarrierLossEndsTheInputWithWhatWasTyped) {
+  CallerTypes("2015");
+  env_.modem().HangUpAt(env_.clock().ElapsedMs() + 3000);
+  AskCompleteNumber(&field_);
+  EXPECT_EQ(FieldText(field_), "2015");
+  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_LE(env_.clock().ElapsedMs(), 3000 + 10) << "ends at the next pass";
+}
+
+TEST_F(AskCompleteNumberTest, WithoutCarrierOneLineIsReadFromTheLocalKeyboard) {
+  SimKeyboard keyboard(env_.clock());
+  SetKeyboard(&keyboard);
+  keyboard.TypeAt(2000, "1-(201)555-0134-extension 12\r");
+  AskCompleteNumber(&field_);
+  EXPECT_EQ(FieldText(field_), "1-(201)555-0134");  // the field keeps 15 characters
+  EXPECT_EQ(g_callers.PhoneText, "1-(201)555-0134-extension 12");
+  EXPECT_EQ(g_callers.PreviousPhoneText, g_callers.PhoneText);
+  EXPECT_FALSE(g_run.CallerHungUp);
+  EXPECT_EQ(env_.modem().SentText(), kPrompt + "\n\rThanks!\n\r");
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Complete number ? -=> 1-(201)555-0134-extension 12.\r\n"));
+  // No keyboard input at all reads as an empty line.
+  SetKeyboard(nullptr);
+  AskCompleteNumber(&field_);
+  EXPECT_EQ(FieldBytes(field_), std::string(15, '\0'));
+  EXPECT_EQ(g_callers.PhoneText, "");
+}
+
+}  // namespace
+}  // namespace vortane

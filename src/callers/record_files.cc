@@ -1,0 +1,98 @@
+// The last-caller file: the caller's record read at the start of the run, the
+// repaired number written back, and the final level and keys.
+#include "callers/record_files.h"
+
+#include <cerrno>
+
+#include "callers/caller_state.h"
+#include "callers/phone_number.h"
+#include "callers/translate.h"
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "platform/dos_names.h"
+#include "platform/process.h"
+#include "platform/record_io.h"
+#include "platform/replace_file.h"
+#include "run/exit.h"
+
+namespace vortane {
+namespace {
+
+// Reads the first record of the file at `path`. False when the file cannot be
+// opened or holds no whole record.
+bool ReadFirstRecord(const std::string& path, UserRecord* record, int* err) {
+  int fd = OpenRecordFile(path, err);
+  if (fd < 0) return false;
+  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, path);
+  CloseRecordFile(fd);
+  if (n < kRecordSize) {
+    *err = 0;
+    return false;
+  }
+  return true;
+}
+
+[[noreturn]] void NoLastCaller() {
+  const std::string name = ProperCase(g_settings.InfoFile);
+  TraceWrite("`" + name + "' not found");
+  StatusWrite("`" + name + "' not found! Aborting...\n\r");
+  LogWrite(LogStamp() + " `" + name + "' not found! Aborting...");
+  ExitProgram(kExitNoLastCaller);
+}
+
+}  // namespace
+
+std::string LastCallerPath() { return HostPath(g_settings.InfoFile); }
+
+UserRecord ReReadCaller() {
+  const std::string path = LastCallerPath();
+  UserRecord r;
+  int err = 0;
+  if (!ReadFirstRecord(path, &r, &err)) IoErrorStop(path, err ? err : EIO);
+  return r;
+}
+
+void RewriteCaller(const UserRecord& record) {
+  const std::string path = LastCallerPath();
+  int err = 0;
+  std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
+  if (!ReplaceFile(path, bytes, &err)) IoErrorStop(path, err);
+}
+
+void LoadCaller() {
+  CallerState& c = g_callers;
+  int err = 0;
+  // A file too short to hold a record holds no caller, like a missing one.
+  if (!ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &err)) NoLastCaller();
+  c.LoadedRecord = c.CallerRecord;
+  c.Loaded = true;
+
+  const PhoneField phone = PhoneOf(c.CallerRecord);
+  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " +
+             std::string(phone.data(), static_cast<size_t>(FieldLength(phone.data()))));
+  c.PhoneText = FieldText(phone);
+  c.PreviousPhoneText = c.PhoneText;
+  const bool rebuilt = RepairPhoneFormat();
+  DeTranslate();
+  const bool changed = rebuilt || c.DeTranslated;
+  if (!changed && !g_settings.RealNameIsNumber) return;
+  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, c.PhoneText);
+  if (changed) {
+    c.PreviousPhoneText = c.PhoneText;
+    SetPhone(&c.CallerRecord, MakePhoneField(c.PhoneText));
+  }
+  RewriteCaller(c.CallerRecord);
+}
+
+void UpdateCaller() {
+  UserRecord r = ReReadCaller();
+  SetLevel(&r, g_settings.ValidatedLevel);
+  SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.ToggleKeys));
+  RewriteCaller(r);
+  g_callers.CallerRecord = r;
+  TraceWrite("info updated to " + std::to_string(g_settings.ValidatedLevel));
+}
+
+}  // namespace vortane

@@ -1,0 +1,197 @@
+#include "callers/record_files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "callers/caller_state.h"
+#include "callers/record_test_support.h"
+#include "modem/modem_test_env.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ExitCodeOf;
+using testenv::FileExists;
+using testenv::MakeRecord;
+using testenv::ModemTestEnv;
+using testenv::OnlyFieldsDiffer;
+using testenv::ReadFile;
+using testenv::ReadRecord;
+using testenv::RecordBytes;
+using testenv::WriteFile;
+using testenv::WriteRecords;
+
+class RecordFilesTest : public ::testing::Test {
+ protected:
+  RecordFilesTest() {
+    g_settings.AreaCode = "201";
+    OpenLog();
+  }
+  std::string Log() const { return ReadFile("vortane.log"); }
+  ModemTestEnv env_;
+};
+
+TEST_F(RecordFilesTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
+  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
+  WriteRecords("lastuser.bbs", {first, MakeRecord("OTHER", "(201)555-9999", 9)});
+  LoadCaller();
+  EXPECT_EQ(g_callers.CallerRecord, first);
+  EXPECT_EQ(g_callers.PhoneText, "(201)555-0134");
+  EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "not rewritten";
+  EXPECT_NE(env_.Trace().find("User_info: JOHN DOE   (201)555-0134\r\n"), std::string::npos);
+}
+
+TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheOnlyRecord) {
+  const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");
+  WriteRecords("LASTUSER.BBS", {first, MakeRecord("OTHER", "x", 9)});
+  LoadCaller();
+  EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), kRecordSize);
+  const UserRecord now = ReadRecord("LASTUSER.BBS");
+  EXPECT_EQ(now, g_callers.CallerRecord);
+  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
+  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
+  EXPECT_EQ(g_callers.PreviousPhoneText, "(201)555-0134");
+  EXPECT_TRUE(Log().ends_with(" Bad Format `201 555 0134' changed to (201)555-0134.\r\n"));
+  EXPECT_EQ(g_callers.LoadedRecord, first);
+  EXPECT_TRUE(g_callers.Loaded);
+}
+
+TEST_F(RecordFilesTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
+  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
+  WriteRecords("lastuser.bbs", {first, first});
+  g_settings.RealNameIsNumber = true;
+  LoadCaller();
+  const UserRecord now = ReadRecord("lastuser.bbs");
+  EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
+  EXPECT_EQ(FieldBytes(now, field::kRealName), std::string("(201)555-0134") + std::string(8, '\0'));
+  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kRealName}));
+}
+
+TEST_F(RecordFilesTest, NumberThatCannotBeRebuiltStaysAsTyped) {
+  // Nine digits: the text becomes the bare digits in memory, the record keeps
+  // what the caller typed, and the screening will ask for it again.
+  WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "201-555-013")});
+  LoadCaller();
+  EXPECT_EQ(g_callers.PhoneText, "201555013");
+  EXPECT_EQ(FieldText(g_callers.CallerRecord, field::kPhone), "201-555-013");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {
+  UserRecord r = MakeRecord(std::string(36, 'N'), "");
+  std::string phone = "(201)555-0134xx";
+  std::copy(phone.begin(), phone.end(), r.bytes.begin() + field::kPhone.offset);
+  WriteRecords("lastuser.bbs", {r});
+  LoadCaller();
+  EXPECT_NE(env_.Trace().find("User_info: " + std::string(36, 'N') + "   (201)555-0134xx\r\n"), std::string::npos);
+}
+
+TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
+  struct Case {
+    const char* what;
+    bool make;
+    size_t size;
+  };
+  for (const Case& c : {Case{"missing", false, 0}, Case{"empty", true, 0}, Case{"one byte short", true, 179}}) {
+    SCOPED_TRACE(c.what);
+    unlink("lastuser.bbs");
+    if (c.make) WriteFile("lastuser.bbs", std::string(c.size, 'x'));
+    OpenLog();  // the exit routine closed it
+    const size_t log_before = Log().size();
+    EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+    EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 `Lastuser.Bbs' not found! Aborting...\r\n");
+    EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\n"));
+    EXPECT_NE(ScreenRow(22).find("`Lastuser.Bbs' not found! Aborting..."), std::string::npos);
+    EXPECT_EQ(FileExists("lastuser.bbs"), c.make);
+    if (c.make) {
+      EXPECT_EQ(ReadFile("lastuser.bbs").size(), c.size) << "nothing is written";
+    }
+    g_screen = Screen{};
+  }
+  // A directory in the file's place is no record file either.
+  mkdir("lastuser.bbs", 0755);
+  EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+}
+
+TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow) {
+  UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
+  SetKeys(&r, 0x5A);
+  WriteRecords("lastuser.bbs", {r});
+  LoadCaller();
+  // A later step of the run has written a completed number into the file.
+  UserRecord completed = r;
+  StoreText(&completed, field::kPhone, "(201)555-7777");
+  WriteRecords("lastuser.bbs", {completed, r});
+
+  struct Case {
+    uint16_t level;
+    uint8_t mask;
+    uint8_t keys;
+  };
+  uint8_t keys = 0x5A;
+  for (const Case& c : {Case{20, 0, 0x5A}, Case{40000, 0x81, 0xDB}, Case{3, 0x81, 0x5A}}) {
+    g_settings.ValidatedLevel = c.level;
+    g_settings.ToggleKeys = c.mask;
+    UpdateCaller();
+    const UserRecord now = ReadRecord("lastuser.bbs");
+    EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
+    EXPECT_EQ(static_cast<uint16_t>(LevelOf(now)), c.level);
+    EXPECT_EQ(KeysOf(now), c.keys) << int{c.mask};
+    EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-7777");
+    EXPECT_TRUE(OnlyFieldsDiffer(completed, now, {field::kLevel, field::kKeys}));
+    EXPECT_TRUE(env_.Trace().ends_with("info updated to " + std::to_string(c.level) + "\r\n"));
+    keys = c.keys;
+  }
+  EXPECT_EQ(keys, 0x5A);
+}
+
+TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
+  WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
+  LoadCaller();
+  WriteFile("lastuser.bbs", "short");
+  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  EXPECT_EQ(ReadFile("lastuser.bbs"), "short");
+  unlink("lastuser.bbs");
+  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  EXPECT_FALSE(FileExists("lastuser.bbs"));
+}
+
+TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  mkdir("bbs", 0755);
+  const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
+  WriteRecords("bbs/lastuser.bbs", {r});
+  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  LoadCaller();
+  chmod("bbs", 0555);
+  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  chmod("bbs", 0755);
+  EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r));
+}
+
+// A run killed while it rewrites the record leaves the old record or the new
+// one, never an empty, short or mixed file.
+TEST_F(RecordFilesTest, KillDuringRewriteLeavesTheOldOrTheNewRecord) {
+  const UserRecord a = MakeRecord("OLD", "(201)555-0134", 1);
+  const UserRecord b = MakeRecord("NEW", "(201)555-7777", 2);
+  for (int round = 0; round < 40; ++round) {
+    WriteRecords("lastuser.bbs", {a});
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0;; ++i) RewriteCaller(i % 2 ? a : b);
+    }
+    usleep(static_cast<useconds_t>(200 + (round * 397) % 3000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string now = ReadFile("lastuser.bbs");
+    EXPECT_TRUE(now == RecordBytes(a) || now == RecordBytes(b)) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace vortane

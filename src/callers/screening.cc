@@ -1,0 +1,192 @@
+// Screening the caller's number: a complete number insisted on, the operator's
+// list of bad numbers, and the other users of the BBS.
+#include "callers/screening.h"
+
+#include <cstring>
+#include <vector>
+
+#include "callers/caller_state.h"
+#include "callers/phone_number.h"
+#include "callers/record_files.h"
+#include "callers/translate.h"
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/dos_names.h"
+#include "platform/dos_text.h"
+#include "platform/record_io.h"
+#include "run/exit.h"
+#include "run/state.h"
+
+namespace vortane {
+namespace {
+
+// The user file is read this many records at a time.
+constexpr size_t kRecordsPerBlock = 4096;
+
+bool PunctuationInPlace(const PhoneField& f) { return f[0] == '(' && f[4] == ')' && f[8] == '-'; }
+
+PhoneField DigitsOf(const PhoneField& f) {
+  std::string digits;
+  for (char c : FieldText(f)) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  return MakePhoneField(digits);
+}
+
+std::string ReferenceName() { return FieldText(g_callers.ReferenceRecord, field::kName); }
+
+[[noreturn]] void RefuseDuplicate() {
+  SendToCaller("This phone number is already in use by another user...\n\r");
+  HangUp();
+  ExitProgram(kExitDuplicate);
+}
+
+// Compares every whole record of the open user file with the number; an
+// incomplete record at the end is not a record.
+bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
+  const UserRecord& ref = g_callers.ReferenceRecord;
+  const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
+  std::vector<uint8_t> block(kRecordsPerBlock * kRecordSize);
+  bool found = false;
+  for (;;) {
+    size_t n = ReadFull(fd, block.data(), block.size(), path);
+    size_t whole = n / kRecordSize;
+    for (size_t i = 0; i < whole; ++i) {
+      const uint8_t* rec = block.data() + i * kRecordSize;
+      // The phone bytes first: nearly every record differs there.
+      if (std::memcmp(rec + field::kPhone.offset, number.data(), number.size()) != 0) continue;
+      if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
+      const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,
+                                               field::kName.width);
+      const std::string their_phone = FieldText(reinterpret_cast<const char*>(rec) + field::kPhone.offset,
+                                                field::kPhone.width);
+      if (!found) {
+        LogWrite(LogStamp() + " Not calling back `" + ReferenceName() + "' at " + their_phone + ".");
+      }
+      LogWrite(LogStamp() + " `" + ReferenceName() + "' has same phone number as `" + their_name + "'.");
+      found = true;
+    }
+    if (n < block.size()) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+PhoneField ReCheckNumber(const PhoneField& number) {
+  CallerState& c = g_callers;
+  PhoneField a = number;
+  PhoneField b = number;
+  g_run.CallerHungUp = false;
+  // A number of 13 characters passes whatever it holds, and so does one with
+  // its punctuation in place whatever its length.
+  while (!(FieldLength(b.data()) == 13 || g_run.CallerHungUp || PunctuationInPlace(a))) {
+    b = DigitsOf(a);
+    AskCompleteNumber(&b);
+    a = b;
+    g_run.CallerHungUp = !FossilCarrier();
+  }
+
+  if (c.IncompleteAsked) {
+    DeTranslate();
+    if (c.DeTranslated) {
+      a = MakePhoneField(c.PhoneText);
+      b = a;
+    }
+    c.CallerRecord = ReReadCaller();
+    SetPhone(&c.CallerRecord, a);
+    if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(a));
+    RewriteCaller(c.CallerRecord);
+    SendToCaller("\n\r");
+    SendToCaller("Re-Checking for dups...Please wait!\n\r");
+    StatusWrite("Re-Checking for dups and bad phone format!\n\r");
+    if (FindDuplicates(PhoneOf(c.CallerRecord))) RefuseDuplicate();
+  }
+
+  StatusWrite(FieldBytes(b));
+  TranslateNumber(&b);
+  TraceWrite("fin clean " + FieldBytes(b));
+  return b;
+}
+
+bool FindDuplicates(const PhoneField& number) {
+  if (CheckBadNumber(number)) RefuseBadNumber();
+  g_run.DuplicateFound = false;
+  const std::string path = HostPath(g_settings.UserFile);
+  int fd = OpenRecordFile(path);
+  if (fd < 0) {
+    const std::string name = ProperCase(g_settings.UserFile);
+    TraceWrite("Can't open/find " + name + "!");
+    StatusWrite("`" + name + "' not found!  Skipping DUPE Check...\n\r");
+    LogWrite(LogStamp() + " `" + name + "' not found! Skipping DUPE Check.");
+    return false;
+  }
+  g_run.DuplicateFound = ScanUserFile(fd, path, number);
+  CloseRecordFile(fd);
+  TraceWrite(std::string("dups: ") + TruthText(g_run.DuplicateFound));
+  return g_run.DuplicateFound;
+}
+
+bool MatchWildcard(const std::string& pattern, const std::string& number) {
+  std::string copy = number;
+  for (size_t i = 0; i < pattern.size() && i < copy.size(); ++i) {
+    if (pattern[i] == '#') copy[i] = '#';
+  }
+  return copy == pattern;
+}
+
+bool CheckBadNumber(const PhoneField& number) {
+  const std::string n = FieldText(number);
+  bool bad = false;
+  DosTextFile f;
+  if (!DosTextOpen(&f, "number.bad")) return false;
+  // A line with "#" is a pattern for the whole number; any other line that is
+  // not empty matches a number that contains it. An empty line matches nothing.
+  std::string line;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    if (line.find('#') != std::string::npos) bad = MatchWildcard(line, n);
+    if (bad || (!line.empty() && n.find(line) != std::string::npos)) break;
+  }
+  DosTextClose(&f);
+  if (!line.empty() && n.find(line) != std::string::npos) bad = true;
+  if (bad) {
+    const std::string name = ReferenceName();
+    LogWrite(LogStamp() + " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");
+    if (line != n) {
+      LogWrite(LogStamp() + "  " + std::string(name.size(), '=') + "  -- " + line + ",  Wildcards in NUMBER.BAD !");
+    }
+  }
+  TraceWrite("badnumber " + n + " " + TruthText(bad) + " " + line);
+  return bad;
+}
+
+void RefuseBadNumber() {
+  DosTextFile f;
+  if (DosTextOpen(&f, "badnbr.txt")) {
+    std::string line;
+    while (!DosTextEof(&f)) {
+      DosTextReadLine(&f, &line);
+      if (FossilCarrier()) {
+        SendToCaller(line + "\n\r");
+      } else {
+        ModemWindowWrite(line + "\n\r");
+      }
+    }
+    DosTextClose(&f);
+  } else {
+    TraceWrite("badnbr.txt not there,");
+  }
+  while (FossilCarrier()) {
+    LowerDtr();
+    SendToCaller(g_settings.HangUpString + "\r");
+    RaiseDtr();
+  }
+  ExitProgram(kExitBadNumber);
+}
+
+}  // namespace vortane

@@ -1,0 +1,231 @@
+#include "callers/screening.h"
+
+#include <gtest/gtest.h>
+
+#include "callers/caller_state.h"
+#include "callers/record_files.h"
+#include "callers/record_test_support.h"
+#include "modem/modem_test_env.h"
+#include "sim/sim_keyboard.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ExitCodeOf;
+using testenv::MakeRecord;
+using testenv::ModemTestEnv;
+using testenv::ReadFile;
+using testenv::ReadRecord;
+using testenv::WriteFile;
+using testenv::WriteRecords;
+
+const char* const kStamp = "91/3/5  12:00:00";
+
+// A caller JOHN DOE on line, with the log open and a translation table that
+// dials the home area without its code.
+class ScreeningTest : public ::testing::Test {
+ protected:
+  ScreeningTest() {
+    g_settings.AreaCode = "201";
+    OpenLog();
+    g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
+    g_callers.CallerRecord = g_callers.ReferenceRecord;
+    WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+  }
+  std::string Log() const { return ReadFile("vortane.log"); }
+  ModemTestEnv env_;
+};
+
+TEST(MatchWildcardTest, HashStandsForOneCharacterAndLengthsMustAgree) {
+  struct Case {
+    const char* pattern;
+    const char* number;
+    bool match;
+  };
+  for (const Case& c : {Case{"(201)555-####", "(201)555-0134", true}, Case{"(201)555-####", "(201)555-013", false},
+                        Case{"(201)555-###", "(201)555-0134", false}, Case{"(###)", "(201)555-0134", false},
+                        Case{"#############", "(201)555-0134", true}, Case{"(201)555-0134", "(201)555-0134", true},
+                        Case{"", "", true}, Case{"#", "", false}}) {
+    EXPECT_EQ(MatchWildcard(c.pattern, c.number), c.match) << c.pattern << " " << c.number;
+  }
+}
+
+TEST_F(ScreeningTest, BadNumberList) {
+  struct Case {
+    std::string file;
+    std::string number;
+    bool bad;
+    std::string log;  // after the stamp of each line
+    std::string trace;
+  };
+  const std::string found = " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !\r\n";
+  const Case cases[] = {
+      {"(201)555-0134\r\n", "(201)555-0134", true, found, "badnumber (201)555-0134 TRUE (201)555-0134"},
+      {"999\r\n555-01\r\n777\r\n", "(201)555-0134", true,
+       found + kStamp + "  ========  -- 555-01,  Wildcards in NUMBER.BAD !\r\n",
+       "badnumber (201)555-0134 TRUE 555-01"},
+      {"(201)555-####", "(201)555-0134", true,
+       found + kStamp + "  ========  -- (201)555-####,  Wildcards in NUMBER.BAD !\r\n",
+       "badnumber (201)555-0134 TRUE (201)555-####"},
+      {"(201)555-####\r\n", "(201)555-013", false, "", "badnumber (201)555-013 FALSE (201)555-####"},
+      {"(###)\r\n", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE (###)"},
+      // An empty line matches nothing and does not end the search.
+      {"111\r\n\r\n0134\r\n", "(201)555-0134", true,
+       found + kStamp + "  ========  -- 0134,  Wildcards in NUMBER.BAD !\r\n", "badnumber (201)555-0134 TRUE 0134"},
+      {"111\r\n\r\n", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
+      {"", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
+  };
+  for (const Case& c : cases) {
+    const size_t log_at = Log().size();
+    const size_t trace_at = env_.Trace().size();
+    WriteFile("NUMBER.BAD", c.file);
+    EXPECT_EQ(CheckBadNumber(MakePhoneField(c.number)), c.bad) << c.file;
+    std::string log = Log().substr(log_at);
+    std::string want = c.log.empty() ? "" : kStamp + c.log;
+    EXPECT_EQ(log, want) << c.file;
+    EXPECT_EQ(env_.Trace().substr(trace_at), c.trace + "\r\n") << c.file;
+  }
+  // No list: nothing is bad, and nothing is logged or traced.
+  unlink("NUMBER.BAD");
+  const std::string trace = env_.Trace();
+  EXPECT_FALSE(CheckBadNumber(MakePhoneField("(201)555-0134")));
+  EXPECT_EQ(env_.Trace(), trace);
+}
+
+TEST_F(ScreeningTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
+  env_.modem().set_carrier(true);
+  WriteFile("number.bad", "(201)555-0134\r\n");
+  WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
+  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(PhoneOf(g_callers.ReferenceRecord)); }), 3);
+  EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
+  EXPECT_FALSE(env_.modem().carrier());
+  EXPECT_EQ(env_.modem().commands().back(), "ATH0");
+}
+
+TEST_F(ScreeningTest, BadNumberWithoutTextOrCarrier) {
+  WriteFile("number.bad", "555\r\n");
+  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(PhoneOf(g_callers.ReferenceRecord)); }), 3);
+  EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
+  EXPECT_EQ(env_.modem().SentText(), "");
+  EXPECT_EQ(env_.modem().dtr_drops(), 0);
+}
+
+TEST_F(ScreeningTest, DuplicateScan) {
+  const PhoneField number = MakePhoneField("(201)555-0134");
+  const UserRecord own = g_callers.ReferenceRecord;
+  const UserRecord same_name = MakeRecord("JOHN DOE", "(201)555-0134", 7);
+  const UserRecord jane = MakeRecord("JANE ROE", "(201)555-0134", 3);
+  const UserRecord bob = MakeRecord("BOB", "(201)555-0134", 4);
+  const UserRecord other_number = MakeRecord("ANN", "(201)555-0135", 5);
+  struct Case {
+    const char* what;
+    std::vector<UserRecord> users;
+    size_t cut;  // bytes cut off the end of the file
+    bool dup;
+    std::string log;
+  };
+  const std::string first = std::string(kStamp) + " Not calling back `JOHN DOE' at (201)555-0134.\r\n";
+  const Case cases[] = {
+      {"own record only", {own}, 0, false, ""},
+      {"same name field", {other_number, same_name, own}, 0, false, ""},
+      {"empty file", {}, 0, false, ""},
+      {"one duplicate", {own, jane, other_number}, 0, true,
+       first + kStamp + " `JOHN DOE' has same phone number as `JANE ROE'.\r\n"},
+      {"two duplicates, all read", {jane, own, bob}, 0, true,
+       first + kStamp + " `JOHN DOE' has same phone number as `JANE ROE'.\r\n" + kStamp +
+           " `JOHN DOE' has same phone number as `BOB'.\r\n"},
+      {"incomplete last record", {own, jane}, 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    WriteRecords("user.bbs", c.users);
+    std::string bytes = ReadFile("user.bbs");
+    WriteFile("user.bbs", bytes.substr(0, bytes.size() - c.cut));
+    const size_t log_at = Log().size();
+    EXPECT_EQ(FindDuplicates(number), c.dup) << c.what;
+    EXPECT_EQ(g_run.DuplicateFound, c.dup) << c.what;
+    EXPECT_EQ(Log().substr(log_at), c.log) << c.what;
+    EXPECT_TRUE(env_.Trace().ends_with(std::string("dups: ") + (c.dup ? "TRUE" : "FALSE") + "\r\n")) << c.what;
+  }
+}
+
+TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
+  g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
+  EXPECT_FALSE(FindDuplicates(MakePhoneField("(201)555-0134")));
+  EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
+  EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);
+  EXPECT_TRUE(env_.Trace().ends_with("Can't open/find C:\\Bbs\\Nowhere.Bbs!\r\n"));
+}
+
+TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {
+  env_.modem().set_carrier(true);
+  struct Case {
+    const char* stored;
+    const char* dialled;
+  };
+  // Thirteen characters pass whatever they hold, and so does a number with its
+  // punctuation in place whatever its length.
+  for (const Case& c : {Case{"(201)555-0134", "555-0134"}, Case{"2015550134abc", "1-2015-5501-34"},
+                        Case{"(201)555-013", "555-013"}}) {
+    g_callers = CallerState{};
+    g_callers.ReferenceRecord = MakeRecord("JOHN DOE", c.stored);
+    PhoneField dial = ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
+    EXPECT_EQ(FieldText(dial), c.dialled) << c.stored;
+    EXPECT_FALSE(g_callers.IncompleteAsked);
+  }
+  EXPECT_EQ(env_.modem().SentText(), "");
+  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013" + std::string(8, '\0') + "\r\n"));
+}
+
+TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
+  UserRecord stored = MakeRecord("JOHN DOE", "555-01");
+  WriteRecords("lastuser.bbs", {stored, stored});
+  g_callers.ReferenceRecord = stored;
+  g_callers.CallerRecord = stored;
+  g_settings.RealNameIsNumber = true;
+  env_.modem().set_carrier(true);
+  // The first answer is still incomplete; the second one passes.
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
+  PhoneField dial = ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
+  EXPECT_EQ(FieldText(dial), "555-0134");
+  const UserRecord now = ReadRecord("lastuser.bbs");
+  EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
+  EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-0134");
+  EXPECT_EQ(FieldText(now, field::kRealName), "(201)555-0134");
+  EXPECT_EQ(now, g_callers.CallerRecord);
+  EXPECT_TRUE(testenv::OnlyFieldsDiffer(stored, now, {field::kPhone, field::kRealName}));
+  const std::string heard = env_.modem().far_end_heard();
+  EXPECT_NE(heard.find("\n\rThanks!\n\r\n\rRe-Checking for dups...Please wait!\n\r"), std::string::npos);
+  EXPECT_NE(ScreenRow(22).find("Re-Checking for dups and bad phone format!"), std::string::npos);
+  EXPECT_NE(Log().find(" Complete number ? -=> 5550134.\r\n"), std::string::npos);
+  EXPECT_FALSE(g_run.CallerHungUp);
+}
+
+TEST_F(ScreeningTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
+  WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
+  WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
+  g_callers.ReferenceRecord = ReadRecord("lastuser.bbs");
+  env_.modem().set_carrier(true);
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
+  EXPECT_EQ(ExitCodeOf([] { ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)); }), 4);
+  EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
+      "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
+  EXPECT_FALSE(env_.modem().carrier());
+  EXPECT_NE(Log().find(" `JOHN DOE' has same phone number as `JANE ROE'.\r\n"), std::string::npos);
+}
+
+TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
+  WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
+  g_callers.ReferenceRecord = ReadRecord("lastuser.bbs");
+  env_.modem().set_carrier(true);
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
+  env_.modem().HangUpAt(5000);
+  ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
+  EXPECT_TRUE(g_run.CallerHungUp);
+  const std::string heard = ReadFile("vortane.log");
+  EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
+  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "55");
+}
+
+}  // namespace
+}  // namespace vortane
