@@ -63,12 +63,13 @@ XlatRule SplitRule(std::string_view line) {
   return rule;
 }
 
-// Whether the rule on `line` applies to the long-distance form `form`; only the
-// prefix is looked at, so a rule that does not apply costs little.
+// Whether the rule on `line` applies to the long-distance form `form`: its
+// prefix (the first word) begins the form. A blank line has an empty prefix,
+// which begins every form.
 bool RuleApplies(std::string_view line, std::string_view form) {
-  size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return true;  // a blank line: empty prefix
-  line.remove_prefix(first);
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  line.remove_prefix(i);
   return form.starts_with(line.substr(0, line.find(' ')));
 }
 
