@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_names.h"
 #include "platform/process.h"
@@ -16,15 +18,21 @@ namespace {
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // Makes sure a byte is buffered unless the file has ended. False at the end.
+// A Ctrl-Z ends the file: the block is cut there and nothing more is read, so
+// the line reader only ever looks for CR.
 bool Fill(DosTextFile* f) {
-  if (f->at_end) return false;
   if (f->pos < f->len) return true;
+  if (f->at_end) return false;
   for (;;) {
     ssize_t n = read(f->fd, f->buf, sizeof f->buf);
     if (n > 0) {
       f->pos = 0;
       f->len = static_cast<size_t>(n);
-      return true;
+      if (const void* z = std::memchr(f->buf, kCtrlZ, f->len)) {
+        f->len = static_cast<size_t>(static_cast<const unsigned char*>(z) - f->buf);
+        f->at_end = true;
+      }
+      return f->len > 0;
     }
     if (n == 0) {
       f->at_end = true;
@@ -38,15 +46,8 @@ bool Fill(DosTextFile* f) {
   }
 }
 
-// The next byte, or -1 at the end of the file or at a Ctrl-Z.
-int Peek(DosTextFile* f) {
-  if (!Fill(f)) return -1;
-  if (f->buf[f->pos] == kCtrlZ) {
-    f->at_end = true;
-    return -1;
-  }
-  return f->buf[f->pos];
-}
+// The next byte, or -1 at the end of the file.
+int Peek(DosTextFile* f) { return Fill(f) ? f->buf[f->pos] : -1; }
 
 }  // namespace
 
@@ -76,15 +77,20 @@ bool DosTextEof(DosTextFile* f) { return Peek(f) < 0; }
 
 void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {
   line->clear();
-  for (;;) {
-    int c = Peek(f);
-    if (c < 0) return;
-    ++f->pos;
-    if (c == '\r') {
+  // The characters up to the next CR are taken a block at a time.
+  while (Fill(f)) {
+    const unsigned char* run = f->buf + f->pos;
+    size_t count = f->len - f->pos;
+    const void* cr = std::memchr(run, '\r', count);
+    if (cr) count = static_cast<size_t>(static_cast<const unsigned char*>(cr) - run);
+    if (line->size() < max_length)
+      line->append(reinterpret_cast<const char*>(run), std::min(count, max_length - line->size()));
+    f->pos += count;
+    if (cr) {
+      ++f->pos;
       if (Peek(f) == '\n') ++f->pos;
       return;
     }
-    if (line->size() < max_length) line->push_back(static_cast<char>(c));
   }
 }
 

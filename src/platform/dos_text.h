@@ -19,10 +19,10 @@ constexpr size_t kMaxTextLength = 255;
 struct DosTextFile {
   int fd = -1;
   std::string path;  // host path, for the I/O error stop
-  unsigned char buf[4096];
+  unsigned char buf[16384];
   size_t pos = 0;
-  size_t len = 0;
-  bool at_end = false;  // end of data or Ctrl-Z reached
+  size_t len = 0;       // bytes in buf, up to a Ctrl-Z
+  bool at_end = false;  // nothing to read after buf: end of data or Ctrl-Z
 };
 
 // Opens the file named `dos_name` (resolved with HostPath). False when it does

@@ -51,10 +51,26 @@ TEST(DosTextTest, LongLinesAreCutAndTheRestSkipped) {
   EXPECT_EQ(lines[1], "next");
   // Lines that straddle the read blocks come out whole.
   std::string big;
-  for (int i = 0; i < 2000; ++i) big += "line" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) big += "line" + std::to_string(i) + "\r\n";
   lines = Lines(big);
-  ASSERT_EQ(lines.size(), 2000u);
-  EXPECT_EQ(lines[1999], "line1999");
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines[19999], "line19999");
+}
+
+TEST(DosTextTest, LineEndsAndCtrlZAtTheBlockBoundary) {
+  TestEnv env;
+  const size_t block = sizeof DosTextFile{}.buf;
+  // A CR as the last byte of one block and its LF as the first of the next.
+  std::string text = "A\r\n" + std::string(block - 4, 'x') + "\r\nB\r\n";
+  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x'), "B"}));
+  // An LF alone at the start of a block is an ordinary character.
+  text = "A\r\n" + std::string(block - 3, 'x') + "\nB\r\n";
+  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x')}));
+  // A Ctrl-Z in a later block ends the file there, also in mid-line.
+  text = "A\r\n" + std::string(block, 'y') + "\r\nC\x1a" "D\r\nE\r\n";
+  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'y'), "C"}));
+  text = std::string(block, 'z') + "\x1a\r\nF\r\n";
+  EXPECT_EQ(Lines(text), V{std::string(255, 'z')});
 }
 
 TEST(DosTextTest, MissingFileOrDirectoryDoesNotOpen) {

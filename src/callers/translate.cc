@@ -1,0 +1,187 @@
+// The dial-number translation tables: CALLXLAT.TXT prefix rules, and the older
+// TRANSLAT.TXT search-and-replace pairs, read forwards and backwards.
+#include "callers/translate.h"
+
+#include <string>
+#include <string_view>
+
+#include "callers/caller_state.h"
+#include "callers/long_distance.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "platform/dos_text.h"
+#include "run/state.h"
+
+namespace vortane {
+namespace {
+
+const char kNoOldStyleTable[] = "Can't find your OLD STYLE translation file, TRANSLAT.TXT\n\r";
+
+std::string_view Trimmed(std::string_view s) {
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The text up to the first blank of `s` (all of it without one); `*rest` gets
+// what follows that blank.
+std::string_view FirstWord(std::string_view s, std::string_view* rest) {
+  size_t blank = s.find(' ');
+  if (blank == std::string_view::npos) {
+    *rest = {};
+    return s;
+  }
+  *rest = s.substr(blank + 1);
+  return s.substr(0, blank);
+}
+
+// The word after the blanks at the start of `s`, up to the next blank.
+std::string_view NextWord(std::string_view s, std::string_view* rest) {
+  size_t start = s.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    *rest = {};
+    return {};
+  }
+  return FirstWord(s.substr(start), rest);
+}
+
+// One CALLXLAT.TXT rule: a prefix of the long-distance form, what replaces it,
+// and the marker ("$..." for long distance).
+struct XlatRule {
+  std::string_view prefix;
+  std::string_view replacement;
+  std::string_view marker;
+};
+
+XlatRule SplitRule(std::string_view line) {
+  XlatRule rule;
+  std::string_view rest;
+  rule.prefix = FirstWord(Trimmed(line), &rest);
+  rule.replacement = NextWord(rest, &rest);
+  rule.marker = Trimmed(rest);
+  return rule;
+}
+
+// Whether the rule on `line` applies to the long-distance form `form`: its
+// prefix (the first word) begins the form. A blank line has an empty prefix,
+// which begins every form.
+bool RuleApplies(std::string_view line, std::string_view form) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  line.remove_prefix(i);
+  return form.starts_with(line.substr(0, line.find(' ')));
+}
+
+// One TRANSLAT.TXT pair: the stored shape (word 1) and its dial form (word 2).
+// False for a line without a blank, which holds no pair.
+bool SplitPair(const std::string& line, std::string* word1, std::string* word2) {
+  std::string_view rest;
+  std::string_view first = FirstWord(line, &rest);
+  if (first.size() == line.size()) return false;
+  *word1 = first;
+  *word2 = NextWord(rest, &rest);
+  return true;
+}
+
+// `text` with the first occurrence of `from` replaced by `to` (a text of at
+// most 255 characters).
+std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {
+  SplitResult parts = SplitAround(text, from);
+  return (parts.before + to + parts.after).substr(0, kMaxTextLength);
+}
+
+}  // namespace
+
+std::string LongDistanceForm(const PhoneField& number) {
+  std::string form = "1-";
+  std::string text = FieldText(number);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') continue;
+    form += text[i];
+    // Positions 4 and 8 end the area code and the exchange.
+    if (i == 3 || i == 7) form += '-';
+  }
+  return form;
+}
+
+void TranslateNumber(PhoneField* number) {
+  std::string form = LongDistanceForm(*number);
+  DosTextFile f;
+  if (!DosTextOpen(&f, "callxlat.txt")) {
+    StatusWrite("...Using old method...");
+    TranslateOldStyle(number);
+    CheckAreaCode(number);
+    return;
+  }
+  // When no rule applies the number is dialled in its long-distance form, and
+  // so it is a long-distance call.
+  std::string dial = form;
+  bool long_distance = true;
+  std::string line;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    if (!RuleApplies(line, form)) continue;
+    XlatRule rule = SplitRule(line);
+    dial.assign(rule.replacement);
+    dial.append(form, rule.prefix.size());
+    long_distance = rule.marker.starts_with('$');
+    break;
+  }
+  DosTextClose(&f);
+  g_run.IsLongDistance = long_distance;
+  StoreText(number, dial);
+}
+
+void TranslateOldStyle(PhoneField* number) {
+  std::string& phone = g_callers.PhoneText;
+  phone = FieldText(*number);
+  g_run.OldStyleTranslated = false;
+  DosTextFile f;
+  if (!DosTextOpen(&f, "translat.txt")) {
+    StatusWrite(kNoOldStyleTable);
+    return;
+  }
+  std::string line, word1, word2;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    if (!SplitPair(line, &word1, &word2)) continue;
+    LogWrite(LogStamp() + " " + phone + "  " + word2 + "  " + word1);
+    if (word1.empty() || phone.find(word1) == std::string::npos) continue;
+    phone = ReplaceFirst(phone, word1, word2);
+    StatusWrite("  Translated to " + phone + "\n\r");
+    StoreText(number, phone);
+    g_run.OldStyleTranslated = true;
+    break;
+  }
+  DosTextClose(&f);
+}
+
+void DeTranslate() {
+  g_callers.DeTranslated = false;
+  const std::string entry = g_callers.PhoneText;
+  LogWrite(LogStamp() + " " + g_run.TaskHex);
+  DosTextFile f;
+  if (!DosTextOpen(&f, "translat.txt")) {
+    StatusWrite(kNoOldStyleTable);
+    return;
+  }
+  std::string line, word1, word2;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    // Lines with "###" are for the forward direction only.
+    if (line.find("###") != std::string::npos) continue;
+    if (!SplitPair(line, &word1, &word2)) continue;
+    LogWrite(LogStamp() + " " + entry + "  " + word1 + "  " + word2);
+    if (word2.empty() || entry.find(word2) == std::string::npos) continue;
+    g_callers.PhoneText = ReplaceFirst(entry, word2, word1);
+    std::string change = entry + " De-Translated to " + g_callers.PhoneText + ".";
+    StatusWrite(change + "\n\r");
+    LogWrite(LogStamp() + " " + change);
+    g_callers.DeTranslated = true;
+    break;
+  }
+  DosTextClose(&f);
+}
+
+}  // namespace vortane
