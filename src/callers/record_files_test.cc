@@ -54,7 +54,8 @@ TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheOnlyRecord) {
   EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
   EXPECT_EQ(g_callers.PreviousPhoneText, "(201)555-0134");
-  EXPECT_TRUE(Log().ends_with(" Bad Format `201 555 0134' changed to (201)555-0134.\r\n"));
+  // The repair, then the de-translation's line (the task number, empty here).
+  EXPECT_EQ(Log(), "91/3/5  12:00:00 Bad Format `201 555 0134' changed to (201)555-0134.\r\n91/3/5  12:00:00 \r\n");
   EXPECT_EQ(g_callers.LoadedRecord, first);
   EXPECT_TRUE(g_callers.Loaded);
 }
@@ -77,7 +78,7 @@ TEST_F(RecordFilesTest, NumberThatCannotBeRebuiltStaysAsTyped) {
   LoadCaller();
   EXPECT_EQ(g_callers.PhoneText, "201555013");
   EXPECT_EQ(FieldText(g_callers.CallerRecord, field::kPhone), "201-555-013");
-  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Log(), "91/3/5  12:00:00 \r\n") << "no repair logged";
 }
 
 TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {

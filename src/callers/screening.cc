@@ -37,6 +37,11 @@ PhoneField DigitsOf(const PhoneField& f) {
   return MakePhoneField(digits);
 }
 
+// A line that is not empty matches a number holding it.
+bool Contains(const std::string& number, const std::string& line) {
+  return !line.empty() && line.size() <= number.size() && number.find(line) != std::string::npos;
+}
+
 std::string ReferenceName() { return FieldText(g_callers.ReferenceRecord, field::kName); }
 
 [[noreturn]] void RefuseDuplicate() {
@@ -132,6 +137,7 @@ bool FindDuplicates(const PhoneField& number) {
 }
 
 bool MatchWildcard(const std::string& pattern, const std::string& number) {
+  if (pattern.size() != number.size()) return false;  // a "#" never stands for nothing
   std::string copy = number;
   for (size_t i = 0; i < pattern.size() && i < copy.size(); ++i) {
     if (pattern[i] == '#') copy[i] = '#';
@@ -150,10 +156,10 @@ bool CheckBadNumber(const PhoneField& number) {
   while (!DosTextEof(&f)) {
     DosTextReadLine(&f, &line);
     if (line.find('#') != std::string::npos) bad = MatchWildcard(line, n);
-    if (bad || (!line.empty() && n.find(line) != std::string::npos)) break;
+    if (bad || Contains(n, line)) break;
   }
   DosTextClose(&f);
-  if (!line.empty() && n.find(line) != std::string::npos) bad = true;
+  if (Contains(n, line)) bad = true;
   if (bad) {
     const std::string name = ReferenceName();
     LogWrite(LogStamp() + " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");

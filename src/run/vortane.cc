@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "run/callback.h"
 #include "run/command_line.h"
 #include "run/exit.h"
 #include "run/state.h"
@@ -43,9 +44,6 @@ void UseRealPort() {
   static SerialDevice device(g_run.PortNumber);
   SetPort(&device);
 }
-
-// The callback run itself; it comes with the caller records.
-void CallbackSequence() {}
 
 }  // namespace
 

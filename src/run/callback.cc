@@ -1,0 +1,128 @@
+// The steps of one callback run, in their fixed order.
+#include "run/callback.h"
+
+#include "callers/caller_state.h"
+#include "callers/record_files.h"
+#include "callers/screening.h"
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/dial_back.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "modem/messages.h"
+#include "modem/reidentify.h"
+#include "platform/clock.h"
+#include "run/exit.h"
+#include "run/state.h"
+
+namespace vortane {
+namespace {
+
+const char* const kTitle = "Vortane  v2.01\xEE";
+const char* const kInUse = "This phone number is already in use by another user...\n\r";
+
+std::string NameOf(const UserRecord& r) { return FieldText(r, field::kName); }
+std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone); }
+
+[[noreturn]] void RefuseLongDistance() {
+  StatusWrite("This is a long distance that we will not call back.\n\r");
+  const UserRecord& ref = g_callers.ReferenceRecord;
+  LogWrite(LogStamp() + " Not calling `" + NameOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
+  ClearWindow();  // the status window, which the line above left selected
+  ExitProgram(kExitLongDistance);
+}
+
+[[noreturn]] void RefuseWrongPassword() {
+  SendToCaller("\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
+  SendToCaller("password. IF you want to get validated, please call back the BBS and \n\r");
+  SendToCaller("try again.");
+  HangUp();
+  StatusWrite("Wrong password. Userfile NOT updated!\n\r");
+  LogWrite(LogStamp() + " Wrong password. Userfile NOT updated!");
+  ExitProgram(kExitWrongPassword);
+}
+
+// The modem set-up before dialling: the INIT string, then the carrier wait.
+void InitialiseModem() {
+  SendToCaller(g_settings.InitString + "\r\n");
+  TheClock().Delay(500);
+  ClearBuffers(false);
+  SendToCaller("ATS7=" + std::to_string(g_settings.CarrierWait) + "\r\n");
+  TheClock().Delay(500);
+  ClearBuffers(false);
+}
+
+}  // namespace
+
+void Greeting() {
+  LoadCaller();
+  if (FossilCarrier()) {
+    SendToCaller(std::string(kTitle) + "\n\r\n\r");
+  } else {
+    ModemWindowWrite(std::string(kTitle) + "\n\r");
+  }
+  TheClock().Delay(5000);
+  SendIntroduction();
+}
+
+void CallbackSequence() {
+  CallerState& c = g_callers;
+  ClearBuffers(true);
+  Greeting();
+
+  // Screening, with the caller on line.
+  SendToCaller("Checking for dups...Please wait!\n\r");
+  StatusWrite("Checking for dups and bad phone format!\n\r");
+  c.ReferenceRecord = c.CallerRecord;
+  // Both checks start from the phone field as it was before the screening.
+  ReCheckNumber(PhoneOf(c.ReferenceRecord));
+  if (FindDuplicates(PhoneOf(c.CallerRecord))) {
+    SendToCaller(kInUse);
+    HangUp();
+    ExitProgram(kExitDuplicate);
+  }
+  g_run.DialNumber = ReCheckNumber(PhoneOf(c.ReferenceRecord));
+
+  // The hang-up.
+  if (g_run.CallerHungUp) StatusWrite("User hung-up!!! Bad boy!\n\r");
+  const bool refused = g_run.IsLongDistance && !g_settings.CallLongDistance;
+  if (!refused) SendToCaller("Get ready, we will call you back in a few secs...\n\r");
+  TheClock().Delay(1000);
+  while (FossilCarrier()) HangUp();
+  TraceWrite(std::string("This_Is_Ld = ") + TruthText(g_run.IsLongDistance) + " LD = " +
+             TruthText(g_settings.CallLongDistance));
+  if (refused) RefuseLongDistance();
+  if (g_run.CallerHungUp) return;
+
+  // Modem set-up and dialling.
+  TheClock().Delay(1000);
+  InitialiseModem();
+  const std::string dial = FieldText(g_run.DialNumber.data(), g_run.DialNumber.size());
+  LogWrite(LogStamp() + " Calling back `" + NameOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
+  if (g_run.OldStyleTranslated) {
+    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " +
+             c.PhoneText.substr(0, c.PhoneText.find('\0')) + ".");
+  }
+  LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
+  StatusWrite("Calling back " + NameOf(c.CallerRecord) + " at " + dial + "\n\r");
+  g_dial.AttemptCount = 0;
+  TheClock().Delay(500);
+  ClearBuffers(false);
+  DialBack();
+  if (!FossilCarrier()) return;
+
+  // Connected.
+  LogWrite(LogStamp() + " Connected!");
+  StatusWrite("CONNECTED!");
+  TheClock().Delay(3000);
+  if (!Reidentify()) RefuseWrongPassword();
+
+  // Validated.
+  SendAfterConnectText();
+  UpdateCaller();
+  LogWrite(LogStamp() + " Userfile updated.");
+}
+
+}  // namespace vortane
