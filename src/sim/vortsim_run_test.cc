@@ -28,8 +28,8 @@ struct SimRun {
 };
 
 // Runs build/vortsim with `args` in the current directory, standard input from
-// /dev/null; `signal_after_ms` sends SIGTERM that long after the start.
-SimRun RunVortsim(std::vector<std::string> args, int signal_after_ms = 0) {
+// /dev/null; SIGTERM is sent as soon as the file `signal_when` exists.
+SimRun RunVortsim(std::vector<std::string> args, const char* signal_when = nullptr) {
   std::vector<char*> argv;
   args.insert(args.begin(), VORTSIM_BIN);
   for (auto& a : args) argv.push_back(a.data());
@@ -42,8 +42,8 @@ SimRun RunVortsim(std::vector<std::string> args, int signal_after_ms = 0) {
   pid_t pid;
   EXPECT_EQ(posix_spawn(&pid, VORTSIM_BIN, &fa, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&fa);
-  if (signal_after_ms > 0) {
-    usleep(static_cast<useconds_t>(signal_after_ms) * 1000);
+  if (signal_when) {
+    for (int i = 0; i < 1000 && !FileExists(signal_when); ++i) usleep(5000);
     kill(pid, SIGTERM);
   }
   int status = 0;
@@ -170,7 +170,8 @@ TEST(VortsimRunTest, AStopSignalEndsARealTimeRunWithItsReport) {
   WriteCaller();
   WriteFile("quiet.scn", "");
   auto start = std::chrono::steady_clock::now();
-  SimRun r = RunVortsim({"--real-time", "quiet.scn"}, 300);
+  // The log is opened once the run handles stop signals.
+  SimRun r = RunVortsim({"--real-time", "quiet.scn"}, "vortane.log");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(r.exit_code, 143);
   EXPECT_TRUE(r.out.starts_with("Exit code 143: stopped by signal 15 (SIGTERM).\n")) << r.out;
