@@ -1,5 +1,6 @@
 # Convenience front end for the CMake build.
-#   make          build build/vortane and build/vortcfg
+#   make          build build/vortane, build/vortcfg and build/vortsim
+#   make demo     build, then rehearse one call-back in a fresh copy of demo/ (build/demo)
 #   make test     build and run every test
 #   make sanitize build and run every test under ASan and UBSan (build-asan/)
 #   make bench    build the benchmarks in Release mode (build-bench/) and run them;
@@ -7,13 +8,18 @@
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all test sanitize bench clean
+.PHONY: all demo test sanitize bench clean
 
 all: build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
 
 build/CMakeCache.txt:
 	cmake -S . -B build -G "$(GENERATOR)"
+
+demo: all
+	rm -rf build/demo
+	cp -R demo build/demo
+	cd build/demo && ../make_demo_records && ../vortsim --real-time story.scn
 
 test: all
 	ctest --test-dir build --output-on-failure -j $(JOBS)

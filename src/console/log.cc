@@ -2,6 +2,7 @@
 #include "console/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,8 @@ void OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.LogFileName);
   g_log.log_fd = OpenAppend(g_log.log_path, &created);
+  struct stat st{};
+  g_log.log_start = fstat(g_log.log_fd, &st) == 0 ? st.st_size : 0;
 }
 
 void CloseTrace() {

@@ -8,6 +8,7 @@
 // share one log never interleave inside a line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vortane {
@@ -25,6 +26,8 @@ struct LogState {
 
   int log_fd = -1;
   std::string log_path;
+  // The log's size when it was opened: what this run wrote starts there.
+  int64_t log_start = 0;
   int trace_fd = -1;
   std::string trace_path;
 };

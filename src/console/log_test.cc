@@ -51,6 +51,8 @@ TEST(LogTest, LinesAreAppendedAndNeverForged) {
   CloseLog();
   // NUL, CR and LF become blanks; the length stays; the old line is kept.
   EXPECT_EQ(ReadFile("vortane.log"), "old line\r\n name  X Y Z\r\n");
+  // Where this run's lines start.
+  EXPECT_EQ(g_log.log_start, 10);
 }
 
 TEST(LogTest, LogFileFoundInAnyCase) {

@@ -22,6 +22,7 @@ struct SimDialStep {
   int64_t at_ms = 0;  // after the dial command's CR
   Kind kind = Kind::kText;
   std::string text;  // kText
+  bool operator==(const SimDialStep&) const = default;
 };
 
 class SimDial {
@@ -37,6 +38,7 @@ class SimDial {
 
   // Steps in time order; steps for the same moment in the order given.
   const std::vector<SimDialStep>& steps() const { return steps_; }
+  bool operator==(const SimDial&) const = default;
 
   static SimDial Silence() { return SimDial(); }
   static SimDial Busy(int64_t at_ms = 4000) { return SimDial().Result(at_ms, "BUSY"); }

@@ -7,6 +7,7 @@ void SimFarEnd::Add(SimRule rule) { rules_.push_back(Entry{std::move(rule)}); }
 
 void SimFarEnd::NewCall() {
   heard_.clear();
+  paused_at_ = kNotYet;
   for (Entry& e : rules_) e.fired_at = 0;
 }
 
@@ -15,22 +16,28 @@ std::vector<SimAction> SimFarEnd::Hear(uint8_t ch) {
   return Check(SimMatch::kContains);
 }
 
-std::vector<SimAction> SimFarEnd::Pause() { return Check(SimMatch::kEndsWith); }
+std::vector<SimAction> SimFarEnd::Pause() {
+  // Several pauses with nothing sent between them are one moment: a prompt is
+  // answered once, not once per rule that matches it.
+  if (paused_at_ == heard_.size()) return {};
+  paused_at_ = heard_.size();
+  return Check(SimMatch::kEndsWith);
+}
 
 std::vector<SimAction> SimFarEnd::Check(SimMatch mode) {
-  std::vector<SimAction> out;
   for (Entry& e : rules_) {
     if (e.spent || e.rule.mode != mode || e.rule.match.empty()) continue;
     // Both modes look at the end of the text: a kContains rule is checked after
     // every byte, so each occurrence is seen as it completes.
     if (!heard_.ends_with(e.rule.match)) continue;
-    // Not twice for the same text (several pauses with nothing sent between).
     if (e.fired_at == heard_.size()) continue;
     e.fired_at = heard_.size();
     if (e.rule.fire == SimFire::kOnce) e.spent = true;
-    out.push_back(SimAction{e.rule.delay_ms, e.rule.reply, e.rule.hang_up});
+    // Only the first rule that matches acts, so two rules for the same prompt
+    // answer its first and its second appearance.
+    return {SimAction{e.rule.delay_ms, e.rule.reply, e.rule.hang_up}};
   }
-  return out;
+  return {};
 }
 
 }  // namespace vortane

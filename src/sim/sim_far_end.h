@@ -31,6 +31,7 @@ struct SimRule {
   std::string reply;     // typed all at once after the delay
   bool hang_up = false;  // the far end hangs up (after the reply, if any)
   SimFire fire = SimFire::kOnce;
+  bool operator==(const SimRule&) const = default;
 };
 
 // What a matching rule asks for.
@@ -40,14 +41,17 @@ struct SimAction {
   bool hang_up = false;
 };
 
+// When several rules match at the same moment, only the first of them that is
+// not spent acts; a rule fires once in the whole run unless it fires every time.
 class SimFarEnd {
  public:
   void Add(SimRule rule);
   // A new call: the text heard starts again. Rules that fired once stay spent.
   void NewCall();
-  // One byte from the line; the kContains rules it completes.
+  // One byte from the line; what the first kContains rule it completes asks for.
   std::vector<SimAction> Hear(uint8_t ch);
-  // The program stopped sending; the kEndsWith rules that now match.
+  // The program stopped sending; what the first kEndsWith rule that now matches
+  // asks for.
   std::vector<SimAction> Pause();
   // Everything heard in this call.
   const std::string& heard() const { return heard_; }
@@ -60,8 +64,11 @@ class SimFarEnd {
   };
   std::vector<SimAction> Check(SimMatch mode);
 
+  static constexpr size_t kNotYet = static_cast<size_t>(-1);
+
   std::vector<Entry> rules_;
   std::string heard_;
+  size_t paused_at_ = kNotYet;  // length of the text heard at the last pause
 };
 
 }  // namespace vortane

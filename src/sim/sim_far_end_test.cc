@@ -45,6 +45,46 @@ TEST(SimFarEndTest, MatchModesAndRepeats) {
   }
 }
 
+// As Replies, with a "|" after what each send brought.
+std::string RepliesPerSend(SimFarEnd& far, const std::vector<std::string>& chunks) {
+  std::string out;
+  for (const std::string& chunk : chunks) out += Replies(far, {chunk}) + "|";
+  return out;
+}
+
+TEST(SimFarEndTest, OnlyTheFirstRuleNotSpentActs) {
+  struct Case {
+    const char* name;
+    std::vector<SimRule> rules;
+    std::vector<std::string> sent;
+    const char* replies;
+  };
+  auto once = [](const char* match, const char* reply, SimMatch mode = SimMatch::kEndsWith) {
+    return SimRule{match, mode, 0, reply, false, SimFire::kOnce};
+  };
+  auto every = [](const char* match, const char* reply) {
+    return SimRule{match, SimMatch::kEndsWith, 0, reply, false, SimFire::kEveryTime};
+  };
+  const Case cases[] = {
+      {"same text: first and second appearance", {once("pw: ", "1"), once("pw: ", "2")},
+       {"pw: ", "pw: ", "pw: "}, "1|2||"},
+      {"one appearance answered once", {once("pw: ", "1"), once("pw: ", "2")}, {"pw: ", "", ""}, "1|||"},
+      {"a shorter text that also matches", {once("pw: ", "1"), once(": ", "2")}, {"pw: ", "x: "}, "1|2|"},
+      {"every rule first: the later one never acts", {every("pw: ", "E"), once("pw: ", "1")},
+       {"pw: ", "pw: "}, "E|E|"},
+      {"every rule second: acts once the first is spent", {once("pw: ", "1"), every("pw: ", "E")},
+       {"pw: ", "pw: ", "pw: "}, "1|E|E|"},
+      {"contains rules too", {once("bye", "1", SimMatch::kContains), once("bye", "2", SimMatch::kContains)},
+       {"bye ", "bye ", "bye"}, "1|2||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFarEnd far;
+    for (const SimRule& r : c.rules) far.Add(r);
+    EXPECT_EQ(RepliesPerSend(far, c.sent), c.replies);
+  }
+}
+
 TEST(SimFarEndTest, ANewCallStartsTheTextAgain) {
   SimFarEnd far;
   far.Add(SimRule{"ok", SimMatch::kEndsWith, 250, "A", false, SimFire::kEveryTime});

@@ -96,6 +96,8 @@ void SimModem::ArriveAt(int64_t at_ms, std::string bytes) {
   Later(at_ms - clock_.ElapsedMs(), [this, bytes = std::move(bytes)] { Deliver(bytes); });
 }
 
+void SimModem::AddRule(SimRule rule) { far_end_.Add(std::move(rule)); }
+
 void SimModem::When(std::string match, SimMatch mode, int64_t delay_ms, std::string reply, SimFire fire) {
   far_end_.Add(SimRule{std::move(match), mode, delay_ms, std::move(reply), false, fire});
 }
@@ -189,6 +191,7 @@ void SimModem::Command(const std::string& line) {
 
 void SimModem::StartDial(const std::string& line) {
   dial_commands_.push_back(line);
+  dial_times_.push_back(clock_.ElapsedMs());
   size_t n = attempts_++;
   Note("dial attempt " + std::to_string(n + 1) + (n < dials_.size() ? "" : ": no answer given, silence"));
   if (n >= dials_.size()) return;

@@ -71,7 +71,9 @@ class SimModem : public SerialPort {
   void AddDial(SimDial answer) { dials_.push_back(std::move(answer)); }
   // `bytes` arrive for the program at virtual time `at_ms`.
   void ArriveAt(int64_t at_ms, std::string bytes);
-  // Far-end rules, checked against what was sent since the carrier came up.
+  // Far-end rules, checked against what was sent since the carrier came up; of
+  // several that match at one moment only the first not spent acts.
+  void AddRule(SimRule rule);
   void When(std::string match, SimMatch mode, int64_t delay_ms, std::string reply,
             SimFire fire = SimFire::kOnce);
   void HangUpWhen(std::string match, SimMatch mode, int64_t delay_ms = 0);
@@ -87,9 +89,11 @@ class SimModem : public SerialPort {
   bool opened() const { return opened_; }
   bool released() const { return released_; }
   bool watchdog() const { return watchdog_; }
-  // Every command line taken, without its CR, and the dial lines among them.
+  // Every command line taken, without its CR, and the dial lines among them with
+  // the virtual time of their CR.
   const std::vector<std::string>& commands() const { return commands_; }
   const std::vector<std::string>& dial_commands() const { return dial_commands_; }
+  const std::vector<int64_t>& dial_times() const { return dial_times_; }
   const SimTranscript& transcript() const { return transcript_; }
   std::string SentText() const { return transcript_.SentText(); }
   std::string ReceivedText() const { return transcript_.ReceivedText(); }
@@ -147,6 +151,7 @@ class SimModem : public SerialPort {
   bool pause_check_pending_ = false;
   std::vector<std::string> commands_;
   std::vector<std::string> dial_commands_;
+  std::vector<int64_t> dial_times_;
 };
 
 }  // namespace vortane

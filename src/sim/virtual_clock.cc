@@ -1,10 +1,26 @@
 // The virtual clock's time line and its event queue.
 #include "sim/virtual_clock.h"
 
+#include <time.h>
+
 #include <algorithm>
+
+#include "platform/process.h"
 
 namespace vortane {
 namespace {
+
+// A paced clock sleeps in slices this long, so a stop signal is acted on soon.
+constexpr int64_t kPaceSliceMs = 50;
+// Further behind the wall clock than this (the process was stopped for a
+// while), a paced clock starts pacing afresh instead of rushing to catch up.
+constexpr int64_t kPaceSlackMs = 250;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
 
 int64_t WallMs(const DosDateTime& t) {
   int64_t days = DaysFromCivil(t.year, t.month, t.day);
@@ -34,23 +50,52 @@ void VirtualClock::At(int64_t at_ms, std::function<void()> fn) { events_.emplace
 
 int64_t VirtualClock::NextEventMs() const { return events_.empty() ? -1 : events_.begin()->first; }
 
+void VirtualClock::set_real_time(bool on) {
+  real_time_ = on;
+  pace_wall_ms_ = MonotonicMs();
+  pace_virtual_ms_ = now_ms_;
+}
+
+void VirtualClock::PaceTo(int64_t to_ms) {
+  if (!real_time_ || to_ms <= now_ms_) return;
+  const int64_t target = pace_wall_ms_ + (to_ms - pace_virtual_ms_);
+  for (;;) {
+    int64_t now = MonotonicMs();
+    if (now >= target) {
+      if (now - target > kPaceSlackMs) {
+        pace_wall_ms_ = now;
+        pace_virtual_ms_ = to_ms;
+      }
+      return;
+    }
+    int64_t slice = std::min(target - now, kPaceSliceMs);
+    timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>(slice % 1000 * 1000000)};
+    nanosleep(&ts, nullptr);
+    CheckStopSignal();
+  }
+}
+
 void VirtualClock::AdvanceTo(int64_t to_ms) {
   while (!events_.empty() && events_.begin()->first <= to_ms) {
+    PaceTo(events_.begin()->first);
     auto it = events_.begin();
     now_ms_ = std::max(now_ms_, it->first);
     auto fn = std::move(it->second);
     events_.erase(it);
     fn();  // may schedule further events
   }
+  PaceTo(to_ms);
   now_ms_ = std::max(now_ms_, to_ms);
 }
 
 void VirtualClock::Delay(int ms) {
+  CheckStopSignal();
   ++idle_calls_;
   AdvanceTo(now_ms_ + std::max(ms, 0));
 }
 
 void VirtualClock::Idle(int max_ms) {
+  CheckStopSignal();
   ++idle_calls_;
   int64_t target = now_ms_ + std::max(max_ms, 1);
   int64_t next = NextEventMs();

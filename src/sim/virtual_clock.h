@@ -2,6 +2,10 @@
 // waits: `Delay` and `Idle` advance it at once, running on the way every event
 // that was scheduled for a moment up to the new time (a simulated modem's reply,
 // a carrier change, a key typed on the local keyboard).
+//
+// Paced to the wall clock, the same time line moves no faster than real time:
+// each step forward sleeps as long as it lasts, so a rehearsal can be watched.
+// Either way a pending stop signal is acted on at every wait.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +40,20 @@ class VirtualClock : public Clock {
   int64_t NextEventMs() const;
   // How many times Idle and Delay were called (tests of the polling loops).
   int64_t idle_calls() const { return idle_calls_; }
+  // Paces the time line to the wall clock from now on, or stops pacing it.
+  void set_real_time(bool on);
+  bool real_time() const { return real_time_; }
 
  private:
+  // With pacing on, sleeps until the wall clock has caught up with `to_ms`.
+  void PaceTo(int64_t to_ms);
+
   int64_t base_ms_ = 0;  // local wall time at the start of the time line, ms since 1970
   int64_t now_ms_ = 0;
   int64_t idle_calls_ = 0;
+  bool real_time_ = false;
+  int64_t pace_wall_ms_ = 0;     // monotonic wall time that matches pace_virtual_ms_
+  int64_t pace_virtual_ms_ = 0;
   std::multimap<int64_t, std::function<void()>> events_;
 };
 

@@ -1,0 +1,52 @@
+// The short report vortsim prints after a rehearsal: how the run ended, what
+// the program dialled, the lines it added to the log, and what it changed in
+// the caller's record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "callers/user_record.h"
+
+namespace vortane {
+
+class SimModem;
+
+// When the rehearsal stops a run that would never end (a carrier that survives
+// every hang-up), and the exit code it reports then.
+constexpr int64_t kRehearsalLimitMs = int64_t{48} * 3600 * 1000;
+constexpr int kRehearsalLimitExitCode = 124;
+
+struct RunFacts {
+  int exit_code = 0;
+  int64_t elapsed_ms = 0;  // simulated time of the run
+  std::vector<std::string> dial_commands;
+  std::vector<int64_t> dial_times;
+  // The log: its file, whether the run opened it, the lines the run wrote (or
+  // why they could not be read back), and how much was left out.
+  std::string log_path;
+  bool log_opened = false;
+  std::vector<std::string> log_lines;
+  std::string log_error;
+  size_t log_bytes_left_out = 0;
+  // The last-caller record as the run first read it, and the file's first
+  // record at the end.
+  std::string info_file;
+  bool record_read = false;
+  UserRecord record_before{};
+  bool record_now_read = false;
+  std::string record_error;
+  UserRecord record_now{};
+};
+
+// What an exit code of a run tells the BBS.
+std::string ExitMeaning(int code);
+
+// Collects the facts from the run state the program left behind (the log, the
+// caller data, the settings) and from the modem.
+RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms);
+
+std::string RunReport(const RunFacts& facts);
+
+}  // namespace vortane

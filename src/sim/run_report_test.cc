@@ -1,0 +1,100 @@
+#include "sim/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include "callers/caller_state.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "run/test_env.h"
+#include "sim/sim_modem.h"
+#include "sim/sim_test_line.h"
+
+namespace vortane {
+namespace {
+
+using testenv::TestEnv;
+using testenv::WriteFile;
+
+TEST(RunReportTest, ExitMeanings) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "normal end: validated, hung up while asked for the number, or not connected"},
+      {6, "wrong password after the call-back"},
+      {100, "an input/output error"},
+      {130, "stopped by signal 2 (SIGINT)"},
+      {143, "stopped by signal 15 (SIGTERM)"},
+      {137, "stopped by signal 9"},
+      {124, "the rehearsal was stopped: the run was still going after 48 hours of simulated time"},
+      {42, "not an exit code of vortane"},
+  };
+  for (const auto& [code, meaning] : cases) EXPECT_EQ(ExitMeaning(code), meaning) << code;
+}
+
+UserRecord Record(const char* phone, int level) {
+  UserRecord r{};
+  StoreText(&r, field::kName, "MARC TREMBLAY");
+  StoreText(&r, field::kPhone, phone);
+  StoreText(&r, field::kPassword, "SECRET");
+  SetLevel(&r, static_cast<uint16_t>(level));
+  return r;
+}
+
+TEST(RunReportTest, GathersWhatThisRunWrote) {
+  TestEnv env;
+  g_callers = CallerState{};
+  VirtualClock clock;
+  SimModem modem(clock);
+  clock.AdvanceTo(12250);
+  SendText(modem, "ATDT555-0134\n\r");
+
+  WriteFile("vortane.log", "an older run's line\r\n");
+  OpenLog();
+  LogWrite("91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.");
+  LogWrite("91/1/1  00:00:09 \xEE \x1b[31m");
+  CloseLog();
+
+  // Before the record is read.
+  RunFacts facts = GatherRunFacts(0, modem, 30000);
+  std::string report = RunReport(facts);
+  EXPECT_EQ(report,
+            "Exit code 0: normal end: validated, hung up while asked for the number, or not connected.\n"
+            "Simulated time: 30.000 s.\n"
+            "Dial commands:\n"
+            "  at 12.250 s  ATDT555-0134\n"
+            "Log lines written by this run (vortane.log):\n"
+            "  91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.\n"
+            "  91/1/1  00:00:09 \u03b5 \u2190[31m\n"
+            "Last-caller record (lastuser.bbs): record not read.\n");
+
+  // Read, and changed since.
+  g_callers.Loaded = true;
+  g_callers.LoadedRecord = Record("514 555 0134", 10);
+  UserRecord now = Record("(514)555-0134", 20);
+  WriteFile("lastuser.bbs", std::string(reinterpret_cast<const char*>(now.bytes.data()), kRecordSize));
+  report = RunReport(GatherRunFacts(6, modem, 30000));
+  EXPECT_NE(report.find("Last-caller record (lastuser.bbs):\n"
+                        "  phone: \"514 555 0134\" -> \"(514)555-0134\"\n"
+                        "  level: 10 -> 20\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("SECRET"), std::string::npos);
+
+  // Unchanged, then gone short.
+  g_callers.LoadedRecord = now;
+  EXPECT_NE(RunReport(GatherRunFacts(0, modem, 0)).find("(lastuser.bbs): unchanged.\n"), std::string::npos);
+  WriteFile("lastuser.bbs", "short");
+  EXPECT_NE(RunReport(GatherRunFacts(0, modem, 0)).find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
+            std::string::npos);
+  g_callers = CallerState{};
+}
+
+TEST(RunReportTest, ARunThatOpenedNoLog) {
+  TestEnv env;
+  VirtualClock clock;
+  SimModem modem(clock);
+  std::string report = RunReport(GatherRunFacts(2, modem, 0));
+  EXPECT_NE(report.find("Exit code 2: vortane.cfg not found in the current directory.\n"), std::string::npos);
+  EXPECT_NE(report.find("Dial commands: none\nLog: not opened by this run.\n"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace vortane

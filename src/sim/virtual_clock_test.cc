@@ -1,0 +1,62 @@
+#include "sim/virtual_clock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/process.h"
+#include "run/test_env.h"
+
+namespace vortane {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+Ms RealTimeOf(const std::function<void()>& fn) {
+  auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+}
+
+TEST(VirtualClockTest, PacedToTheWallClock) {
+  VirtualClock clock;
+  std::vector<int64_t> fired;
+  clock.At(100, [&] { fired.push_back(clock.ElapsedMs()); });
+  clock.At(200, [&] { fired.push_back(clock.ElapsedMs()); });
+  // Unpaced, a long wait costs no real time.
+  EXPECT_LT(RealTimeOf([&] { clock.Delay(60000); }), Ms(50));
+  EXPECT_EQ(fired, (std::vector<int64_t>{100, 200}));
+
+  clock.set_real_time(true);
+  clock.At(clock.ElapsedMs() + 100, [&] { fired.push_back(clock.ElapsedMs()); });
+  Ms spent = RealTimeOf([&] {
+    for (int i = 0; i < 15; ++i) clock.Idle(10);  // a polling loop
+    clock.Delay(100);
+  });
+  EXPECT_GE(spent, Ms(240));
+  EXPECT_LT(spent, Ms(2000));
+  EXPECT_EQ(fired.back(), 60100);
+  EXPECT_EQ(clock.ElapsedMs(), 60250);
+
+  clock.set_real_time(false);
+  EXPECT_LT(RealTimeOf([&] { clock.Delay(60000); }), Ms(50));
+}
+
+TEST(VirtualClockTest, AStopSignalEndsEveryWait) {
+  testenv::TestEnv env;
+  InstallStopSignals();
+  SetStopHandler(nullptr);
+  VirtualClock clock;
+  raise(SIGTERM);
+  EXPECT_EQ(testenv::ExitCodeOf([&] { clock.Idle(10); }), 143);
+  // A paced wait ends soon after the signal, not when its time is up.
+  clock.set_real_time(true);
+  clock.After(50, [] { raise(SIGINT); });
+  Ms spent = RealTimeOf([&] { EXPECT_EQ(testenv::ExitCodeOf([&] { clock.Delay(10000); }), 130); });
+  EXPECT_LT(spent, Ms(2000));
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,192 @@
+// Runs of the built vortsim program in a temporary directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "callers/user_record.h"
+#include "run/test_env.h"
+#include "sim/demo_records.h"
+
+extern char** environ;
+
+namespace vortane {
+namespace {
+
+using testenv::FileExists;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
+
+struct SimRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs build/vortsim with `args` in the current directory, standard input from
+// /dev/null; SIGTERM is sent as soon as the file `signal_when` exists.
+SimRun RunVortsim(std::vector<std::string> args, const char* signal_when = nullptr) {
+  std::vector<char*> argv;
+  args.insert(args.begin(), VORTSIM_BIN);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, ".vortsim.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, ".vortsim.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  EXPECT_EQ(posix_spawn(&pid, VORTSIM_BIN, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  if (signal_when) {
+    for (int i = 0; i < 1000 && !FileExists(signal_when); ++i) usleep(5000);
+    kill(pid, SIGTERM);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  SimRun r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile(".vortsim.out");
+  r.err = ReadFile(".vortsim.err");
+  std::remove(".vortsim.out");
+  std::remove(".vortsim.err");
+  return r;
+}
+
+// The files in the current directory.
+std::vector<std::string> Files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A caller whose number needs no repair, in lastuser.bbs.
+void WriteCaller() {
+  UserRecord r{};
+  StoreText(&r, field::kName, "MARC TREMBLAY");
+  StoreText(&r, field::kPhone, "(514)555-0134");
+  StoreText(&r, field::kPassword, "SECRET");
+  SetLevel(&r, 10);
+  WriteFile("lastuser.bbs", std::string(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize));
+}
+
+TEST(VortsimRunTest, ScenarioErrorNamesTheLineAndRunsNothing) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  WriteFile("bad.scn", "carrier\n# a comment\ndial 4000 result BUSY\n");
+  SimRun r = RunVortsim({"--sent", "sent.bin", "bad.scn", "/D"});
+  EXPECT_EQ(r.exit_code, 65);
+  EXPECT_EQ(r.err, "bad.scn:3: 'result' needs a text in double quotes (found 'BUSY')\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"bad.scn", "vortane.cfg"}));
+}
+
+TEST(VortsimRunTest, MissingScenario) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  SimRun r = RunVortsim({"missing.scn"});
+  EXPECT_EQ(r.exit_code, 66);
+  EXPECT_EQ(r.err, "vortsim: cannot open missing.scn: No such file or directory\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"vortane.cfg"});
+}
+
+TEST(VortsimRunTest, WrongCommandLines) {
+  TestEnv env;
+  WriteFile("s.scn", "");
+  const std::vector<std::string> cases[] = {
+      {"--start", "2024-02-30 10:00:00", "s.scn"},
+      {"--start", "1991-03-05 24:00:00", "s.scn"},
+      {"--start", "1991-3-5 12:00:00", "s.scn"},
+      {"--start", "yesterday", "s.scn"},
+      {"--start"},
+      {},
+      {"--frobnicate", "s.scn"},
+      {"--sent", "", "s.scn"},
+  };
+  for (const auto& args : cases) {
+    SimRun r = RunVortsim(args);
+    EXPECT_EQ(r.exit_code, 64) << ::testing::PrintToString(args);
+    EXPECT_NE(r.err.find("\nusage: vortsim [--real-time] [--start \"YYYY-MM-DD HH:MM:SS\"] [--sent FILE] "
+                         "[--transcript FILE] SCENARIO [SWITCH...]\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"s.scn"});
+  // A --start of 29 February in a leap year is a date.
+  WriteFile("vortane.cfg", "");
+  WriteCaller();
+  SimRun r = RunVortsim({"--start", "2024-02-29 23:59:58", "s.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("  124/2/29  23:59:58 =-=-=-=-=-=-= Vortane  v2.01\u03b5 =-=-=-=-=-=-=\n"), std::string::npos)
+      << r.out;
+}
+
+TEST(VortsimRunTest, HelpAndVersionTouchNothing) {
+  TestEnv env;
+  SimRun help = RunVortsim({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: vortsim [--real-time]")) << help.out;
+  for (const char* word : {"--real-time", "--start", "--sent", "--transcript", "vortsim(1)"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  SimRun version = RunVortsim({"--version", "story.scn"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "vortsim 2.01\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST(VortsimRunTest, RunWithoutCarrier) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "WAIT 5\r\nRETRY 1\r\n");
+  WriteCaller();
+  WriteFile("quiet.scn", "# nobody on line, and the modem answers no dial\n");
+  auto start = std::chrono::steady_clock::now();
+  SimRun r = RunVortsim({"--start", "1991-03-05 12:00:00", "--sent", "sent.bin", "--transcript", "line.txt",
+                         "quiet.scn", "/D"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no real waiting";
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Exit code 0: normal end")) << r.out;
+  EXPECT_NE(r.out.find("\n  91/3/5  12:00:00 =-=-=-=-=-=-= Vortane  v2.01\u03b5 =-=-=-=-=-=-=\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" Failed to Connect!\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(ReadFile("sent.bin").ends_with("ATH1M0\n\r"));
+  EXPECT_NE(ReadFile("line.txt").find("sent \"ATH1M0\\n\""), std::string::npos);
+  // The run's own files are there: the log and the trace.
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
+  EXPECT_TRUE(FileExists("vortane.deb"));
+}
+
+TEST(VortsimRunTest, AStopSignalEndsARealTimeRunWithItsReport) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  WriteCaller();
+  WriteFile("quiet.scn", "");
+  auto start = std::chrono::steady_clock::now();
+  // The log is opened once the run handles stop signals.
+  SimRun r = RunVortsim({"--real-time", "quiet.scn"}, "vortane.log");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(r.exit_code, 143);
+  EXPECT_TRUE(r.out.starts_with("Exit code 143: stopped by signal 15 (SIGTERM).\n")) << r.out;
+  EXPECT_NE(r.out.find("Log lines written by this run (vortane.log):\n"), std::string::npos) << r.out;
+}
+
+TEST(VortsimRunTest, TheDemoStory) {
+  TestEnv env;
+  std::filesystem::copy(VORTANE_SOURCE_DIR "/demo", ".", std::filesystem::copy_options::recursive);
+  std::string error;
+  ASSERT_TRUE(WriteDemoRecords(".", &error)) << error;
+  SimRun r = RunVortsim({"story.scn"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+}  // namespace
+}  // namespace vortane
