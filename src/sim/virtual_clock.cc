@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
+
 namespace vortane {
 namespace {
 
@@ -48,6 +50,7 @@ void VirtualClock::AdvanceTo(int64_t to_ms) {
 void VirtualClock::Delay(int ms) {
   ++idle_calls_;
   AdvanceTo(now_ms_ + std::max(ms, 0));
+  CheckStopSignal();
 }
 
 void VirtualClock::Idle(int max_ms) {
@@ -56,6 +59,7 @@ void VirtualClock::Idle(int max_ms) {
   int64_t next = NextEventMs();
   if (next >= 0 && next < target) target = std::max(next, now_ms_);
   AdvanceTo(target);
+  CheckStopSignal();
 }
 
 }  // namespace vortane
