@@ -1,7 +1,8 @@
 // A settable clock for tests and the demo. Its time only moves when the program
 // waits: `Delay` and `Idle` advance it at once, running on the way every event
 // that was scheduled for a moment up to the new time (a simulated modem's reply,
-// a carrier change, a key typed on the local keyboard).
+// a carrier change, a key typed on the local keyboard). Like the real clock's
+// waits, they then act on a pending stop signal (platform/process.h).
 #pragma once
 
 #include <cstdint>
