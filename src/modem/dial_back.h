@@ -16,12 +16,16 @@ struct DialBackState {
   int16_t BusyCount = 0;
   // The modem line being read; after an attempt, its last line.
   std::string ResponseLine;
+  // The elapsed seconds at which the countdown was last looked at, kept from
+  // attempt to attempt; -1 before the first.
+  int32_t CountdownShown = -1;
 };
 
 extern DialBackState g_dial;
 
 // Dials DialNumber (run state) until a carrier comes or the attempts are used
-// up. The caller asks the carrier afterwards.
+// up. The caller asks the carrier afterwards. An empty DialNumber is not dialled
+// at all: a status and a log line say so.
 void DialBack();
 
 }  // namespace vortane

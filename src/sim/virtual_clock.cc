@@ -92,6 +92,7 @@ void VirtualClock::Delay(int ms) {
   CheckStopSignal();
   ++idle_calls_;
   AdvanceTo(now_ms_ + std::max(ms, 0));
+  CheckStopSignal();
 }
 
 void VirtualClock::Idle(int max_ms) {
@@ -101,6 +102,7 @@ void VirtualClock::Idle(int max_ms) {
   int64_t next = NextEventMs();
   if (next >= 0 && next < target) target = std::max(next, now_ms_);
   AdvanceTo(target);
+  CheckStopSignal();
 }
 
 }  // namespace vortane

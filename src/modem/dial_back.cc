@@ -1,0 +1,145 @@
+// The dial-back loop: one pass per attempt, the modem's result lines read within
+// WAIT seconds of the dial command, and the busy handling that does not charge
+// an attempt against RETRY.
+#include "modem/dial_back.h"
+
+#include <string>
+
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/clock.h"
+#include "run/state.h"
+
+namespace vortane {
+
+DialBackState g_dial;
+
+namespace {
+
+// A result line longer than this is taken as complete, so a modem that sends
+// a stream of noise without a CR cannot grow it without end.
+constexpr size_t kMaxResponseLength = 255;
+
+// Busy attempts that end the dialling whatever RETRY says.
+constexpr int kMaxBusyAttempts = 5;
+
+bool Holds(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
+
+bool IsBusyOrNoTone(const std::string& line) { return Holds(line, "BUSY") || Holds(line, "TONE"); }
+
+// A result word that ends the attempt; anything else (RINGING, OK, CONNECT,
+// the echo of the dial command, a blank line) lets the next line be read.
+bool EndsAttempt(const std::string& line) {
+  return IsBusyOrNoTone(line) || Holds(line, "NO CARRIER") || Holds(line, "VOICE") ||
+         (Holds(line, "RING") && !Holds(line, "RINGING"));
+}
+
+// The countdown on one status line: the seconds left, a blank and a CR, each
+// time the elapsed seconds change, until the wait has run out.
+void ShowCountdown(int32_t elapsed) {
+  if (elapsed == g_dial.CountdownShown) return;
+  g_dial.CountdownShown = elapsed;
+  int32_t left = g_settings.CarrierWait - elapsed;
+  if (left >= 0) StatusWrite(std::to_string(left) + " \r");
+}
+
+// Reads result lines until one ends the attempt, the carrier comes or more
+// than WAIT seconds have passed since `start`. ResponseLine keeps the last line.
+void ReadResults(uint32_t start) {
+  std::string& line = g_dial.ResponseLine;
+  for (;;) {
+    line.clear();
+    int32_t elapsed = 0;
+    for (;;) {
+      // A line that is arriving is read without pause.
+      bool received = false;
+      while (line.size() < kMaxResponseLength) {
+        uint8_t ch = FossilReceiveChar();
+        if (ch == 0) break;
+        received = true;
+        line += static_cast<char>(ch);
+        if (ch == '\r') break;
+      }
+      elapsed = ElapsedSeconds(start, SecondsOfDay());
+      ShowCountdown(elapsed);
+      if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > g_settings.CarrierWait ||
+          FossilCarrier()) {
+        break;
+      }
+      if (!received) TheClock().Idle(kPollPassMs);
+    }
+    std::erase(line, '\n');
+    size_t cr = line.find('\r');
+    if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
+    ModemWindowWrite("\n\r");
+    if (FossilCarrier() || EndsAttempt(line) || elapsed > g_settings.CarrierWait) return;
+  }
+}
+
+// Puts the modem on hook and resets the line before a dial command.
+void ResetLine() {
+  ClearBuffers(false);
+  LowerDtr();
+  if (FossilCarrier()) HangUp();
+  RaiseDtr();
+  ClearBuffers(false);
+}
+
+}  // namespace
+
+void DialBack() {
+  g_dial.BusyCount = 0;
+  g_dial.ResponseLine.clear();
+  g_dial.CountdownShown = -1;
+
+  // Dialling nothing would only take the line off hook.
+  if (g_run.DialNumber[0] == '\0') {
+    StatusWrite("No number to dial, no call-back made.\n\r");
+    LogWrite(LogStamp() + " No number to dial, no call-back made.");
+    return;
+  }
+  const std::string number(g_run.DialNumber.data(), FieldLength(g_run.DialNumber.data()));
+
+  do {
+    ++g_dial.AttemptCount;
+    std::string label = std::to_string(g_dial.AttemptCount + g_dial.BusyCount);
+    if (Holds(g_dial.ResponseLine, "BUSY")) label += ", last attempt was BUSY.";
+    if (Holds(g_dial.ResponseLine, "DIALTONE")) label += ", last attempt was NO DIALTONE.";
+    LogWrite(LogStamp() + " Retry #" + label);
+    TraceWrite("callback retry " + std::to_string(g_dial.AttemptCount));
+    StatusWrite("Retry #" + label + "\n\r");
+
+    ResetLine();
+    TraceWrite(number);
+    SendToCaller(g_settings.DialString + number + "\n\r");
+    StatusWrite("Dialing " + number + "\n\r");
+    ClearBuffers(false);
+    ReadResults(SecondsOfDay());
+
+    const std::string& line = g_dial.ResponseLine;
+    if (IsBusyOrNoTone(line)) {
+      const bool no_tone = Holds(line, "TONE");
+      const bool busy = Holds(line, "BUSY");
+      if (no_tone) TraceWrite("No dialtone");
+      if (busy) TraceWrite("BUSY signal");
+      if (no_tone) StatusWrite("NO DIALTONE\n\r");
+      if (busy) StatusWrite("BUSY Signal\n\r");
+      --g_dial.AttemptCount;
+      ++g_dial.BusyCount;
+      SendToCaller(g_settings.HangUpString + "\n\r");
+      TheClock().Delay(2000);
+    }
+  } while (!FossilCarrier() && g_dial.AttemptCount < g_settings.RetryCount &&
+           g_dial.BusyCount < kMaxBusyAttempts);
+
+  // The rest of the connect message shows in the modem window.
+  if (FossilCarrier()) ClearBuffers(true);
+  SendToCaller("\n\r");
+  TheClock().Delay(500);
+}
+
+}  // namespace vortane

@@ -1,0 +1,268 @@
+#include "modem/dial_back.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "callers/user_record.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/modem_test_env.h"
+#include "run/state.h"
+#include "sim/sim_dial.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ModemTestEnv;
+using testenv::ReadFile;
+
+// The dial command the number below gives, as the modem takes it (LF skipped).
+const char* const kDialCommand = "ATDT555-1234";
+// The first dial command goes out after the two DTR waits of the line reset.
+constexpr int64_t kFirstDialMs = 2000;
+
+// A dial-back scene: the modem environment, a fresh dial state, the log open
+// and the number to dial.
+struct Scene {
+  explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
+    g_dial = DialBackState{};
+    OpenLog();
+    g_run.DialNumber = MakePhoneField("555-1234");
+  }
+  SimModem& modem() { return env.modem(); }
+  VirtualClock& clock() { return env.clock(); }
+  ModemTestEnv env;
+};
+
+std::vector<std::string> LogMessages() {
+  std::vector<std::string> out;
+  std::istringstream in(ReadFile("vortane.log"));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line.substr(16));  // "91/3/5  12:00:00"
+  }
+  return out;
+}
+
+// The labels of the " Retry #" log lines.
+std::vector<std::string> Labels() {
+  std::vector<std::string> out;
+  for (const std::string& m : LogMessages())
+    if (m.starts_with(" Retry #")) out.push_back(m.substr(8));
+  return out;
+}
+
+// The text of status window row `n` (0 to 2), trailing blanks cut.
+std::string StatusRow(int n) {
+  std::string row = ScreenRow(kStatusWindow.y1 + n).substr(kStatusWindow.x1 - 1, 76);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+struct AttemptCase {
+  const char* what;
+  int retry;
+  std::vector<SimDial> answers;  // no answer left: silence
+  std::vector<std::string> labels;
+};
+
+TEST(DialBackTest, AttemptsAndTheirLabels) {
+  const std::string busy = ", last attempt was BUSY.";
+  const std::string no_tone = ", last attempt was NO DIALTONE.";
+  auto b = SimDial::Busy();
+  auto silent = SimDial::Silence();
+  const std::vector<AttemptCase> cases = {
+      {"silent", 3, {}, {"1", "2", "3"}},
+      {"all busy", 3, {b, b, b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy}},
+      {"mixed", 3, {silent, b, silent, silent}, {"1", "2", "3" + busy, "4"}},
+      {"retry 0 silent", 0, {}, {"1"}},
+      {"retry 0 busy", 0, {b}, {"1"}},
+      {"retry 1, four busy then silent", 1, {b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy}},
+      {"NO DIALTONE is annotated", 1, {SimDial::NoDialTone()}, {"1", "2" + no_tone}},
+      {"NO DIAL TONE is not charged nor annotated", 1, {SimDial().Result(2000, "NO DIAL TONE")}, {"1", "2"}},
+      {"NO CARRIER is charged", 2, {SimDial::NoCarrier(5000)}, {"1", "2"}},
+      {"VOICE is charged", 1, {SimDial().Result(5000, "VOICE")}, {"1"}},
+      {"RING is charged", 1, {SimDial().Result(3000, "RING")}, {"1"}},
+      {"lower case is no result word", 1, {SimDial().Result(1000, "busy")}, {"1"}},
+      {"noise without a line end before BUSY", 1,
+       {SimDial().Text(1000, std::string(600, 'x') + "\r\nBUSY\r\n")}, {"1", "2" + busy}},
+  };
+  for (const AttemptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    g_settings.RetryCount = static_cast<uint8_t>(c.retry);
+    for (const SimDial& d : c.answers) s.modem().AddDial(d);
+    DialBack();
+    EXPECT_EQ(Labels(), c.labels);
+    EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
+    EXPECT_FALSE(s.modem().carrier());
+    EXPECT_LE(g_dial.ResponseLine.size(), 255u);
+  }
+}
+
+TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
+  Scene s;
+  g_settings.CarrierWait = 30;
+  int64_t idles = s.clock().idle_calls();
+  DialBack();
+  const SimTranscript& t = s.modem().transcript();
+  const std::string dial = std::string(kDialCommand) + "\n\r";
+  ASSERT_EQ(t.SentAt(dial, 0), kFirstDialMs);
+  // Each wait ends at the first reading 31 s after the dial command; the next
+  // dial follows after the two DTR waits.
+  EXPECT_EQ(t.SentAt(dial, 1), kFirstDialMs + 31000 + 2000);
+  EXPECT_EQ(t.SentAt(dial, 2), kFirstDialMs + 2 * 33000);
+  EXPECT_EQ(t.SentAt(dial, 3), -1);
+  // A closing LF CR, then half a second.
+  EXPECT_TRUE(s.modem().SentText().ends_with(dial + "\n\r"));
+  EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 2 * 33000 + 31000 + 500);
+  // The waits idle between passes instead of spinning.
+  EXPECT_LE(s.clock().idle_calls() - idles, 3 * 3101 + 20);
+
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{" Retry #1", " Retry #2", " Retry #3"}));
+  EXPECT_EQ(ReadFile("vortane.log").substr(0, 26), "91/3/5  12:00:00 Retry #1\r");
+  const std::string one_attempt =
+      "clear buffer FALSE\r\nLowering DTR\r\nRaising DTR\r\nclear buffer FALSE\r\n555-1234\r\n"
+      "Sending \xAE" "ATDT555-1234\n\r\xAF\r\nclear buffer FALSE\r\n";
+  EXPECT_EQ(s.env.Trace(), "callback retry 1\r\n" + one_attempt + "callback retry 2\r\n" + one_attempt +
+                               "callback retry 3\r\n" + one_attempt + "Sending \xAE\n\r\xAF\r\n");
+}
+
+struct BusyCase {
+  const char* word;
+  const char* status;
+  const char* trace;
+};
+
+TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
+  const std::vector<BusyCase> cases = {
+      {"BUSY", "BUSY Signal", "BUSY signal"},
+      {"NO DIALTONE", "NO DIALTONE", "No dialtone"},
+      {"NO DIAL TONE", "NO DIALTONE", "No dialtone"},
+  };
+  for (const BusyCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    Scene s;
+    g_settings.RetryCount = 1;
+    s.modem().AddDial(SimDial().Result(4000, c.word));
+    s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
+    std::string status_in_pause;
+    s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
+    DialBack();
+    EXPECT_TRUE(s.modem().carrier());
+    EXPECT_EQ(g_dial.AttemptCount, 1);
+    EXPECT_EQ(g_dial.BusyCount, 1);
+    EXPECT_EQ(status_in_pause, c.status);
+    const SimTranscript& t = s.modem().transcript();
+    // The HANGUP string at once, two seconds, then the next attempt.
+    EXPECT_EQ(t.SentAt("ATH0\n\r"), kFirstDialMs + 4000);
+    EXPECT_EQ(t.SentAt("ATDT555-1234\n\r", 1), kFirstDialMs + 4000 + 2000 + 2000);
+    std::string trace = s.env.Trace();
+    EXPECT_EQ(Count(trace, std::string(c.trace) + "\r\n"), 1);
+    EXPECT_EQ(Count(trace, "BUSY signal") + Count(trace, "No dialtone"), 1);
+    EXPECT_EQ(Count(trace, "callback retry 1\r\n"), 2);
+    // The rest of the connect message is shown; the closing LF CR reaches the caller.
+    EXPECT_NE(ModemTestEnv::ModemWindowText().find("CONNECT 2400|"), std::string::npos);
+    EXPECT_EQ(s.modem().far_end_heard(), "\n\r");
+  }
+}
+
+TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
+  {
+    Scene s;
+    g_settings.RetryCount = 3;
+    s.modem().AddDial(SimDial().Echo().Result(3000, "RINGING").Result(6000, "RINGING").Carrier(9000));
+    DialBack();
+    EXPECT_TRUE(s.modem().carrier());
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 9000 + 500);
+    // The dial command as sent, its echo and the result lines; the blank lines
+    // are skipped.
+    EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|ATDT555-1234|RINGING|RINGING|");
+  }
+  {
+    // RING alone ends the attempt at once.
+    Scene s;
+    g_settings.RetryCount = 1;
+    s.modem().AddDial(SimDial().Result(3000, "RING"));
+    DialBack();
+    EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 3000 + 500);
+    EXPECT_EQ(s.modem().dial_commands().size(), 1u);
+  }
+}
+
+TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
+  Scene s;
+  g_settings.RetryCount = 3;
+  s.modem().AddDial(SimDial().Text(4000, "\r\nCONNECT 96").Carrier(4500).Text(4600, "00\r\n"));
+  DialBack();
+  EXPECT_TRUE(s.modem().carrier());
+  EXPECT_EQ(s.modem().dial_commands().size(), 1u);
+  EXPECT_EQ(g_dial.ResponseLine, "CONNECT 96");
+  // A line without its CR is not shown; the dial command as sent is.
+  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|");
+  // Not waiting for the line's CR: the closing LF CR goes out with the carrier.
+  EXPECT_EQ(s.modem().transcript().SentAt("\n\r", 1), kFirstDialMs + 4500);
+  EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 4500 + 500);
+}
+
+TEST(DialBackTest, WaitAcrossMidnight) {
+  Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
+  g_settings.RetryCount = 1;
+  g_settings.CarrierWait = 30;
+  DialBack();
+  EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 31000 + 500);
+  EXPECT_EQ(s.clock().Now().day, 6);
+}
+
+TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
+  Scene s;
+  g_settings.RetryCount = 1;
+  g_settings.CarrierWait = 12;
+  std::vector<std::string> seen;
+  for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
+  DialBack();
+  // One line, overwritten: "11 " over "12 ", "9 " over "10 "; nothing once the
+  // wait has run out.
+  EXPECT_EQ(seen, (std::vector<std::string>{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "0"}));
+  EXPECT_EQ(StatusRow(1), "Dialing 555-1234");
+  EXPECT_EQ(g_screen.status_x, 1);  // each value ends with a CR
+}
+
+TEST(DialBackTest, WholeFieldNumberAndOwnDialString) {
+  Scene s;
+  g_settings.RetryCount = 1;
+  g_settings.DialString = "ATDP";
+  g_run.DialNumber = MakePhoneField("1-(514)555-1234");  // 15 characters, no NUL
+  s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
+  DialBack();
+  EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP1-(514)555-1234"}));
+  EXPECT_NE(s.env.Trace().find("\r\n1-(514)555-1234\r\n"), std::string::npos);
+  EXPECT_EQ(StatusRow(1), "Dialing 1-(514)555-1234");
+}
+
+TEST(DialBackTest, EmptyNumberIsNotDialled) {
+  Scene s;
+  g_run.DialNumber = PhoneField{};
+  DialBack();
+  EXPECT_EQ(s.modem().SentText(), "");
+  EXPECT_EQ(s.modem().dtr_drops(), 0);
+  EXPECT_EQ(s.clock().ElapsedMs(), 0);
+  EXPECT_EQ(g_dial.AttemptCount, 0);
+  EXPECT_EQ(StatusRow(0), "No number to dial, no call-back made.");
+  EXPECT_EQ(g_screen.status_y, 2);
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{" No number to dial, no call-back made."}));
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,172 @@
+// The re-identification after the call-back: the name question, asked up to
+// three times within one WAIT, and up to three password attempts of WAIT
+// seconds each.
+//
+// What the caller types as a password lives only in one fixed buffer, which is
+// wiped as soon as it has been compared, on every way out of Reidentify, and
+// before the process ends (a stop signal or an I/O error in mid-entry). The
+// caller and the local screen see one full stop per character; the stored
+// password and the typed text reach no log, trace, screen or line.
+#include "modem/reidentify.h"
+
+#include <string.h>
+
+#include <cstdint>
+#include <string>
+
+#include "callers/caller_state.h"
+#include "callers/user_record.h"
+#include "config/settings.h"
+#include "console/helpers.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace vortane {
+namespace {
+
+constexpr int kNameQuestions = 3;
+constexpr int kPasswordAttempts = 3;
+constexpr size_t kPasswordWidth = field::kPassword.width;
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kDelete = 0x7F;
+
+// The password being typed, NUL-padded to the field's width.
+uint8_t typed_password[kPasswordWidth];
+
+void WipeTypedPassword() { explicit_bzero(typed_password, sizeof typed_password); }
+
+// Wipes the typed password when Reidentify is left, however it is left.
+struct TypedPasswordWiper {
+  TypedPasswordWiper() { AddRestoreHook(WipeTypedPassword); }
+  ~TypedPasswordWiper() { WipeTypedPassword(); }
+  TypedPasswordWiper(const TypedPasswordWiper&) = delete;
+  TypedPasswordWiper& operator=(const TypedPasswordWiper&) = delete;
+};
+
+uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch; }
+
+uint8_t* StoredPassword() { return g_callers.ReferenceRecord.bytes.data() + field::kPassword.offset; }
+
+// Both sides as 16 characters, letters a to z taken as capitals. No copy of
+// either side is made.
+bool TypedPasswordMatches() {
+  const uint8_t* stored = StoredPassword();
+  uint8_t differ = 0;
+  for (size_t i = 0; i < kPasswordWidth; ++i) differ |= AsciiUpper(typed_password[i]) ^ AsciiUpper(stored[i]);
+  return differ == 0;
+}
+
+// Every byte behind the stored password's first NUL becomes NUL.
+void CleanStoredPassword() {
+  uint8_t* stored = StoredPassword();
+  size_t i = 0;
+  while (i < kPasswordWidth && stored[i] != 0) ++i;
+  for (; i < kPasswordWidth; ++i) stored[i] = 0;
+}
+
+// A key waiting on the local keyboard, or NUL.
+uint8_t LocalKey() {
+  Keyboard* keyboard = TheKeyboard();
+  if (keyboard && keyboard->KeyPressed()) return keyboard->ReadKey();
+  return 0;
+}
+
+int32_t ElapsedSince(uint32_t start) { return ElapsedSeconds(start, SecondsOfDay()); }
+
+// The first flush shows what came right after the connection; the second drops
+// what was typed during the name question unseen.
+void FlushInbound(bool echo) {
+  TraceWrite("Attempting to flush inbound buffer");
+  while (FossilDataReady()) ClearBuffers(echo);
+}
+
+// One password entry, into typed_password: it ends at a CR, at the 16th
+// character, when the carrier goes or when WAIT has run out.
+void ReadPassword(uint32_t start) {
+  size_t length = 0;
+  for (;;) {
+    uint8_t ch = LocalKey();
+    // A character from the line replaces a local key of the same pass.
+    if (FossilDataReady()) ch = FossilReceiveChar();
+    if (ch == kBackspace || ch == kDelete) {
+      if (length > 0) {
+        TraceWrite("BS");
+        if (FossilCarrier()) SendToCaller("\b \b");
+        StatusWrite("\b \b");
+        typed_password[--length] = 0;
+      }
+    } else if (ch != '\r' && ch != 0) {
+      typed_password[length++] = ch;
+      FossilSendChar('.');
+      StatusWrite(".");
+    }
+    const int32_t elapsed = ElapsedSince(start);
+    if (ch == '\r' || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.CarrierWait) {
+      return;
+    }
+    if (ch == 0) TheClock().Idle(kPollPassMs);
+  }
+}
+
+}  // namespace
+
+const uint8_t* TypedPasswordBuffer() { return typed_password; }
+
+bool Reidentify() {
+  TypedPasswordWiper wiper;
+  const int32_t wait = g_settings.CarrierWait;
+
+  uint32_t start = SecondsOfDay();
+  FlushInbound(true);
+
+  // The name question: WAIT limits all three askings together.
+  const std::string name = FieldText(g_callers.ReferenceRecord, field::kName);
+  uint8_t answer = 0;
+  for (int questions = 1;; ++questions) {
+    SendToCaller("\n\rHello, we're back again huh? Is your name\n\r");
+    SendToCaller(name + " [y,n] ? ");
+    answer = 0;
+    for (bool first = true;; first = false) {
+      if (!first) TheClock().Idle(kPollPassMs);
+      answer = FossilReceiveChar();
+      // A local key replaces a character from the line of the same pass.
+      uint8_t key = LocalKey();
+      if (key != 0) answer = key;
+      if (!FossilCarrier() || answer != 0 || ElapsedSince(start) > wait) break;
+    }
+    if (FossilCarrier() && answer != 0) SendToCaller(std::string(1, static_cast<char>(answer)) + "\n\r");
+    const uint8_t upper = AsciiUpper(answer);
+    if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !FossilCarrier()) break;
+  }
+  // Only a "no" ends the call; the password attempts then fail at once.
+  if (AsciiUpper(answer) == 'N') HangUp();
+
+  FlushInbound(false);
+  CleanStoredPassword();
+
+  bool matches = false;
+  for (int attempts = 1;; ++attempts) {
+    ClearBuffers(false);
+    SendToCaller("\n\rPlease enter your password: ");
+    StatusWrite(" -->");
+    WipeTypedPassword();
+    start = SecondsOfDay();  // each attempt has its own WAIT
+    ReadPassword(start);
+    matches = TypedPasswordMatches();
+    WipeTypedPassword();
+    TraceWrite(std::to_string(attempts));
+    if (matches || attempts == kPasswordAttempts || !FossilCarrier() || ElapsedSince(start) > wait) break;
+  }
+
+  const bool result = matches && FossilCarrier();
+  TraceWrite(std::string("Password:") + TruthText(result));
+  return result;
+}
+
+}  // namespace vortane
