@@ -20,6 +20,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "modem/dial_back.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -94,6 +95,7 @@ class TestEnv {
     g_log = LogState{};
     g_screen = Screen{};
     g_callers = CallerState{};
+    g_dial = DialBackState{};
   }
   const std::string& dir() const { return dir_; }
 

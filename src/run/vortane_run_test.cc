@@ -9,6 +9,7 @@
 #include <regex>
 #include <vector>
 
+#include "callers/record_test_support.h"
 #include "platform/test_pty.h"
 #include "run/test_env.h"
 
@@ -71,6 +72,11 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
       opt.signal_when_sent = 0;
     }
     if (waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  // What the program wrote just before it ended.
+  for (size_t had = std::string::npos; opt.line_fd >= 0 && had != r.line.size();) {
+    had = r.line.size();
+    Collect(opt.line_fd, 20, &r.line);
   }
   if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -191,22 +197,96 @@ TEST(VortaneRunTest, StampLayoutsInTheLog) {
   EXPECT_TRUE(log[1].ends_with(no_driver));
 }
 
-TEST(VortaneRunTest, RunOnALineWithoutCarrier) {
+// A BBS folder whose caller, JOHN DOE, has hung up before the call-back: the
+// run goes through every step without a carrier, in real time.
+void NoCarrierFolder(const std::string& config, const std::string& phone) {
+  WriteFile("vortane.cfg", "AREA 201\r\nWAIT 0\r\nRETRY 0\r\n" + config);
+  WriteFile("call1.msg", "Hello\r\n");
+  WriteFile("sorry.msg", "No long distance\r\n");
+  testenv::WriteRecords("lastuser.bbs", {testenv::MakeRecord("JOHN DOE", phone)});
+  testenv::WriteRecords("user.bbs", {testenv::MakeRecord("ANN", "(201)555-9999", 5)});
+}
+
+// The log's lines without their stamps.
+std::vector<std::string> LogMessages() {
+  std::vector<std::string> out;
+  const std::regex stamp(R"(^\d+/\d+/\d+  \d\d:\d\d:\d\d)");
+  for (const std::string& line : LogLines("vortane.log")) out.push_back(std::regex_replace(line, stamp, ""));
+  return out;
+}
+
+struct NoCarrierPath {
+  const char* name;
+  std::string config;
+  std::string phone;
+  std::string files;  // "bad", "dup", "xlat", "ld-list"
+  int exit_code;
+  std::string line;   // every byte the far side of the line received
+  std::vector<std::string> log;
+};
+
+void PrintTo(const NoCarrierPath& p, std::ostream* os) { *os << p.name; }
+
+const std::string kChecking = "Checking for dups...Please wait!\n\r";
+const std::string kGetReady = "Get ready, we will call you back in a few secs...\n\r";
+const std::string kAskNumber =
+    "It seems that your phone number was not complete, or in the wrong format.\n\r"
+    "Make sure that you use this format, (###)###-####  using the parentheses\n\r" +
+    std::string(36, ' ') + "^   ^   ^\n\rwhere needed. Please Re-enter your phone number: \n\rThanks!\n\r"
+    "\n\rRe-Checking for dups...Please wait!\n\r";
+const std::string kRefusedLd = " Not calling `JOHN DOE' at (201)555-0134, no L.D. !";
+
+const NoCarrierPath kNoCarrierPaths[] = {
+    {"NotConnected", "", "(201)555-0134", "xlat", 0,
+     kChecking + kGetReady + "ATZ\r\nATS7=0\r\nATDT555-0134\n\r\n\rATH1M0\n\r",
+     {kBanner, " ", " Calling back `JOHN DOE' at (201)555-0134.", " Telephone number being dialed is 555-0134.",
+      " Retry #1", " Failed to Connect!"}},
+    // Nobody types the number again (the local console reads an empty line):
+    // the caller has hung up, and is not called back.
+    {"HungUpInTheNumberDialogue", "LD\r\n", "555-01", "xlat", 0,
+     kChecking + kAskNumber + kAskNumber + kGetReady + "ATH1M0\n\r",
+     {kBanner, " ", " Incomplete number -=> 555-01.", " Complete number ? -=> .", " ", " Incomplete number -=> .",
+      " Complete number ? -=> .", " ", " Failed to Connect!"}},
+    {"BadNumber", "", "(201)555-0134", "bad", 3, kChecking,
+     {kBanner, " ", " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !"}},
+    {"Duplicate", "", "(201)555-0134", "dup", 4,
+     kChecking + "This phone number is already in use by another user...\n\r",
+     {kBanner, " ", " Not calling back `JOHN DOE' at (201)555-0134.",
+      " `JOHN DOE' has same phone number as `JANE ROE'."}},
+    {"LongDistanceByAreaCode", "AREA 415\r\n", "(201)555-0134", "", 5, kChecking + "\fATH0\r\fATH0\r",
+     {kBanner, " ", kRefusedLd}},
+    {"LongDistanceByExchangeList", "", "(201)555-0134", "ld-list", 5, kChecking + "ATH0\rATH0\r",
+     {kBanner, " ", kRefusedLd}},
+    {"NoLastCaller", "INFO nobody.bbs\r\n", "(201)555-0134", "", 1, "",
+     {kBanner, " `Nobody.Bbs' not found! Aborting..."}},
+};
+
+class NoCarrierRunTest : public ::testing::TestWithParam<NoCarrierPath> {};
+
+// Each path, byte for byte on the line and in the log.
+TEST_P(NoCarrierRunTest, FollowsThePath) {
+  const NoCarrierPath& p = GetParam();
   TestEnv env;
   FakeModemLine modem;
-  WriteFile("vortane.cfg", "");
+  NoCarrierFolder(p.config, p.phone);
+  if (p.files == "xlat") WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+  if (p.files == "bad") WriteFile("number.bad", "(201)555-0134\r\n");
+  if (p.files == "dup") testenv::WriteRecords("user.bbs", {testenv::MakeRecord("JANE ROE", p.phone, 3)});
+  if (p.files == "ld-list") WriteFile("call_ld.lst", "555 toll call\r\n");
   RunResult r = RunVortaneBinary({}, {.line_fd = modem.fd()});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.line.ends_with("ATH1M0\n\r")) << r.line;
-  std::vector<std::string> log = LogLines("vortane.log");
-  ASSERT_FALSE(log.empty());
-  EXPECT_TRUE(log.back().ends_with(" Failed to Connect!"));
+  EXPECT_EQ(r.exit_code, p.exit_code);
+  EXPECT_EQ(r.line, p.line);
+  EXPECT_EQ(LogMessages(), p.log);
 }
+
+INSTANTIATE_TEST_SUITE_P(VortaneRunTest, NoCarrierRunTest, ::testing::ValuesIn(kNoCarrierPaths),
+                         [](const ::testing::TestParamInfo<NoCarrierPath>& i) { return std::string(i.param.name); });
 
 TEST(VortaneRunTest, TerminationSignalEndsThroughTheExitRoutine) {
   TestEnv env;
   FakeModemLine modem;
-  WriteFile("vortane.cfg", "");
+  NoCarrierFolder("LD\r\n", "555-01");
+  WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   RunResult r = RunVortaneBinary({"/D"}, {.line_fd = modem.fd(), .signal_when_sent = SIGTERM});
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
@@ -216,7 +296,8 @@ TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
   TestEnv env;
   FakeModemLine modem;
   testenv::PtyPair terminal;
-  WriteFile("vortane.cfg", "");
+  NoCarrierFolder("", "(201)555-0134");
+  WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   termios before = terminal.Settings();
   RunResult r = RunVortaneBinary(
       {}, {.line_fd = modem.fd(), .terminal = &terminal.slave_path, .terminal_fd = terminal.master});
@@ -225,8 +306,8 @@ TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
   EXPECT_NE(r.screen.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90"), std::string::npos);
   EXPECT_NE(r.screen.find("\x1b[0;93;40m Modem in/out "), std::string::npos);
   EXPECT_NE(r.screen.find(" Program status "), std::string::npos);
-  EXPECT_NE(r.screen.find("ATH1M0"), std::string::npos);
-  EXPECT_NE(r.screen.find("Failed to CONNECT!"), std::string::npos);
+  EXPECT_NE(r.screen.find("Vortane  v2.01"), std::string::npos);
+  EXPECT_NE(r.screen.find("Calling back JOHN DOE at 555-0134"), std::string::npos);
   // The run ends with a cleared screen, default colours and the cursor shown,
   // and the terminal's settings as they were.
   EXPECT_TRUE(r.screen.ends_with("\x1b[0m\x1b[H\x1b[2J\x1b[?25h")) << r.screen.substr(r.screen.size() - 40);
