@@ -92,6 +92,7 @@ class TestEnv {
     g_settings = Settings{};
     g_log = LogState{};
     g_screen = Screen{};
+    ClearEndNotes();
   }
   const std::string& dir() const { return dir_; }
 
