@@ -2,10 +2,15 @@
 #   make          build build/vortane and build/vortcfg
 #   make test     build and run every test
 #   make sanitize build and run every test under ASan and UBSan (build-asan/)
+#   make install  install the programs, man pages and README under PREFIX
+#                 (default /usr/local; DESTDIR is honoured)
+#   make uninstall remove exactly what make install installed
+#   make package  build the Debian package build/vortane_2.01_ARCH.deb
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all test sanitize clean
+.PHONY: all test sanitize install uninstall package clean
 
 all: build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
@@ -23,6 +28,15 @@ sanitize: build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(CURDIR)/build/install_manifest.txt" -P cmake/uninstall.cmake
+
+package: all
+	cmake --build build --target package
 
 clean:
 	rm -rf build build-asan
