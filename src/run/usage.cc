@@ -12,11 +12,12 @@ const char kVortaneUsage[] =
     "\n"
     "  /D         write the debug trace vortane.deb\n"
     "  /Pn        use COM1 (/P1) or COM2 (/P2) instead of the PORT setting\n"
-    "  /Tn        node n: its last-caller file (LASTUSER.BBS becomes LASTUS01.BBS)\n"
+    "  /Tn        node n: its last-caller file (/T1: LASTUSER.BBS is LASTUS01.BBS)\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n"
     "\n"
-    "COM1 and COM2 are the links com1 and com2 in the folder (ln -s /dev/ttyUSB0 com1).\n"
+    "COM1 and COM2 are the entries com1 and com2 in the folder, normally links to\n"
+    "the device (ln -s /dev/ttyUSB0 com1).\n"
     "The files, the exit codes and the modem settings: man 8 vortane\n";
 
 }  // namespace vortane
