@@ -5,10 +5,15 @@
 #   make sanitize build and run every test under ASan and UBSan (build-asan/)
 #   make bench    build the benchmarks in Release mode (build-bench/) and run them;
 #                 BENCH_ARGS passes options, e.g. BENCH_ARGS=--benchmark_filter=Translate
+#   make install  install the programs, man pages and README under PREFIX
+#                 (default /usr/local; DESTDIR is honoured)
+#   make uninstall remove exactly what make install installed
+#   make package  build the Debian package build/vortane_2.01_ARCH.deb
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all demo test sanitize bench clean
+.PHONY: all demo test sanitize bench install uninstall package clean
 
 all: build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
@@ -38,6 +43,14 @@ build-bench/CMakeCache.txt:
 bench: build-bench/CMakeCache.txt
 	cmake --build build-bench --target vortane_bench -j $(JOBS)
 	build-bench/vortane_bench $(BENCH_ARGS)
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(CURDIR)/build/install_manifest.txt" -P cmake/uninstall.cmake
+
+package: all
+	cmake --build build --target package
 
 clean:
 	rm -rf build build-asan build-bench

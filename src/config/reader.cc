@@ -1,7 +1,9 @@
 // The configuration reader.
 #include "config/reader.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "config/line_rules.h"
 #include "config/settings.h"
@@ -9,6 +11,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "platform/dos_text.h"
+#include "platform/process.h"
 #include "run/exit.h"
 #include "run/state.h"
 
@@ -33,6 +36,7 @@ void ApplyNumber(const std::string& line, const std::string& rest, int32_t hi, T
       std::string msg = "Value out of range, line ignored: " + TrimLeft(line);
       StatusWrite(msg + "\n\r");
       TraceWrite(msg);
+      LogLater(" " + msg);
       break;
     }
   }
@@ -149,9 +153,17 @@ void ReadSettings() {
   StatusWrite("\n\r");
   StatusWrite("Reading config file.\n\r");
   DosTextFile f;
-  if (!DosTextOpen(&f, kConfigFileName)) {
+  int err = 0;
+  if (!DosTextOpen(&f, kConfigFileName, &err)) {
     TraceWrite("VORTANE.CFG not found.");
     StatusWrite("\aVORTANE.CFG not found in current directory..\n\r");
+    // A file that is there but cannot be read is named with the reason, so the
+    // operator does not look for a missing file.
+    if (err != ENOENT) {
+      std::string why = f.path + ": " + (err == EINVAL ? "not a regular file" : strerror(err));
+      TraceWrite(why);
+      AddEndNote(why);
+    }
     ExitProgram(kExitNoConfig);
   }
   SetDefaults();

@@ -1,6 +1,10 @@
 #include "config/reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "config/settings.h"
 #include "console/log.h"
@@ -164,6 +168,9 @@ TEST(ReaderTest, TaskTag) {
       {"C:\\BBS\\LASTUSER.BBS", "01", "C:\\BBS\\LASTUS01.BBS"},
       {"LASTUSER.BBSX", "01", "LASTUS01.BBS"},
       {"A.BBS", "01", "01.BBS"},
+      // A one-character file name: the tag replaces it, and the folder part is
+      // never touched (the literal rule would give C:\BBS01.BBS).
+      {"C:\\BBS\\A.BBS", "01", "C:\\BBS\\01.BBS"},
       // A dot in a directory name is not the one before the extension.
       {"C:\\BBS.V2\\LASTUSER.BBS", "01", "C:\\BBS.V2\\LASTUS01.BBS"},
       // No dot: the last two characters are replaced.
@@ -175,6 +182,36 @@ TEST(ReaderTest, TaskTag) {
   WriteFile("vortane.cfg", "INFO c:\\bbs\\lastuser.bbs\r\n");
   ReadSettings();
   EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUS01.BBS");
+}
+
+TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "LEVEL 5\r\n");
+  ASSERT_EQ(chmod("vortane.cfg", 0000), 0);
+  ASSERT_EQ(chmod(".", 0777), 0);
+  // Root reads any file, so root tries as the user nobody.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    _exit(testenv::ExitCodeOf([] { ReadSettings(); }));
+  }
+  close(fds[1]);
+  std::string err;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot become the user nobody here";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(err.ends_with("VORTANE.CFG not found in current directory..\nvortane.cfg: Permission denied\n")) << err;
 }
 
 TEST(ReaderTest, TraceLines) {

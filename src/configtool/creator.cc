@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/line_rules.h"
+#include "console/helpers.h"
 #include "configtool/config_writer.h"
 #include "platform/replace_file.h"
 #include "configtool/console_io.h"
@@ -75,13 +77,27 @@ bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t current, uin
 std::string InParens(const std::string& value) { return "(" + value + ")"; }
 std::string InParens(unsigned value) { return InParens(std::to_string(value)); }
 
-// Reads the existing file, when there is one, into `values`.
-void ReadExistingFile(int out_fd, CurrentValues* values) {
+// The old line as the warning shows it: leading blanks dropped, control
+// characters as "?", so a stray byte cannot drive the terminal.
+std::string Printable(const std::string& line) {
+  std::string out;
+  for (unsigned char c : TrimLeft(line)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  return out;
+}
+
+// Reads the existing file, when there is one, into `values`. Each line the new
+// file will not hold is named on standard error now, while the operator can
+// still stop and keep the old file.
+void ReadExistingFile(int out_fd, int err_fd, CurrentValues* values) {
   DosTextFile file;
   if (!DosTextOpen(&file, kConfigFileName)) return;
   ConsoleWrite(out_fd, "Reading existing VORTANE.CFG.\n");
-  ReadCurrentValues(&file, values);
+  std::vector<DroppedLine> dropped;
+  ReadCurrentValues(&file, values, &dropped);
   DosTextClose(&file);
+  for (const DroppedLine& d : dropped)
+    ConsoleWrite(err_fd, "vortcfg: warning: the new vortane.cfg will not hold line " + std::to_string(d.number) +
+                             " of the old one: " + Printable(d.text) + "\n");
 }
 
 // The thirteen questions, in their order. False at the end of input.
@@ -136,7 +152,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd) {
   ConsoleWrite(out_fd, "\n");
 
   CurrentValues current = DefaultCurrentValues();
-  ReadExistingFile(out_fd, &current);
+  ReadExistingFile(out_fd, err_fd, &current);
   ConsoleWrite(out_fd, "\n");
 
   // Input that ends before the thirteenth answer ends the run with a message

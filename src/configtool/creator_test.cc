@@ -155,6 +155,12 @@ const char kLowerCaseFile[] =
     "keys 129\r\n"
     "key# 3\r\n";
 
+// What vortcfg says on standard error about kLowerCaseFile's dropped lines.
+const char kLowerCaseFileWarnings[] =
+    "vortcfg: warning: the new vortane.cfg will not hold line 2 of the old one: maxilog c:\\bbs\\max.log\n"
+    "vortcfg: warning: the new vortane.cfg will not hold line 3 of the old one: realname=number\n"
+    "vortcfg: warning: the new vortane.cfg will not hold line 17 of the old one: key# 3\n";
+
 TEST(VortcfgRun, NoFileEnterEverywhere) {
   TestEnv env;
   RunResult r = RunVortcfg(EnterEverywhere("N"));
@@ -321,7 +327,7 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
     chmod("vortane.cfg", 0600);
     RunResult r = RunVortcfg(Script(part));
     EXPECT_EQ(r.exit_code, 1) << given;
-    EXPECT_EQ(r.err, kEndOfInputMessage) << given;
+    EXPECT_EQ(r.err, std::string(kLowerCaseFileWarnings) + kEndOfInputMessage) << given;
     EXPECT_EQ(r.out.find("Thanks"), std::string::npos) << given;
     EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile) << given;
     EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"}) << given;
@@ -333,6 +339,30 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
   RunResult r = RunVortcfg(Script({"", "", ""}));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(Entries().empty());
+}
+
+TEST(VortcfgRun, WarnsAboutEachLineTheNewFileWillNotHold) {
+  TestEnv env;
+  // Named with their line numbers as the file is read, before any question,
+  // so the operator can still stop with the old file as it was.
+  WriteFile("vortane.cfg", kLowerCaseFile);
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kLowerCaseFileWarnings);
+  EXPECT_EQ(r.out.find("warning"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg").find("MAXILOG"), std::string::npos);
+
+  // Only the three keywords: comments, LD (answered) and unknown lines are
+  // not warned about; leading blanks and any letter case still count, and a
+  // control character is shown as "?".
+  WriteFile("vortane.cfg", "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\n");
+  r = RunVortcfg("");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "vortcfg: warning: the new vortane.cfg will not hold line 4 of the old one: Key#4\n"
+            "vortcfg: warning: the new vortane.cfg will not hold line 5 of the old one: MaxiLog?x\n" +
+                std::string(kEndOfInputMessage));
+  EXPECT_EQ(ReadFile("vortane.cfg"), "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\n");
 }
 
 TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
@@ -451,6 +481,22 @@ TEST(VortcfgRoundTrip, VortaneReadsWhatTheOperatorAnswered) {
   EXPECT_TRUE(s.CallLongDistance);
   EXPECT_EQ(s.AreaCode, "514");
   EXPECT_FALSE(s.KeyNumberMode);
+}
+
+TEST(VortcfgRoundTrip, ATypedCtrlZIsDropped) {
+  TestEnv env;
+  // A Ctrl-Z in the file would end vortane's reading there: every setting
+  // written after the INIT line would be lost without a word.
+  RunResult r = RunVortcfg(Script({"", "", "", "", "7", "at\x1az", "", "", "", "", "", "N", "613"}));
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string file = ReadFile("vortane.cfg");
+  EXPECT_EQ(file.find('\x1a'), std::string::npos);
+  EXPECT_NE(file.find("\r\nINIT atz\r\n"), std::string::npos);
+  uint16_t port = 0;
+  Settings s = VortaneReads(&port);
+  EXPECT_EQ(s.InitString, "ATZ");
+  EXPECT_EQ(s.AreaCode, "613");
+  EXPECT_EQ(s.RetryCount, 7);
 }
 
 TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {

@@ -77,12 +77,20 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
   }
 }
 
-void ReadCurrentValues(DosTextFile* file, CurrentValues* values) {
+bool NotHeldByNewFile(const std::string& line) {
+  Keyword k = ParseConfigLine(line).keyword;
+  return k == Keyword::kMaxiLog || k == Keyword::kRealNameIsNumber || k == Keyword::kKeyNumber;
+}
+
+void ReadCurrentValues(DosTextFile* file, CurrentValues* values, std::vector<DroppedLine>* dropped) {
   // The first read happens even for an empty file; it gives one empty line.
   std::string line;
+  int number = 0;
   do {
     DosTextReadLine(file, &line);
+    ++number;
     ApplyConfigLine(line, values);
+    if (dropped && NotHeldByNewFile(line)) dropped->push_back({number, line});
   } while (!DosTextEof(file));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos_text.h"
 
@@ -34,7 +35,19 @@ CurrentValues DefaultCurrentValues();
 // KEY#, comments and anything else have no effect.
 void ApplyConfigLine(const std::string& line, CurrentValues* values);
 
-// Reads every line of an open file into `values`, in file order.
-void ReadCurrentValues(DosTextFile* file, CurrentValues* values);
+// A line of the old file that the new one will not hold: MAXILOG,
+// REALNAME=NUMBER and KEY# lines, which the creator never writes. The operator
+// who added them by hand is warned.
+struct DroppedLine {
+  int number = 0;  // 1-based
+  std::string text;
+};
+
+// The line is one of those the new file will not hold.
+bool NotHeldByNewFile(const std::string& line);
+
+// Reads every line of an open file into `values`, in file order, and lists the
+// lines the new file will not hold in `*dropped` when it is given.
+void ReadCurrentValues(DosTextFile* file, CurrentValues* values, std::vector<DroppedLine>* dropped = nullptr);
 
 }  // namespace vortane

@@ -1,12 +1,24 @@
 // vortcfg: the operator answers thirteen questions and gets a new vortane.cfg
-// in the current directory. It takes no command-line parameters.
+// in the current directory. It takes no command-line parameters apart from
+// --help and --version.
 #include <unistd.h>
 
 #include "configtool/console_io.h"
 #include "configtool/creator.h"
+#include "console/program_info.h"
 #include "platform/process.h"
 
 namespace {
+
+const char kUsage[] =
+    "Usage: vortcfg\n"
+    "       vortcfg --help | --version\n"
+    "\n"
+    "Asks the questions of vortane's configuration and writes vortane.cfg in the\n"
+    "current folder. The values of an existing file are shown in parentheses and\n"
+    "kept by Enter. Answers can be piped in, one a line.\n"
+    "\n"
+    "The questions and the file it writes: man 8 vortcfg\n";
 
 // A stop leaves the cursor behind the question; the shell's prompt goes on a
 // fresh line.
@@ -16,7 +28,8 @@ void OnStop(int) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage);
   // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number, the
   // terminal restored and the old vortane.cfg untouched.
   vortane::InstallStopSignals();

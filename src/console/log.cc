@@ -20,6 +20,10 @@ namespace {
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// A configuration of thousands of bad lines is still logged, but not without
+// end.
+constexpr size_t kMaxHeld = 100;
+
 std::string TwoDigits(int n) {
   std::string s;
   s += static_cast<char>('0' + n / 10 % 10);
@@ -85,6 +89,20 @@ void LogWrite(const std::string& text) {
   for (char& c : copy)
     if (c == '\0' || c == '\r' || c == '\n') c = ' ';
   WriteLine(g_log.log_fd, g_log.log_path, copy);
+}
+
+void LogLater(const std::string& message) {
+  if (g_log.log_fd >= 0) {
+    LogWrite(LogStamp() + message);
+  } else if (g_log.held.size() < kMaxHeld) {
+    g_log.held.push_back(message);
+  }
+}
+
+void LogHeldLines() {
+  std::vector<std::string> held;
+  held.swap(g_log.held);
+  for (const std::string& message : held) LogWrite(LogStamp() + message);
 }
 
 void TraceWrite(const std::string& text) {

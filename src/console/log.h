@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vortane {
 
@@ -30,6 +31,8 @@ struct LogState {
   int64_t log_start = 0;
   int trace_fd = -1;
   std::string trace_path;
+  // Messages written before the log was open, for LogHeldLines.
+  std::vector<std::string> held;
 };
 
 extern LogState g_log;
@@ -41,6 +44,13 @@ std::string LogStamp();
 // Writes one line to the log. NULs, CRs and LFs in the text become blanks, so
 // text from a record or typed by a caller can never forge a log line.
 void LogWrite(const std::string& text);
+// A message (beginning with a blank) for the log that may come before the log
+// is open, such as an ignored configuration line: written at once when the log
+// is open, otherwise held until LogHeldLines. The stamp is made when the line
+// is written, so it has the layout the configuration chose.
+void LogLater(const std::string& message);
+// Writes the held messages, once the log is open.
+void LogHeldLines();
 // Writes one line to the trace when it is open; does nothing otherwise.
 void TraceWrite(const std::string& text);
 

@@ -3,6 +3,7 @@
 #include "console/screen.h"
 
 #include "console/screen_terminal.h"
+#include "platform/cp437.h"
 
 namespace vortane {
 
@@ -77,6 +78,12 @@ void WindowWrite(const TextWindow& w, int* mx, int* my, const std::string& text)
   TerminalSync();
 }
 
+void KeepMessage(const std::string& text) {
+  std::string& m = g_screen.messages;
+  m += text;
+  if (m.size() > kMessagesKept) m.erase(0, m.size() - kMessagesKept);
+}
+
 }  // namespace
 
 void SelectWindow(const TextWindow& w) {
@@ -107,6 +114,7 @@ void ClearWindow() {
 }
 
 void ConsoleWrite(const std::string& text) {
+  KeepMessage(text);
   for (unsigned char c : text) PutChar(c);
   TerminalSync();
 }
@@ -153,7 +161,31 @@ void ModemWindowWrite(const std::string& text) {
 }
 
 void StatusWrite(const std::string& text) {
+  KeepMessage(text);
   WindowWrite(kStatusWindow, &g_screen.status_x, &g_screen.status_y, text);
+}
+
+std::vector<std::string> MessageLines() {
+  std::vector<std::string> lines;
+  std::string line;
+  auto finish = [&] {
+    size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) {
+      std::string utf8;
+      for (size_t i = 0; i <= end; ++i) AppendCp437AsUtf8(static_cast<uint8_t>(line[i]), &utf8);
+      lines.push_back(utf8);
+    }
+    line.clear();
+  };
+  for (unsigned char c : g_screen.messages) {
+    if (c == '\r' || c == '\n') {
+      finish();
+    } else if (c >= 0x20 && c != 0x7F) {
+      line += static_cast<char>(c);
+    }
+  }
+  finish();
+  return lines;
 }
 
 std::string ScreenRow(int y) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vortane {
 
@@ -47,7 +48,13 @@ struct Screen {
   int modem_x = 1, modem_y = 1;
   int status_x = 1, status_y = 1;
   int bells = 0;  // BEL characters written (the speaker)
+  // The program's own messages of the run as written (the status window and
+  // the console, not the modem traffic), the latest kMessagesKept bytes, so a
+  // run that ends early without a screen can still say why (exit.h).
+  std::string messages;
 };
+
+constexpr size_t kMessagesKept = 8192;
 
 extern Screen g_screen;
 
@@ -66,6 +73,11 @@ void DrawBox(int x1, int y1, int x2, int y2);
 void DrawScreen();
 void ModemWindowWrite(const std::string& text);
 void StatusWrite(const std::string& text);
+
+// The program's messages of the run as plain lines: one per line written, the
+// code page 437 characters as UTF-8, control characters and blank lines left
+// out.
+std::vector<std::string> MessageLines();
 
 // For tests and the mirror: the characters of row `y` (1-based).
 std::string ScreenRow(int y);

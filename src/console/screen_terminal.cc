@@ -123,6 +123,8 @@ void TerminalRestore() {
   g_active = false;
 }
 
+bool TerminalMirrored() { return g_active; }
+
 void TerminalDetach() { g_active = false; }
 
 }  // namespace vortane

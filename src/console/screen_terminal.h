@@ -20,6 +20,8 @@ void TerminalBell();
 // the run is cleared from the terminal; one that still shows something (a run
 // that ended early) is left visible with the cursor below it.
 void TerminalRestore();
+// The screen is being drawn on the terminal.
+bool TerminalMirrored();
 // Stops mirroring (tests).
 void TerminalDetach();
 

@@ -173,5 +173,29 @@ TEST(ScreenTest, NothingIsDrawnWithoutTerminal) {
   EXPECT_EQ(cap.Take(), "");
 }
 
+TEST(ScreenTest, MessagesAsPlainLines) {
+  TestEnv env;
+  DrawScreen();
+  StatusWrite("\n\r");
+  StatusWrite("\aVORTANE.CFG not found in current directory..\n\r");
+  ModemWindowWrite("ATZ\r\nOK\r\n");
+  ConsoleWrite("It seems a fossil isn't loaded.. Aborting operations..\r\n");
+  // A dial number with its NULs, a code page 437 byte, a half line at the end.
+  StatusWrite(std::string("555-0134\0\0\0\0\0\0\0", 15) + "\n\r  \n\r");
+  StatusWrite(" Vortane v2.01\xEE  ");
+  const std::vector<std::string> want = {
+      "VORTANE.CFG not found in current directory..",
+      "It seems a fossil isn't loaded.. Aborting operations..",
+      "555-0134",
+      " Vortane v2.01\xCE\xB5",
+  };
+  EXPECT_EQ(MessageLines(), want);
+  // A run that writes without end keeps only its latest messages.
+  for (int i = 0; i < 2000; ++i) StatusWrite("line " + std::to_string(i) + "\n\r");
+  std::vector<std::string> lines = MessageLines();
+  EXPECT_LT(lines.size(), 1000u);
+  EXPECT_EQ(lines.back(), "line 1999");
+}
+
 }  // namespace
 }  // namespace vortane

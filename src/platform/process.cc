@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,30 @@ namespace {
 std::vector<void (*)()>& Hooks() {
   static std::vector<void (*)()> hooks;
   return hooks;
+}
+
+std::vector<std::string>& EndNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+void WriteStderr(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to say it
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Taken out first, so they are written once.
+void WriteEndNotes() {
+  std::vector<std::string> notes;
+  notes.swap(EndNotes());
+  std::string text;
+  for (const std::string& line : notes) text += line + "\n";
+  WriteStderr(text);
 }
 
 void RealTerminate(int code) {
@@ -42,8 +67,17 @@ void AddRestoreHook(void (*hook)()) {
   Hooks().push_back(hook);
 }
 
+void AddEndNote(const std::string& line) { EndNotes().push_back(line); }
+
+void AddEndNotesFirst(const std::vector<std::string>& lines) {
+  EndNotes().insert(EndNotes().begin(), lines.begin(), lines.end());
+}
+
+void ClearEndNotes() { EndNotes().clear(); }
+
 void EndProcess(int code) {
   RunRestoreHooks();
+  WriteEndNotes();
   g_terminate(code);
   _exit(code);  // a terminator must not return
 }
@@ -52,9 +86,8 @@ void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate
 
 void IoErrorStop(const std::string& file, int err) {
   RunRestoreHooks();
-  std::string line = "Run-time error: I/O error on " + file + ": " + strerror(err) + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
+  WriteEndNotes();
+  WriteStderr("Run-time error: I/O error on " + file + ": " + strerror(err) + "\n");
   g_terminate(kIoErrorExitCode);
   _exit(kIoErrorExitCode);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vortane {
 
@@ -19,12 +20,23 @@ constexpr int kIoErrorExitCode = 100;
 void AddRestoreHook(void (*hook)());
 // Runs the restore hooks (once), then ends the process with `code`.
 [[noreturn]] void EndProcess(int code);
+// Lines for standard error that say why the run ended (the device that could
+// not be used and the system's reason). They are written, in order, when the
+// process ends through `EndProcess` or the I/O error stop, after the restore
+// hooks have put the terminal back, so they stay readable below the screen.
+void AddEndNote(const std::string& line);
+// Puts `lines` before the notes added so far.
+void AddEndNotesFirst(const std::vector<std::string>& lines);
+// Drops the notes (tests).
+void ClearEndNotes();
+
 // Tests replace the final step (the real one calls _exit after flushing stdio).
 // The replacement must not return.
 void SetProcessTerminator(void (*terminate)(int code));
 
-// The I/O error stop: restores the terminal, writes one line naming the file and
-// the system's error text on the console, and ends with kIoErrorExitCode.
+// The I/O error stop: restores the terminal, writes the end notes and one line
+// naming the file and the system's error text on standard error, and ends with
+// kIoErrorExitCode.
 [[noreturn]] void IoErrorStop(const std::string& file, int err);
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP.

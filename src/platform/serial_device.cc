@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,17 @@ termios RawSettings(const termios& base) {
   return t;
 }
 
+// The device as the operator set it up: a link shows where it points
+// ("com1 -> /dev/ttyUSB0"), anything else its own path.
+std::string DescribeDevice(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char target[4096];
+  ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+  if (n < 0) return path;
+  return path + " -> " + std::string(target, static_cast<size_t>(n));
+}
+
 }  // namespace
 
 std::string SerialDevicePath(int port) {
@@ -82,19 +94,31 @@ SerialDevice::SerialDevice(std::string path) : path_(std::move(path)) {}
 
 SerialDevice::~SerialDevice() { Release(); }
 
+bool SerialDevice::Failed(const std::string& reason) {
+  failure_ = DescribeDevice(path_) + ": " + reason;
+  return false;
+}
+
 bool SerialDevice::Open() {
   if (fd_ >= 0) return true;
+  failure_.clear();
   int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return Failed(strerror(errno));
   termios original{};
-  if (!isatty(fd) || tcgetattr(fd, &original) != 0) {
+  if (!isatty(fd)) {
     close(fd);
-    return false;
+    return Failed("not a terminal device");
+  }
+  if (tcgetattr(fd, &original) != 0) {
+    int err = errno;
+    close(fd);
+    return Failed(strerror(err));
   }
   termios raw = RawSettings(original);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    int err = errno;
     close(fd);
-    return false;
+    return Failed(strerror(err));
   }
   fd_ = fd;
   saved_ = original;

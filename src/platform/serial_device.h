@@ -40,14 +40,18 @@ class SerialDevice : public SerialPort {
   void Watchdog(bool on) override;
   void Release() override;
   void SetDtr(bool on) override;
+  std::string OpenFailure() const override { return failure_; }
 
   const std::string& path() const { return path_; }
 
  private:
   // Reads one byte into the read-ahead slot when one waits and the slot is empty.
   void FillAhead();
+  // Records why Open failed; false, for Open to return.
+  bool Failed(const std::string& reason);
 
   std::string path_;
+  std::string failure_;
   int fd_ = -1;
   termios saved_{};
   bool have_ahead_ = false;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -261,6 +262,80 @@ TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
     dev.SetDtr(true);
     dev.Release();
   }
+}
+
+TEST(SerialDeviceTest, AFailedOpenNamesTheDeviceAndTheReason) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  { int fd = open("plain.txt", O_CREAT | O_WRONLY, 0644); ASSERT_GE(fd, 0); close(fd); }
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  const std::string plain = (std::filesystem::current_path() / "plain.txt").string();
+  // A link shows where it points, so a missing link (no com1 at all), a link
+  // to the wrong place and a device without permission read differently.
+  ASSERT_EQ(symlink("/nonexistent/ttyUSB0", "com1"), 0);
+  ASSERT_EQ(symlink(plain.c_str(), "com2"), 0);
+  ASSERT_EQ(symlink("folder", "COM3"), 0);
+  const std::pair<const char*, std::string> cases[] = {
+      {"com1", "com1 -> /nonexistent/ttyUSB0: No such file or directory"},
+      {"com2", "com2 -> " + plain + ": not a terminal device"},
+      {"COM3", "COM3 -> folder: Is a directory"},
+      {"missing", "missing: No such file or directory"},
+      {"plain.txt", "plain.txt: not a terminal device"},
+      {"/dev/null", "/dev/null: not a terminal device"},
+  };
+  for (const auto& [path, why] : cases) {
+    SerialDevice dev{std::string(path)};
+    EXPECT_FALSE(dev.Open());
+    EXPECT_EQ(dev.OpenFailure(), why);
+  }
+  // The port number finds the link the same way.
+  SerialDevice by_number(0);
+  EXPECT_FALSE(by_number.Open());
+  EXPECT_EQ(by_number.OpenFailure(), "com1 -> /nonexistent/ttyUSB0: No such file or directory");
+
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  SerialDevice good(pty.slave_path);
+  ASSERT_TRUE(good.Open());
+  EXPECT_EQ(good.OpenFailure(), "");
+}
+
+TEST(SerialDeviceTest, ADeviceWithoutPermissionSaysSo) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  // The device is the test's own, readable by its owner alone; the open is
+  // tried by a child that is not its owner (root, who may open anything,
+  // tries as the user nobody), or, without root, with no permission left.
+  ASSERT_EQ(chmod(pty.slave_path.c_str(), geteuid() == 0 ? 0600 : 0000), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  ASSERT_EQ(symlink(pty.slave_path.c_str(), "com1"), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    SerialDevice dev(0);
+    bool opened = dev.Open();
+    std::string why = dev.OpenFailure();
+    ssize_t ignored = write(fds[1], why.data(), why.size());
+    (void)ignored;
+    _exit(opened ? 1 : 0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(got, "com1 -> " + pty.slave_path + ": Permission denied");
 }
 
 TEST(SerialDevicePathTest, PrefersAComEntryInTheCurrentDirectory) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vortane {
 
@@ -27,6 +28,10 @@ class SerialPort {
   virtual void Release() = 0;
   // Raises or lowers DTR alone, every other modem-control line as it was.
   virtual void SetDtr(bool on) = 0;
+  // After a failed Open: one line naming what was tried and why it could not be
+  // used ("com1 -> /dev/ttyUSB0: Permission denied"); empty when there is
+  // nothing to add.
+  virtual std::string OpenFailure() const { return {}; }
 };
 
 // The process-wide port, installed by the main program (the real device) or by a

@@ -3,6 +3,7 @@
 
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/screen_terminal.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
 #include "run/state.h"
@@ -11,7 +12,14 @@ namespace vortane {
 
 RunState g_run;
 
+bool EndsOnSetUpFault(uint8_t code) {
+  return code == kExitNoLastCaller || code == kExitNoConfig || code == kExitNoPort;
+}
+
 void ExitProgram(uint8_t code) {
+  // A BBS or a script that starts vortane with its output redirected sees no
+  // screen; what the screen said goes to standard error instead.
+  if (EndsOnSetUpFault(code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
   if (g_run.DebugMode) CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);

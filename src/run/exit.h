@@ -19,6 +19,13 @@ enum ExitCode : uint8_t {
 
 // Closes the trace and the log, sets the text colour back to light grey,
 // releases the port when it was activated, and ends the process with `code`.
+// A run that ends on a set-up fault (`EndsOnSetUpFault`) while no screen is
+// drawn (standard output is not a terminal) also writes the messages it showed
+// as plain lines on standard error, ahead of the end notes that say why.
 [[noreturn]] void ExitProgram(uint8_t code);
+
+// The codes that tell of a fault in the BBS's set-up rather than about the
+// caller: the last-caller file, the configuration, the port.
+bool EndsOnSetUpFault(uint8_t code);
 
 }  // namespace vortane

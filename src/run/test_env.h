@@ -96,6 +96,7 @@ class TestEnv {
     g_screen = Screen{};
     g_callers = CallerState{};
     g_dial = DialBackState{};
+    ClearEndNotes();
   }
   const std::string& dir() const { return dir_; }
 

@@ -1,9 +1,12 @@
 // Start-up in its fixed order, the callback run, and the end of the run.
 #include "run/vortane.h"
 
+#include <string.h>
+
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
+#include "console/program_info.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "modem/fossil.h"
@@ -19,6 +22,7 @@
 #include "run/command_line.h"
 #include "run/exit.h"
 #include "run/state.h"
+#include "run/usage.h"
 
 namespace vortane {
 namespace {
@@ -27,8 +31,12 @@ const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. A
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
 // A termination signal ends the run through the exit routine, so the log and
-// the port are closed and the terminal is put back.
-void StopOnSignal(int signo) { ExitProgram(static_cast<uint8_t>(128 + signo)); }
+// the port are closed and the terminal is put back. The log says why the run
+// ended there.
+void StopOnSignal(int signo) {
+  LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
+  ExitProgram(static_cast<uint8_t>(128 + signo));
+}
 
 // The real keyboard and serial device, unless a test or the demo installed
 // simulated ones.
@@ -48,6 +56,7 @@ void UseRealPort() {
 }  // namespace
 
 void RunVortane(int argc, const char* const* argv) {
+  AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
   TerminalAttach();
@@ -64,6 +73,7 @@ void RunVortane(int argc, const char* const* argv) {
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
   OpenLog();
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
+  LogHeldLines();
 
   if (g_run.PortNumber > 1) {
     TraceWrite(kOnlyCom1Com2);
@@ -77,6 +87,13 @@ void RunVortane(int argc, const char* const* argv) {
     // Straight to the console, where the configuration reader left the cursor.
     ConsoleWrite(std::string(kNoDriver) + "\r\n");
     LogWrite(LogStamp() + " " + kNoDriver);
+    // Which device was tried and why it failed: a missing link, a wrong
+    // device and missing permissions look alike otherwise.
+    std::string why = ThePort()->OpenFailure();
+    if (!why.empty()) {
+      TraceWrite(why);
+      AddEndNote(why);
+    }
     ExitProgram(kExitNoPort);
   }
   g_run.PortActive = true;

@@ -142,7 +142,7 @@ TEST(VortaneRunTest, TraceHeadersAndSettingLines) {
   EXPECT_EQ(RunVortaneBinary({"/D"}).exit_code, 7);
   std::vector<std::string> t = LogLines("vortane.deb");
   const std::regex stamp(R"(\d+/\d+/\d+  \d\d:\d\d:\d\d)");
-  ASSERT_EQ(t.size(), 34u);
+  ASSERT_EQ(t.size(), 36u);
   EXPECT_EQ(t[0], std::string(47, '='));
   EXPECT_TRUE(std::regex_match(t[1].substr(0, t[1].find("  Creating")), stamp)) << t[1];
   EXPECT_TRUE(t[1].ends_with("  Creating debug file."));
@@ -289,7 +289,12 @@ TEST(VortaneRunTest, TerminationSignalEndsThroughTheExitRoutine) {
   WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   RunResult r = RunVortaneBinary({"/D"}, {.line_fd = modem.fd(), .signal_when_sent = SIGTERM});
   EXPECT_EQ(r.exit_code, 128 + SIGTERM);
-  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
+  // The signal came during the wait after the failed connection was logged;
+  // the log says why the run ended there.
+  std::vector<std::string> log = LogLines("vortane.log");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_TRUE(log[log.size() - 2].ends_with(" Failed to Connect!"));
+  EXPECT_TRUE(log.back().ends_with(" Stopped by signal 15 (Terminated).")) << log.back();
 }
 
 TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {

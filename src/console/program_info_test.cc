@@ -1,0 +1,107 @@
+// --help and --version: which parameter asks, and runs of both built programs
+// that must answer and touch nothing.
+#include "console/program_info.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/test_pty.h"
+#include "run/test_run.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ProgramRun;
+using testenv::ReadFile;
+using testenv::RunProgram;
+using testenv::TestEnv;
+using testenv::WriteFile;
+
+TEST(ProgramInfoTest, TheFirstRequestCounts) {
+  struct Case {
+    std::vector<const char*> args;
+    InfoRequest want;
+  };
+  const Case cases[] = {
+      {{}, InfoRequest::kNone},
+      {{"/D", "/P2", "/T1"}, InfoRequest::kNone},
+      {{"--help"}, InfoRequest::kHelp},
+      {{"/D", "--version"}, InfoRequest::kVersion},
+      {{"--version", "--help"}, InfoRequest::kVersion},
+      {{"--help", "--version"}, InfoRequest::kHelp},
+      // Only the exact words.
+      {{"--HELP", "-h", "--help=x", "--versions", "/?"}, InfoRequest::kNone},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"vortane"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(FindInfoRequest(static_cast<int>(argv.size()), argv.data()), c.want) << argv.size();
+  }
+}
+
+// Every entry of the current directory with its size and modification time.
+std::set<std::string> Snapshot() {
+  std::set<std::string> all;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    struct stat st{};
+    lstat(e.path().c_str(), &st);
+    all.insert(e.path().filename().string() + " " + std::to_string(st.st_size) + " " +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  return all;
+}
+
+TEST(ProgramInfoTest, BothProgramsAnswerAndTouchNothing) {
+  TestEnv env;
+  // A folder in which a run would write a log, a trace and a new
+  // configuration, and try the serial device.
+  WriteFile("vortane.cfg", "MAXILOG\r\n");
+  ASSERT_EQ(symlink("/nonexistent/device", "com1"), 0);
+  const std::set<std::string> before = Snapshot();
+  struct Case {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string starts;  // what the output starts with
+    std::string has;     // and holds
+  };
+  const Case cases[] = {
+      {VORTANE_BIN, {"--help"}, "Usage: vortane [/D] [/Pn] [/Tn]\n", "man 8 vortane\n"},
+      {VORTANE_BIN, {"/D", "--help", "/P2"}, "Usage: vortane", "  /D "},
+      {VORTANE_BIN, {"/D", "--version"}, "vortane 2.01\n", ""},
+      {VORTCFG_BIN, {"--help"}, "Usage: vortcfg\n", "man 8 vortcfg\n"},
+      {VORTCFG_BIN, {"--version"}, "vortcfg 2.01\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.binary) + " " + c.args.back());
+    ProgramRun r = RunProgram(c.binary, c.args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.starts_with(c.starts)) << r.out;
+    EXPECT_NE(r.out.find(c.has), std::string::npos) << r.out;
+    if (c.has.empty()) {
+      EXPECT_EQ(r.out, c.starts);
+    }
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  // On a terminal: the text alone, no screen drawn, the terminal as it was.
+  testenv::PtyPair terminal;
+  ASSERT_TRUE(terminal.ok());
+  termios settings = terminal.Settings();
+  for (const char* binary : {VORTANE_BIN, VORTCFG_BIN}) {
+    ProgramRun r = RunProgram(binary, {"--version"}, {.terminal = &terminal.slave_path,
+                                                      .terminal_fd = terminal.master});
+    EXPECT_EQ(r.exit_code, 0);
+    std::string name = std::filesystem::path(binary).filename().string();
+    EXPECT_EQ(r.out, name + " 2.01\r\n");  // the terminal turns LF into CR LF
+    EXPECT_EQ(terminal.Settings().c_lflag, settings.c_lflag);
+  }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ReadFile("vortane.cfg"), "MAXILOG\r\n");
+}
+
+}  // namespace
+}  // namespace vortane

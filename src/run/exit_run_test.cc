@@ -1,0 +1,146 @@
+// Runs of the built vortane that end early on a fault of the set-up, started as
+// a BBS or a script often starts it: with its output redirected, so no screen
+// is drawn. Each leaves its reason on standard error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/test_pty.h"
+#include "run/test_run.h"
+
+namespace vortane {
+namespace {
+
+using testenv::FileExists;
+using testenv::ProgramRun;
+using testenv::ReadFile;
+using testenv::RunProgram;
+using testenv::TestEnv;
+using testenv::WriteFile;
+
+ProgramRun Vortane(std::vector<std::string> args = {}) { return RunProgram(VORTANE_BIN, std::move(args)); }
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t start = 0, at;
+  while ((at = text.find(end, start)) != std::string::npos) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + end.size();
+  }
+  return lines;
+}
+
+const char kReading[] = "Reading config file.\n";
+const char kNotFound[] = "VORTANE.CFG not found in current directory..\n";
+const char kNoDriver[] = "It seems a fossil isn't loaded.. Aborting operations..";
+
+TEST(ExitRunTest, AMissingOrUnreadableConfiguration) {
+  TestEnv env;
+  ProgramRun r = Vortane();
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(kReading) + kNotFound);
+
+  // Found but not readable as a file: the same messages and code, and the
+  // reason, on standard error and in the trace.
+  ASSERT_EQ(mkdir("vortane.cfg", 0755), 0);
+  r = Vortane({"/D"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, std::string(kReading) + kNotFound + "vortane.cfg: Is a directory\n");
+  EXPECT_TRUE(ReadFile("vortane.deb").ends_with("VORTANE.CFG not found.\r\nvortane.cfg: Is a directory\r\n"));
+  rmdir("vortane.cfg");
+
+  ASSERT_EQ(mkfifo("VORTANE.CFG", 0644), 0);
+  r = Vortane();
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, std::string(kReading) + kNotFound + "VORTANE.CFG: not a regular file\n");
+  EXPECT_FALSE(FileExists("vortane.log"));
+}
+
+TEST(ExitRunTest, APortOtherThanCom1OrCom2) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  ProgramRun r = Vortane({"/P3"});
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(kReading) + "Sorry but only Com1 and Com2 are supported. ABORTING!\n");
+}
+
+TEST(ExitRunTest, ASerialDeviceThatCannotBeUsedIsNamedWithTheReason) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  WriteFile("plain", "");
+  const std::string plain = (std::filesystem::current_path() / "plain").string();
+  struct Case {
+    std::string target;  // where com1 points
+    std::string why;
+  };
+  const Case cases[] = {
+      {"/nonexistent/device", "com1 -> /nonexistent/device: No such file or directory"},
+      {plain, "com1 -> " + plain + ": not a terminal device"},
+  };
+  for (const Case& c : cases) {
+    unlink("com1");
+    unlink("vortane.log");
+    unlink("vortane.deb");
+    ASSERT_EQ(symlink(c.target.c_str(), "com1"), 0);
+    ProgramRun r = Vortane({"/D"});
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(kReading) + kNoDriver + "\n" + c.why + "\n");
+    EXPECT_TRUE(ReadFile("vortane.deb").ends_with("(Toggle Val) 0\r\n" + c.why + "\r\n")) << ReadFile("vortane.deb");
+    // The log keeps its two lines: the banner and the message.
+    std::vector<std::string> log = Lines(ReadFile("vortane.log"), "\r\n");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[1].ends_with(kNoDriver));
+  }
+}
+
+TEST(ExitRunTest, OnATerminalOnlyTheReasonFollowsTheScreen) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  ASSERT_EQ(symlink("/nonexistent/device", "com1"), 0);
+  testenv::PtyPair terminal;
+  ASSERT_TRUE(terminal.ok());
+  ProgramRun r = RunProgram(VORTANE_BIN, {}, {.terminal = &terminal.slave_path, .terminal_fd = terminal.master});
+  EXPECT_EQ(r.exit_code, 7);
+  // The screen showed the message (only the cells that changed are drawn)
+  // and stays visible; standard error adds the reason alone.
+  EXPECT_NE(r.out.find("Aborting"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\x1b[?25h")) << r.out;
+  EXPECT_EQ(r.err, "com1 -> /nonexistent/device: No such file or directory\n");
+}
+
+TEST(ExitRunTest, AnIoErrorStop) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "MAXILOG /nonexistent/folder/shared.log\r\n");
+  ProgramRun r = Vortane();
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Run-time error: I/O error on /NONEXISTENT/FOLDER/SHARED.LOG: No such file or directory\n");
+}
+
+TEST(ExitRunTest, AnIgnoredConfigurationLineIsLogged) {
+  TestEnv env;
+  // The stamp is made when the log is open, in the layout the whole file chose.
+  WriteFile("vortane.cfg", "WAIT 300\r\nLEVEL 70000\r\nMAXILOG\r\n");
+  ASSERT_EQ(symlink("/nonexistent/device", "com1"), 0);
+  ProgramRun r = Vortane();
+  EXPECT_EQ(r.exit_code, 7);
+  std::vector<std::string> log = Lines(ReadFile("vortane.log"), "\r\n");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_TRUE(log[0].ends_with(" =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=")) << log[0];
+  EXPECT_TRUE(log[1].starts_with("+ ")) << log[1];
+  EXPECT_EQ(log[1].substr(17), " Value out of range, line ignored: WAIT 300") << log[1];
+  EXPECT_EQ(log[2].substr(17), " Value out of range, line ignored: LEVEL 70000") << log[2];
+  EXPECT_TRUE(log[3].ends_with(kNoDriver));
+  EXPECT_EQ(r.err, std::string(kReading) + "Value out of range, line ignored: WAIT 300\n"
+                   "Value out of range, line ignored: LEVEL 70000\n" + kNoDriver + "\n" +
+                   "com1 -> /nonexistent/device: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace vortane

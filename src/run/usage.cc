@@ -1,0 +1,23 @@
+// The usage text of vortane.
+#include "run/usage.h"
+
+namespace vortane {
+
+const char kVortaneUsage[] =
+    "Usage: vortane [/D] [/Pn] [/Tn]\n"
+    "       vortane --help | --version\n"
+    "\n"
+    "The callback verifier of a dial-up BBS. The BBS starts it in its own folder\n"
+    "while a new caller is on line; the exit code tells the batch file the outcome.\n"
+    "\n"
+    "  /D         write the debug trace vortane.deb\n"
+    "  /Pn        use COM1 (/P1) or COM2 (/P2) instead of the PORT setting\n"
+    "  /Tn        node n: its last-caller file (/T1: LASTUSER.BBS is LASTUS01.BBS)\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "COM1 and COM2 are the entries com1 and com2 in the folder, normally links to\n"
+    "the device (ln -s /dev/ttyUSB0 com1).\n"
+    "The files, the exit codes and the modem settings: man 8 vortane\n";
+
+}  // namespace vortane

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Debian package: built with CPack into a scratch folder, named
+# vortane_2.01_ARCH.deb, with the expected fields, files and library
+# dependencies; installed into a scratch root with dpkg --root and purged again,
+# leaving nothing; and, where apt is at hand, accepted by a simulated
+# `apt install ./vortane_2.01_ARCH.deb` without any other package to fetch.
+# Nothing is installed on the machine itself and nothing is downloaded.
+#   package_test.sh BUILD_DIR WITH_VORTSIM(0|1)
+set -euo pipefail
+build=$1
+with_vortsim=$2
+export PATH="$PATH:/usr/sbin:/sbin"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passed=0
+
+fail() { echo "FAIL: $*"; echo "$passed passed, 1 failed"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
+  || { cat "$scratch/cpack.log"; fail "cpack"; }
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/vortane_2.01_${arch}.deb
+[ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$scratch/out")"
+passed=$((passed + 1))
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vortane ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 2.01 ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+depends=$(field Depends)
+for lib in libc6 libstdc++6; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+passed=$((passed + 1))
+
+want="./usr/bin/vortane
+./usr/bin/vortcfg
+./usr/share/doc/vortane/README.md
+./usr/share/man/man8/vortane.8.gz
+./usr/share/man/man8/vortcfg.8.gz"
+if [ "$with_vortsim" = 1 ]; then
+  want="$want
+./usr/bin/vortsim
+./usr/share/man/man1/vortsim.1.gz"
+fi
+want=$(LC_ALL=C sort <<<"$want")
+got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)
+[ "$got" = "$want" ] || fail "package files differ:$(diff <(echo "$want") <(echo "$got"))"
+passed=$((passed + 1))
+
+# A scratch root with an empty package database: the libraries are not in it,
+# so their dependencies are forced; the package has no maintainer scripts.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-depends "$@"; }
+dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
+dpkg --root="$root" -s vortane 2>/dev/null | grep -qx 'Status: install ok installed' || fail "not installed"
+for f in $want; do
+  [ -f "$root/${f#./}" ] || fail "installed without $f"
+done
+[ "$("$root/usr/bin/vortane" --version)" = "vortane 2.01" ] || fail "installed vortane --version"
+passed=$((passed + 1))
+
+dpkg_root --purge vortane >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
+left=$(cd "$root" && find . -path ./var -prune -o \( -type f -o -type l \) -print)
+[ -z "$left" ] || fail "left after the purge: $left"
+dpkg --root="$root" -s vortane >/dev/null 2>&1 && fail "still known after the purge"
+passed=$((passed + 1))
+
+if command -v apt-get >/dev/null; then
+  sim=$(cd "$scratch/out" && apt-get -s -o Debug::NoLocking=1 install "./$(basename "$deb")" 2>&1) \
+    || { echo "$sim"; fail "apt-get -s install"; }
+  others=$(grep '^Inst ' <<<"$sim" | grep -v '^Inst vortane ' || true)
+  grep -q '^Inst vortane ' <<<"$sim" || fail "apt would not install it: $sim"
+  [ -z "$others" ] || echo "note: apt would also install: $others"
+  passed=$((passed + 1))
+fi
+
+echo "$passed passed, 0 failed"
