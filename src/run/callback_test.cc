@@ -3,6 +3,9 @@
 #include "run/callback.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "callers/record_test_support.h"
 #include "modem/modem_test_env.h"
@@ -26,7 +29,7 @@ const char* const kPassword = "Zq7Wx";
 // A small BBS folder with JOHN DOE on line, and a caller who presses ENTER at
 // every pause.
 class CallbackTest : public ::testing::Test {
- protected:
+ public:
   CallbackTest() : keyboard_(env_.clock()) {
     CloseTrace();  // the run opens its own
     SetKeyboard(&keyboard_);
@@ -67,12 +70,29 @@ class CallbackTest : public ::testing::Test {
     }
     return out;
   }
-  std::string Status() const { return ScreenRow(22) + ScreenRow(23) + ScreenRow(24); }
+  // Everything the run wrote into the status window, scrolled away or not.
+  std::string Status() const { return g_screen.messages; }
 
   ModemTestEnv env_;
   SimKeyboard keyboard_;
   UserRecord caller_;
 };
+
+std::string Contents(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) == std::string::npos ? "" : needle;
+}
+
+// Nothing of the password, stored or typed, anywhere the run writes.
+void ExpectNoSecret(const std::vector<std::string>& secrets, const SimModem& modem) {
+  std::string screen;
+  for (int y = 1; y <= kScreenHeight; ++y) screen += ScreenRow(y);
+  for (const std::string& s : secrets) {
+    EXPECT_EQ(Contents(ReadFile("vortane.log"), s), "");
+    EXPECT_EQ(Contents(ReadFile("vortane.deb"), s), "");
+    EXPECT_EQ(Contents(screen, s), "");
+    EXPECT_EQ(Contents(modem.SentText(), s), "");
+  }
+}
 
 TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
   Answers();
@@ -83,6 +103,8 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
   EXPECT_EQ(KeysOf(now), KeysOf(caller_) ^ 129);
   EXPECT_TRUE(OnlyFieldsDiffer(caller_, now, {field::kLevel, field::kKeys}));
   EXPECT_TRUE(modem().carrier());
+  EXPECT_TRUE(modem().released());
+  EXPECT_FALSE(modem().watchdog());
   EXPECT_EQ(modem().dial_commands(), std::vector<std::string>{"ATDT555-0134"});
   const std::vector<std::string> want = {
       " =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=",
@@ -94,7 +116,221 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
       " Userfile updated.",
   };
   EXPECT_EQ(Log(), want);
+  // The caller heard, in the second call: the questions, one full stop per
+  // password character, and the after-connect text.
+  EXPECT_EQ(modem().far_end_heard(),
+            "\n\r\n\rHello, we're back again huh? Is your name\n\rJOHN DOE [y,n] ? Y\n\r\n\rPlease enter your password: "
+            ".....\f\n\r\n\rYou are validated.\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
+  // The first call: the title, the introduction, then the screening.
+  const std::string sent = modem().SentText();
+  EXPECT_TRUE(sent.starts_with("Vortane  v2.01\xEE\n\r\n\rWelcome to the call-back.\n\rPress ENTER to continue...\r"
+                               "\n\rThanks!\n\rChecking for dups...Please wait!\n\r"
+                               "Get ready, we will call you back in a few secs...\n\r"))
+      << sent;
+  EXPECT_NE(sent.find("ATZ\r\nATS7=20\r\nATDT555-0134\n\r"), std::string::npos);
+  for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' ')) << "cleared at the end";
+  ExpectNoSecret({kPassword}, modem());
 }
+
+TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
+  for (bool carrier : {true, false}) {
+    ModemTestEnv env;
+    OpenLog();
+    WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
+    env.modem().set_carrier(carrier);
+    Greeting();
+    const std::string title = "Vortane  v2.01\xEE";
+    if (carrier) {
+      EXPECT_TRUE(env.modem().SentText().starts_with(title + "\n\r\n\rPress ENTER to continue...\r"));
+    } else {
+      EXPECT_EQ(env.modem().SentText(), "");
+      EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with(title + "|Press ENTER to continue...|Thanks!|"))
+          << ModemTestEnv::ModemWindowText();
+    }
+    EXPECT_GE(env.clock().ElapsedMs(), 5000);
+  }
+}
+
+// One row of the failure table: the scenario, the exit code the BBS sees, and
+// what the run must have done.
+struct Ending {
+  const char* name;
+  std::function<void(CallbackTest&)> scenario;
+  int exit_code;
+  std::function<void(CallbackTest&)> check;
+};
+
+class CallbackEndingTest : public CallbackTest, public ::testing::WithParamInterface<Ending> {};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+const Ending kEndings[] = {
+    {"NotConnected",
+     [](CallbackTest& t) {
+       t.modem().set_carrier(false);  // already gone at the greeting
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.modem().dial_commands().size(), 2u);
+       auto log = t.Log();
+       EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+                 (std::vector<std::string>{" Retry #1", " Retry #2", " Failed to Connect!"}));
+       EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\n\r"));
+       EXPECT_EQ(t.modem().SentText().find("Vortane"), std::string::npos) << "the title shows locally only";
+     }},
+    {"HungUpInTheNumberDialogue",
+     [](CallbackTest& t) {
+       t.Stored("555-01");
+       WriteFile("vortane.cfg", ReadFile("vortane.cfg") + "LD\r\n");
+       t.modem().When("phone number: ", SimMatch::kEndsWith, 500, "20155");
+       t.modem().HangUpAt(30000);
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().dial_commands().empty());
+       EXPECT_NE(t.Status().find("User hung-up!!! Bad boy!"), std::string::npos);
+       EXPECT_EQ(t.Log().back(), " Failed to Connect!");
+       EXPECT_NE(t.modem().SentText().find("Get ready, we will call you back in a few secs..."), std::string::npos);
+     }},
+    {"HungUpInTheNumberDialogueLongDistanceOff",
+     [](CallbackTest& t) {
+       t.Stored("555-01");
+       t.modem().When("phone number: ", SimMatch::kEndsWith, 500, "20155");
+       t.modem().HangUpAt(30000);
+     },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.modem().SentText().find("Get ready"), std::string::npos);
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at 555-01, no L.D. !");
+       // The second check asked the local console, which had no line to give.
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "");
+     }},
+    {"BadNumber", [](CallbackTest&) {
+       WriteFile("number.bad", "555-01\r\n");
+       WriteFile("badnbr.txt", "Not this number.\r\n");
+     },
+     3,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with("Please wait!\n\rNot this number.\n\r"));
+       EXPECT_FALSE(t.modem().carrier());
+       auto log = t.Log();
+       EXPECT_EQ(log[log.size() - 2], " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !");
+       EXPECT_EQ(log.back(), "  ========  -- 555-01,  Wildcards in NUMBER.BAD !");
+     }},
+    {"Duplicate",
+     [](CallbackTest&) {
+       WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
+     },
+     4,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with(
+           "Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
+       EXPECT_FALSE(t.modem().carrier());
+       EXPECT_EQ(t.Log().back(), " `JOHN DOE' has same phone number as `JANE ROE'.");
+     }},
+    {"LongDistanceByAreaCode",
+     [](CallbackTest& t) {
+       unlink("callxlat.txt");
+       t.Stored("(415)555-0134");
+     },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with(
+           "Please wait!\n\r\fNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
+       EXPECT_FALSE(t.modem().carrier());
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (415)555-0134, no L.D. !");
+       EXPECT_NE(t.Status().find("Long Distance number or area code not specified."), std::string::npos);
+       EXPECT_EQ(ScreenRow(22), ScreenRow(24)) << "the status window is cleared";
+     }},
+    {"LongDistanceByExchangeList",
+     [](CallbackTest&) {
+       unlink("callxlat.txt");
+       WriteFile("call_ld.lst", "555\r\n");
+     },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with(
+           "Please wait!\n\rNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (201)555-0134, no L.D. !");
+     }},
+    {"ThreeWrongPasswords",
+     [](CallbackTest& t) {
+       t.Answers();
+       t.modem().When("[y,n] ? ", SimMatch::kEndsWith, 700, "y");
+       t.modem().When("password: ", SimMatch::kEndsWith, 900, "Wr0ngPa55\r", SimFire::kEveryTime);
+     },
+     6,
+     [](CallbackTest& t) {
+       const std::string heard = t.modem().far_end_heard();
+       size_t attempts = 0;
+       for (size_t at = 0; (at = heard.find("Please enter your password: .........", at)) != std::string::npos; ++at)
+         ++attempts;
+       EXPECT_EQ(attempts, 3u);
+       EXPECT_TRUE(heard.ends_with(
+           "\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r"
+           "password. IF you want to get validated, please call back the BBS and \n\rtry again."));
+       EXPECT_FALSE(t.modem().carrier());
+       EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
+       EXPECT_NE(t.Status().find("Wrong password. Userfile NOT updated!"), std::string::npos);
+       ExpectNoSecret({kPassword, "Wr0ngPa55"}, t.modem());
+     }},
+    {"NameDenied",
+     [](CallbackTest& t) {
+       t.Answers();
+       t.modem().When("[y,n] ? ", SimMatch::kEndsWith, 700, "n");
+     },
+     6,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with("JOHN DOE [y,n] ? n\n\r"));
+       EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
+       ExpectNoSecret({kPassword}, t.modem());
+     }},
+    {"NoAnswerInTime",
+     [](CallbackTest& t) { t.Answers(); },
+     6,
+     [](CallbackTest& t) {
+       const std::string heard = t.modem().far_end_heard();
+       size_t asked = 0;
+       for (size_t at = 0; (at = heard.find("[y,n] ? ", at)) != std::string::npos; ++at) ++asked;
+       EXPECT_EQ(asked, 3u);
+       EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
+       ExpectNoSecret({kPassword}, t.modem());
+     }},
+    {"LongDistanceCallerValidated",
+     [](CallbackTest& t) {
+       WriteFile("vortane.cfg", ReadFile("vortane.cfg") + "LD\r\n");
+       t.Stored("(415)555-0134");
+       t.Answers();
+       t.KnowsThePassword();
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.modem().dial_commands(), std::vector<std::string>{"ATDT1-415-555-0134"});
+       EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), 20);
+       // The farewell, the line cut, and then the end finds no carrier.
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with("Thanks!\n\rCall us back now.\n\r"));
+       EXPECT_NE(t.modem().SentText().find("Call us back now.\n\rATH0\rATH1M0\n\r"), std::string::npos);
+       EXPECT_FALSE(t.modem().carrier());
+       auto log = t.Log();
+       EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                 (std::vector<std::string>{" Userfile updated.", " Failed to Connect!"}));
+       EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\n\r"));
+     }},
+};
+
+TEST_P(CallbackEndingTest, EndsAsTheBbsExpects) {
+  const Ending& e = GetParam();
+  e.scenario(*this);
+  EXPECT_EQ(Run(), e.exit_code) << modem().Dump();
+  e.check(*this);
+  if (e.exit_code != 0) {
+    // Level and keys as they were; only a number typed again is written.
+    EXPECT_TRUE(OnlyFieldsDiffer(caller_, ReadRecord("lastuser.bbs"), {field::kPhone}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbackTest, CallbackEndingTest, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace vortane

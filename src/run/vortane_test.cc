@@ -42,30 +42,6 @@ TEST_F(VortaneTest, NoDriverEndsWithCode7WithoutReleasingThePort) {
   EXPECT_EQ(env_.modem().SentText(), "");
 }
 
-TEST_F(VortaneTest, RunWithoutCarrierEndsWithFailedToConnect) {
-  env_.modem().ArriveAt(0, "typed ahead");
-  EXPECT_EQ(Run({"/D"}), 0);
-  EXPECT_TRUE(env_.modem().opened());
-  EXPECT_FALSE(env_.modem().watchdog());
-  EXPECT_TRUE(env_.modem().released());
-  EXPECT_EQ(env_.modem().SentText(), "ATH1M0\n\r");
-  EXPECT_EQ(env_.clock().ElapsedMs(), 5000);
-  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
-  std::string trace = ReadFile("vortane.deb");
-  EXPECT_NE(trace.find("(Toggle Val) 0\r\n0   (port)\r\nclear buffer FALSE\r\n"), std::string::npos) << trace;
-  // The screen is cleared at the end.
-  for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' '));
-}
-
-TEST_F(VortaneTest, LocalCallerStaysOnLine) {
-  env_.modem().set_carrier(true);
-  EXPECT_EQ(Run({"/P2"}), 0);
-  EXPECT_TRUE(env_.modem().carrier());
-  EXPECT_EQ(env_.modem().dtr_drops(), 0);
-  EXPECT_EQ(env_.modem().SentText(), "");
-  EXPECT_TRUE(ReadFile("vortane.log").ends_with("=-=-=-=-=-=-=\r\n"));
-}
-
 TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
   env_.modem().set_carrier(true);
   WriteFile("user_up.msg", "So long\r\n");
