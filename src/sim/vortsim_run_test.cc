@@ -178,14 +178,89 @@ TEST(VortsimRunTest, AStopSignalEndsARealTimeRunWithItsReport) {
   EXPECT_NE(r.out.find("Log lines written by this run (vortane.log):\n"), std::string::npos) << r.out;
 }
 
-TEST(VortsimRunTest, TheDemoStory) {
-  TestEnv env;
+// Each piece appears in `text`, in this order.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  size_t at = 0;
+  for (const std::string& piece : pieces) {
+    size_t found = text.find(piece, at);
+    EXPECT_NE(found, std::string::npos) << "missing after byte " << at << ": " << piece;
+    if (found == std::string::npos) return;
+    at = found + piece.size();
+  }
+}
+
+// The demo folder with its records, in the current directory.
+void DemoFolder() {
   std::filesystem::copy(VORTANE_SOURCE_DIR "/demo", ".", std::filesystem::copy_options::recursive);
   std::string error;
   ASSERT_TRUE(WriteDemoRecords(".", &error)) << error;
-  SimRun r = RunVortsim({"story.scn"});
+}
+
+const std::string kAskName = "\n\rHello, we're back again huh? Is your name\n\rMARC TREMBLAY [y,n] ? Y\n\r";
+
+TEST(VortsimRunTest, TheDemoStory) {
+  TestEnv env;
+  DemoFolder();
+  SimRun r = RunVortsim({"--sent", "sent.bin", "story.scn"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0) << r.out;
+  ExpectInOrder(r.out, {"Exit code 0", "ATDT555-0134", "ATDT555-0134", " Bad Format `514 555 0134' changed to (514)555-0134.",
+                        " Retry #1", " Retry #2, last attempt was BUSY.", " Connected!", " Userfile updated.",
+                        "phone: \"514 555 0134\" -> \"(514)555-0134\"", "keys: 1 -> 1 2 3", "level: 10 -> 20"});
+  // Every byte to the line, in order: the first call, the modem set-up and the
+  // two attempts, the second call.
+  ExpectInOrder(ReadFile("sent.bin"),
+                {"Vortane  v2.01\xEE\n\r\n\r", "Press ENTER to continue...\r\n\rThanks!\n\r",
+                 "Checking for dups...Please wait!\n\r", "Get ready, we will call you back in a few secs...\n\r",
+                 "ATZ\r\nATS7=10\r\n", "ATDT555-0134\n\r", "ATH0\n\r", "ATDT555-0134\n\r", "\n\r", kAskName,
+                 "\n\rPlease enter your password: ......", "\n\rPlease enter your password: ......",
+                 "\f\n\r\n\rThank you!", "Press ENTER to continue...\r\n\rThanks!\n\r"});
+  EXPECT_EQ(ReadFile("sent.bin").find("secert"), std::string::npos);
+  EXPECT_EQ(ReadFile("sent.bin").find("SECRET"), std::string::npos);
+}
+
+TEST(VortsimRunTest, WrongPasswordEndsWithCode6AndTheRecordKeepsItsLevel) {
+  TestEnv env;
+  DemoFolder();
+  WriteFile("wrong.scn",
+            "carrier\n"
+            "when \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n"
+            "dial 0 echo, 6000 result \"CONNECT 2400\", 8000 carrier\n"
+            "when \"[y,n] ? \" after 700 send \"Y\"\n"
+            "when \"password: \" after 900 send \"guess\\r\" every\n");
+  SimRun r = RunVortsim({"--sent", "sent.bin", "wrong.scn"});
+  EXPECT_EQ(r.exit_code, 6) << r.out;
+  ExpectInOrder(r.out, {"Exit code 6", " Connected!", " Wrong password. Userfile NOT updated!", "phone:"});
+  EXPECT_EQ(r.out.find("level:"), std::string::npos);
+  ExpectInOrder(ReadFile("sent.bin"),
+                {kAskName, "\n\rPlease enter your password: .....", "\n\rPlease enter your password: .....",
+                 "\n\rPlease enter your password: .....",
+                 "\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r"
+                 "password. IF you want to get validated, please call back the BBS and \n\rtry again.",
+                 "ATH0\r"});
+  EXPECT_EQ(ReadFile("sent.bin").find("guess"), std::string::npos);
+}
+
+TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
+  TestEnv env;
+  DemoFolder();
+  WriteFile("vortane.cfg", ReadFile("vortane.cfg") + "LD\r\n");
+  WriteFile("ld.scn",
+            "carrier\n"
+            "when \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n"
+            "dial 0 echo, 6000 result \"CONNECT 2400\", 8000 carrier\n"
+            "when \"[y,n] ? \" after 700 send \"Y\"\n"
+            "when \"password: \" after 900 send \"secret\\r\"\n");
+  // The caller lives in another area.
+  std::string record = ReadFile("lastuser.bbs");
+  record.replace(93, 12, "418 555 0134");
+  WriteFile("lastuser.bbs", record);
+  SimRun r = RunVortsim({"--sent", "sent.bin", "ld.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  ExpectInOrder(r.out, {"ATDT1-418-555-0134", " Telephone number being dialed is 1-418-555-0134.", " Userfile updated.",
+                        " Failed to Connect!", "level: 10 -> 20"});
+  ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\n\r", kAskName, "\f\n\r\n\rThank you!",
+                                        "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
 }
 
 }  // namespace
