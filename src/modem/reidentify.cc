@@ -54,9 +54,11 @@ uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uin
 uint8_t* StoredPassword() { return g_callers.ReferenceRecord.bytes.data() + field::kPassword.offset; }
 
 // Both sides as 16 characters, letters a to z taken as capitals. No copy of
-// either side is made.
+// either side is made. A record without a password matches nothing: otherwise
+// whoever answers the call-back would pass by pressing ENTER, or by waiting.
 bool TypedPasswordMatches() {
   const uint8_t* stored = StoredPassword();
+  if (stored[0] == 0) return false;
   uint8_t differ = 0;
   for (size_t i = 0; i < kPasswordWidth; ++i) differ |= AsciiUpper(typed_password[i]) ^ AsciiUpper(stored[i]);
   return differ == 0;

@@ -206,6 +206,9 @@ TEST(ReidentifyTest, PasswordComparison) {
       {"delete as backspace", kStored, "QJ#Z%XJ\x7F!\r", true, 2000},
       {"backspace on an empty entry is ignored", kStored, "\b\x7FQJ#Z%X!\r", true, 2000},
       {"the text so far when WAIT runs out", kStored, "QJ#Z%X!", true, 1000 + 31000},
+      // A record without a password: ENTER, or silence, must not validate.
+      {"an empty stored password and ENTER", "", "\r", false, second_runs_out},
+      {"an empty stored password and silence", "", "", false, 1000 + 31000},
   };
   for (const PasswordCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,7 +234,9 @@ TEST(ReidentifyTest, PasswordComparison) {
     const size_t prompt = sent.find(kPasswordPrompt);
     ASSERT_NE(prompt, std::string::npos);
     const size_t after = prompt + strlen(kPasswordPrompt);
-    EXPECT_EQ(sent.substr(after, echo.size() + 2), c.accepted ? echo : echo + "\n\r");
+    // A refused attempt is followed by the next prompt.
+    const bool asked_again = c.ends_ms == second_runs_out;
+    EXPECT_EQ(sent.substr(after, echo.size() + 2), asked_again ? echo + "\n\r" : echo);
     ExpectSecretsKept(s, {c.stored, c.typed});
   }
 }
