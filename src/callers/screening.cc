@@ -137,12 +137,13 @@ bool FindDuplicates(const PhoneField& number) {
 }
 
 bool MatchWildcard(const std::string& pattern, const std::string& number) {
-  if (pattern.size() != number.size()) return false;  // a "#" never stands for nothing
-  std::string copy = number;
-  for (size_t i = 0; i < pattern.size() && i < copy.size(); ++i) {
-    if (pattern[i] == '#') copy[i] = '#';
+  // Every position must agree, a "#" in the pattern with any character; so the
+  // lengths must agree too.
+  if (pattern.size() != number.size()) return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '#' && pattern[i] != number[i]) return false;
   }
-  return copy == pattern;
+  return true;
 }
 
 bool CheckBadNumber(const PhoneField& number) {
