@@ -9,11 +9,15 @@
 #                 (default /usr/local; DESTDIR is honoured)
 #   make uninstall remove exactly what make install installed
 #   make package  build the Debian package build/vortane_2.01_ARCH.deb
+#   make fuzz     build the libFuzzer harnesses with clang (build-fuzz/) and run
+#                 each for FUZZ_TIME seconds on its seed corpus
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all demo test sanitize bench install uninstall package clean
+FUZZ_TIME ?= 20
+
+.PHONY: all demo test sanitize bench fuzz install uninstall package clean
 
 all: build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
@@ -43,6 +47,7 @@ build-bench/CMakeCache.txt:
 bench: build-bench/CMakeCache.txt
 	cmake --build build-bench --target vortane_bench -j $(JOBS)
 	build-bench/vortane_bench $(BENCH_ARGS)
+
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
@@ -52,5 +57,12 @@ uninstall:
 package: all
 	cmake --build build --target package
 
+build-fuzz/CMakeCache.txt:
+	cmake -S . -B build-fuzz -G "$(GENERATOR)" -DVORTANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+
+fuzz: build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS)
+	bash fuzz/run build-fuzz $(FUZZ_TIME)
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <set>
 
+#include "configtool/current_values.h"
+#include "platform/dos_text.h"
 #include "run/test_env.h"
 
 namespace vortane {
@@ -61,6 +63,36 @@ TEST(ConfigToolFileText, LongDistanceOffIsACommentedBlockOfFourLines) {
   const std::string common = on.substr(0, on.size() - std::string(";\r\n; Allow long distance?\r\n;\r\nLD\r\n\r\n").size());
   EXPECT_EQ(off, common + "; Allow long distance?\r\n;\r\n; LD\r\n\r\n");
   EXPECT_EQ(off.find('\x1a'), std::string::npos);
+}
+
+// A value as long as the file can hold behind its keyword ("USERFILEXXX...",
+// 247 characters of value in a 255-character line) is kept by Enter; written
+// back with the usual blank behind the keyword, its line would have grown past
+// the 255 characters that are read, and the value would have lost its last
+// character. Found by fuzzing.
+TEST(ConfigToolFileText, LongestKeptValuesReadBackWhole) {
+  TestEnv env;
+  ConfigAnswers a = SampleAnswers();
+  a.user_file = std::string(255 - 8, 'U');
+  a.hangup = std::string(255 - 6, 'H');
+  a.dial = std::string(255 - 5, 'D');  // one short of the limit: the blank still fits
+  a.info_file = std::string(255 - 4, 'F');
+  a.init = std::string(255 - 4, 'I');
+  WriteFile("vortane.cfg", ConfigFileText(a));
+  CurrentValues v = DefaultCurrentValues();
+  DosTextFile f;
+  ASSERT_TRUE(DosTextOpen(&f, "vortane.cfg"));
+  ReadCurrentValues(&f, &v);
+  DosTextClose(&f);
+  EXPECT_EQ(v.user_file, a.user_file);
+  EXPECT_EQ(v.hangup, a.hangup);
+  EXPECT_EQ(v.dial, a.dial);
+  EXPECT_EQ(v.info_file, a.info_file);
+  EXPECT_EQ(v.init, a.init);
+  EXPECT_EQ(v.level, 20);  // the lines around them are read as before
+  const std::string text = ConfigFileText(a);
+  EXPECT_NE(text.find("\r\nUSERFILEUUU"), std::string::npos);
+  EXPECT_NE(text.find("\r\nDIAL DDD"), std::string::npos);
 }
 
 }  // namespace

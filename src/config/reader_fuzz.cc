@@ -1,0 +1,85 @@
+// Fuzzing the configuration reader: any bytes as vortane.cfg, read with the
+// trace on. The reader must never end the run for a file that exists, and what
+// it leaves in the settings and the trace must keep the reader's own rules.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "run/fuzz_support.h"
+#include "run/state.h"
+
+using namespace vortane;
+
+namespace {
+
+// A text value from the file: upper case, no leading blank, at most a line.
+bool IsTextValue(const std::string& v) {
+  if (v.size() > 255 || (!v.empty() && v[0] == ' ')) return false;
+  for (char c : v)
+    if (c >= 'a' && c <= 'z') return false;
+  return true;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Sandbox box;
+  box.Begin();
+  // The length of the input picks the command line, so /P and /T are covered
+  // too: an odd length runs as with /T1, a length of 2 or 3 modulo 4 as with /P2.
+  const bool task = size % 2 == 1;
+  const bool port_given = size % 4 >= 2;
+  if (task) {
+    g_run.TaskTag = "01";
+    g_run.TaskHex = "01";
+  }
+  if (port_given) {
+    g_run.PortNumber = 2;
+    g_run.PortFromCommandLine = true;
+  }
+  box.WriteFile("vortane.cfg", data, size);
+
+  int code = box.Run([] { ReadSettings(); });
+  fuzz::Require(code < 0, "the reader ended the run for an existing file");
+
+  const Settings& s = g_settings;
+  const std::string* texts[] = {&s.UserFile, &s.HangUpString, &s.DialString, &s.InitString};
+  for (const std::string* t : texts)
+    fuzz::Require(*t == "user.bbs" || *t == "ATH0" || *t == "ATDT" || *t == "ATZ" || IsTextValue(*t),
+                  "a text setting breaks the text value rule");
+  fuzz::Require(s.AreaCode.size() <= 3, "an area code longer than 3");
+  fuzz::Require(!g_log.LogFileName.empty(), "an empty log name");
+  if (port_given) fuzz::Require(g_run.PortNumber == 2, "PORT overrode /P2");
+  if (task) {
+    fuzz::Require(s.InfoFile.find("01") != std::string::npos, "the /T tag is missing from INFO");
+  }
+
+  // The trace: a line for each ignored out-of-range value, then the thirteen
+  // settings and the toggle value, in that order.
+  static const char* const kTraced[] = {
+      "(userfile)   ", "(level)      ", "(port)       ", "(hangup)     ", "(dial)       ",
+      "(info)       ", "(init)       ", "(wait)       ", "(time)       ", "(area)       ",
+      "(retry)      ", "(ld)         ", "(Toggle Key) ", "(Toggle Val) "};
+  constexpr size_t kTracedCount = sizeof kTraced / sizeof kTraced[0];
+  std::vector<std::string> lines = fuzz::Sandbox::TraceLines();
+  fuzz::Require(lines.size() >= kTracedCount, "settings missing from the trace");
+  size_t first = lines.size() - kTracedCount;
+  for (size_t i = 0; i < first; ++i)
+    fuzz::Require(StartsWith(lines[i], "Value out of range, line ignored: "), "an unexpected trace line");
+  for (size_t i = 0; i < kTracedCount; ++i)
+    fuzz::Require(StartsWith(lines[first + i], kTraced[i]), "the settings trace out of order");
+  fuzz::Require(lines.back() == "(Toggle Val) " + std::to_string(s.ToggleKeys), "the toggle value traced wrong");
+  if (s.KeyNumberMode) {
+    unsigned k = s.ToggleKeys;
+    fuzz::Require(k < 1 || k > 8 || (k & (k - 1)) == 0, "a key number not turned into its mask");
+  }
+
+  box.End();
+  return 0;
+}

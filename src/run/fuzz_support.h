@@ -1,0 +1,196 @@
+// Support for the fuzzing harnesses, included by NAME_fuzz.cc files only: a
+// private working folder for the whole fuzzing process, the run state and the
+// folder set afresh before every input, the virtual clock, the debug trace, and
+// a way to run code that ends the process without ending the fuzzer.
+//
+// A harness looks like this:
+//
+//   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+//     static fuzz::Sandbox box;             // made once, on the first input
+//     box.Begin();                          // fresh state, empty folder, trace on
+//     box.WriteFile("vortane.cfg", data, size);
+//     int code = box.Run([] { ReadSettings(); });
+//     fuzz::Require(code < 0, "the reader ended the process");
+//     fuzz::Require(box.TraceLines().size() == 15, "trace lines");
+//     box.End();                            // trace closed, no file left open
+//     return 0;
+//   }
+//
+// A failed Require prints what failed and aborts, so libFuzzer keeps the input
+// as a crash. Every input starts from the same state and the same folder
+// contents, so a finding replays the same way from its file alone.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "callers/caller_state.h"
+#include "console/log.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/serial_port.h"
+#include "run/state.h"
+#include "run/test_env.h"
+#include "sim/virtual_clock.h"
+
+namespace vortane::fuzz {
+
+// Stops the fuzzer with `what` when `ok` is false.
+inline void Require(bool ok, const char* what) {
+  if (ok) return;
+  fprintf(stderr, "fuzz property failed: %s\n", what);
+  abort();
+}
+
+// The date and time on the virtual clock at the start of every input.
+constexpr DosDateTime kFuzzStart{1991, 3, 5, 12, 0, 0};
+
+class Sandbox {
+ public:
+  Sandbox() {
+    std::string base = "/tmp";
+    if (const char* t = getenv("TMPDIR"); t && *t) {
+      base = t;
+    } else if (access("/dev/shm", W_OK | X_OK) == 0) {
+      base = "/dev/shm";  // a memory file system makes each input cheaper
+    }
+    std::string tmpl = base + "/vortane-fuzz-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    Require(mkdtemp(buf.data()) != nullptr, "cannot make the fuzzing folder");
+    dir_ = buf.data();
+    Require(chdir(dir_.c_str()) == 0, "cannot enter the fuzzing folder");
+    first_free_fd_ = LowestFreeFd();
+  }
+  ~Sandbox() {
+    CloseTrace();
+    CloseLog();
+    SetClock(nullptr);
+    EmptyFolder();
+    if (chdir("/") == 0) rmdir(dir_.c_str());
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Starts an input: the run state of a fresh process, an empty folder, a new
+  // virtual clock at kFuzzStart, no port and no keyboard, and (with `trace`)
+  // the debug trace open as /D opens it.
+  void Begin(bool trace = true) {
+    testenv::TestEnv::ResetState();
+    g_callers = CallerState{};
+    EmptyFolder();
+    clock_ = std::make_unique<VirtualClock>(kFuzzStart);
+    SetClock(clock_.get());
+    SetPort(nullptr);
+    SetKeyboard(nullptr);
+    if (trace) {
+      g_run.DebugMode = true;
+      OpenTrace();
+    }
+  }
+
+  // Ends an input: closes the trace and the log and checks that the code under
+  // test closed every file it opened.
+  void End() {
+    CloseTrace();
+    CloseLog();
+    Require(LowestFreeFd() == first_free_fd_, "a file was left open");
+  }
+
+  // Runs `fn`, which may end the process (the exit routine, the I/O error stop);
+  // returns the exit code, or -1 when `fn` returned. Files the code had open
+  // when it ended are closed, as the end of the process would close them.
+  int Run(const std::function<void()>& fn) {
+    int code = testenv::ExitCodeOf(fn);
+    if (code >= 0) CloseFilesLeftOpen();
+    return code;
+  }
+
+  VirtualClock& clock() { return *clock_; }
+  const std::string& dir() const { return dir_; }
+
+  void WriteFile(const char* name, const uint8_t* data, size_t size) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Require(fd >= 0, "cannot write a file in the fuzzing folder");
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(fd, data + done, size - done);
+      Require(n > 0, "cannot write a file in the fuzzing folder");
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+  }
+  void WriteFile(const char* name, const std::string& bytes) {
+    WriteFile(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+
+  // The whole file, or an empty string when it cannot be read.
+  static std::string ReadFile(const char* name) {
+    std::string out;
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+  }
+
+  // The lines of the trace behind its three header lines, without their CR LF.
+  static std::vector<std::string> TraceLines() {
+    std::vector<std::string> lines;
+    std::string text = ReadFile(kTraceFileName);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    if (lines.size() >= 3) lines.erase(lines.begin(), lines.begin() + 3);
+    return lines;
+  }
+
+ private:
+  static int LowestFreeFd() {
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Require(fd >= 0, "cannot open /dev/null");
+    close(fd);
+    return fd;
+  }
+
+  void CloseFilesLeftOpen() {
+    for (int fd = first_free_fd_; fd < first_free_fd_ + 256; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) close(fd);
+    g_log.log_fd = g_log.trace_fd = -1;
+  }
+
+  // Removes every entry of the folder (the code under test makes plain files).
+  void EmptyFolder() {
+    DIR* d = opendir(dir_.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(dir_ + "/" + name);
+    }
+    closedir(d);
+    for (const std::string& path : names)
+      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+  }
+
+  std::string dir_;
+  int first_free_fd_ = -1;
+  std::unique_ptr<VirtualClock> clock_;
+};
+
+}  // namespace vortane::fuzz
