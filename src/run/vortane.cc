@@ -3,12 +3,14 @@
 
 #include <string.h>
 
+#include "callers/caller_state.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/program_info.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "modem/dial_back.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "modem/messages.h"
@@ -65,6 +67,8 @@ void RunVortane(int argc, const char* const* argv) {
   g_run = RunState{};
   g_settings = Settings{};
   g_log = LogState{};
+  g_callers = CallerState{};
+  g_dial = DialBackState{};
 
   UseRealKeyboard();
   ExamineCommandLine(argc, argv);
