@@ -29,12 +29,20 @@ const NamedField* FieldAt(size_t offset) {
   return nullptr;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + Cp437Text(text) + "\""; }
+// Built by appending: GCC 12 at -O3 warns falsely about "literal" + string.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  out += Cp437Text(text);
+  out += '"';
+  return out;
+}
 
 std::string KeyList(uint8_t keys) {
   std::string out;
   for (int n = 1; n <= 8; ++n) {
-    if (keys & (1u << (n - 1))) out += (out.empty() ? "" : " ") + std::to_string(n);
+    if (!(keys & (1u << (n - 1)))) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(n);
   }
   return out.empty() ? "none" : out;
 }
