@@ -39,7 +39,9 @@ Clock& TheClock();
 void SetClock(Clock* clock);
 
 // File descriptors the real clock's idle wait watches for input (the serial
-// device, the keyboard). Adding one that is already there does nothing.
+// device). A descriptor watched must be read by every polling loop, or what
+// waits on it keeps each idle wait from waiting. Adding one that is already
+// there does nothing.
 void WatchFd(int fd);
 void UnwatchFd(int fd);
 

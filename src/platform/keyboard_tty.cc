@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -73,7 +72,11 @@ void TtyKeyboard::Begin() {
       AddRestoreHook(EndBegunKeyboards);
     }
   }
-  if (!at_end_) WatchFd(fd_);
+  // The input is not watched by the idle wait. Most polling loops never read
+  // keys, and input nobody reads (a key typed during the dial wait, the end of
+  // a file or of /dev/null, a closed pipe) stays readable, so every idle wait
+  // would return at once and the wait would burn a processor. The loops that
+  // do read keys look at the keyboard on every pass, within a short idle wait.
 }
 
 void TtyKeyboard::End() {
@@ -86,15 +89,9 @@ void TtyKeyboard::End() {
     tcsetattr(fd_, TCSANOW, &saved_);
   }
   key_mode_ = false;
-  UnwatchFd(fd_);
 }
 
-void TtyKeyboard::SeenEndOfInput() {
-  at_end_ = true;
-  // A descriptor at its end is always readable; watching it would keep the
-  // idle wait from ever waiting.
-  if (begun_) UnwatchFd(fd_);
-}
+void TtyKeyboard::SeenEndOfInput() { at_end_ = true; }
 
 bool TtyKeyboard::FetchByte(int wait_ms) {
   if (at_end_) return false;

@@ -28,11 +28,10 @@ class TtyKeyboard : public Keyboard {
   TtyKeyboard(const TtyKeyboard&) = delete;
   TtyKeyboard& operator=(const TtyKeyboard&) = delete;
 
-  // Takes over the input: key settings on a terminal, and the descriptor is
-  // watched by the idle wait. Calling it again does nothing.
-  void Begin();
-  // Puts the terminal's settings back and stops watching. Calling it again does
+  // Takes over the input: key settings on a terminal. Calling it again does
   // nothing.
+  void Begin();
+  // Puts the terminal's settings back. Calling it again does nothing.
   void End();
 
   bool KeyPressed() override;
