@@ -112,9 +112,16 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     }
     g_screen = Screen{};
   }
-  // A directory in the file's place is no record file either.
-  mkdir("lastuser.bbs", 0755);
+  // A directory in the file's place is no record file either; the reason is
+  // named, since the file is there.
+  unlink("lastuser.bbs");
+  ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
+  OpenTrace();  // the exit routine closed it
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
+  EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
 }
 
 TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow) {

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,7 +31,7 @@ struct ChildOptions {
   std::string errors = "/dev/null"; // standard error (created or truncated)
   int input_fd = -1;                // a descriptor to use as standard input (a terminal)
   int output_fd = -1;               // a descriptor to use as standard output
-  int barrier_fd = -1;              // the child waits until this reads end of file, then starts
+  int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   bool drop_root = false;           // a child of root runs as nobody
 };
 
@@ -62,9 +63,8 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
   // The child.
   if (opt.barrier_fd >= 0) {
     char c;
-    while (read(opt.barrier_fd, &c, 1) != 0) {
+    while (read(opt.barrier_fd, &c, 1) < 0 && errno == EINTR) {
     }
-    close(opt.barrier_fd);
   }
   if (dir && chdir(dir) != 0) _exit(127);
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
