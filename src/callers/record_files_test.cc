@@ -9,6 +9,7 @@
 #include "callers/caller_state.h"
 #include "callers/record_test_support.h"
 #include "modem/modem_test_env.h"
+#include "run/test_child.h"
 
 namespace vortane {
 namespace {
@@ -168,14 +169,20 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
 }
 
 TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  chmod(".", 0755);
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("bbs/lastuser.bbs", {r});
   g_settings.InfoFile = "BBS\\LASTUSER.BBS";
   LoadCaller();
   chmod("bbs", 0555);
-  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  {
+    testenv::Unprivileged as_nobody;  // root writes anywhere
+    ASSERT_TRUE(as_nobody.ok());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
+  }
   chmod("bbs", 0755);
   EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r));
 }

@@ -1,7 +1,7 @@
 // vortcfg killed with SIGKILL at random moments while it reads piped answers
 // and writes vortane.cfg: the file is always the old one or the whole new one.
-// VORTANE_CRASH_ROUNDS sets the number of kills (default 320) for a longer run
-// by hand.
+// VORTANE_CRASH_ROUNDS sets the number of kills (default 320, and no new run
+// after 30 seconds) for a longer run by hand.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,7 +62,7 @@ TEST(VortcfgKillTest, KilledRunLeavesTheOldFileOrTheNewOne) {
   const char* rounds_asked = getenv("VORTANE_CRASH_ROUNDS");
   const int total = rounds_asked && atoi(rounds_asked) > 0 ? atoi(rounds_asked) : 320;
   constexpr int kWorkers = 8;
-  const int64_t deadline = testenv::WallMs() + 30000;
+  const int64_t deadline = testenv::WallMs() + (rounds_asked ? int64_t{1} << 40 : 30000);
   std::atomic<int> next{0};
   std::mutex mu;
   int rounds = 0, old_left = 0, new_left = 0, leftovers = 0;

@@ -31,23 +31,31 @@ std::string TwoDigits(int n) {
   return s;
 }
 
+// Opens `path` for appending, without waiting: a FIFO that nobody reads (or a
+// device that is not ready) is a failure at once, not a run that never starts.
+int OpenNow(const std::string& path, int flags) {
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | flags, 0644);
+}
+
 // Opens `dos_name` for appending, creating it when missing. Reports whether it
 // was created.
 int OpenAppend(const std::string& path, bool* created) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = OpenNow(path, 0);
   if (fd >= 0) {
     *created = false;
-    return fd;
-  }
-  if (errno != ENOENT) IoErrorStop(path, errno);
-  fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    *created = false;
   } else {
-    *created = true;
+    if (errno != ENOENT) IoErrorStop(path, errno);
+    fd = OpenNow(path, O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
+      fd = OpenNow(path, 0);
+      *created = false;
+    } else {
+      *created = true;
+    }
+    if (fd < 0) IoErrorStop(path, errno);
   }
-  if (fd < 0) IoErrorStop(path, errno);
+  // Lines are written whole, waiting as long as the file needs.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -1,6 +1,9 @@
 #include "console/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/virtual_clock.h"
 #include "run/test_env.h"
@@ -91,6 +94,26 @@ TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
   TestEnv env;
   mkdir("vortane.log", 0755);  // a directory cannot be opened for appending
   EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+}
+
+// A FIFO that nobody reads would hold the open for ever: it is an I/O error
+// at once. One that is read takes the lines.
+TEST(LogTest, FifoWithoutAReaderIsAnIoErrorStop) {
+  TestEnv env;
+  ASSERT_EQ(mkfifo("vortane.log", 0644), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Run-time error: I/O error on vortane.log: No such device or address\n");
+  int reader = open("vortane.log", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OpenLog();
+  LogWrite(" read at the other end");
+  char buf[64] = {};
+  EXPECT_EQ(read(reader, buf, sizeof buf), 24);
+  EXPECT_STREQ(buf, " read at the other end\r\n");
+  CloseLog();
+  close(reader);
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
   mode_t mode;
   struct stat st{};
   if (stat(target.c_str(), &st) == 0) {
+    // Only a file is replaced: a directory, a device or a FIFO in its place
+    // (a link to /dev/null) stays what it is.
+    if (!S_ISREG(st.st_mode)) return Fail(-1, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, err);
     mode = st.st_mode & 07777;
   } else if (errno == ENOENT) {
     mode = NewFileMode();

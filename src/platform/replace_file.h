@@ -11,7 +11,9 @@ namespace vortane {
 // times either the old one or the complete new one: a temporary file in the
 // same directory is written, flushed to disk and renamed over it. The new file
 // keeps the old one's permission bits (a new file gets 0644 less the umask).
-// A symbolic link is kept and the file it points to replaced. False on
+// A symbolic link is kept and the file it points to replaced; what is there
+// must be a regular file (a directory gives EISDIR, a device or a FIFO
+// EINVAL). False on
 // failure, with the system's error number in `*err`; the old file is then
 // untouched and no temporary file is left behind.
 //

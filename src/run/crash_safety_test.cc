@@ -10,8 +10,8 @@
 // often. (Paced to the wall clock the same run lasts about 16 seconds, nearly
 // all of it in fixed pauses where nothing is written.)
 //
-// VORTANE_CRASH_ROUNDS sets the number of kills (default 480) for a longer run
-// by hand; the loop also stops starting new runs after 45 seconds.
+// VORTANE_CRASH_ROUNDS sets the number of kills (default 480, and no new run
+// after 45 seconds) for a longer run by hand.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -140,7 +140,9 @@ TEST(CrashSafetyTest, KilledRunsLeaveAWholeRecordAndWholeLogLines) {
 
   const int total = ConfiguredRounds(480);
   constexpr int kWorkers = 8;
-  const int64_t deadline = testenv::WallMs() + 45000;
+  // The default loop stops starting runs after 45 seconds; a count asked for
+  // by hand is run to the end.
+  const int64_t deadline = testenv::WallMs() + (getenv("VORTANE_CRASH_ROUNDS") ? int64_t{1} << 40 : 45000);
   std::mutex mu;
   Tally tally;
   std::atomic<int> next{0};

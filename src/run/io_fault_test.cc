@@ -41,6 +41,8 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
       out[name] = "link to " + fs::read_symlink(e.path()).string();
     } else if (e.is_directory()) {
       out[name] = "directory";
+    } else if (e.is_fifo()) {
+      out[name] = "fifo";
     } else {
       out[name] = ReadFile(e.path());
     }
@@ -89,6 +91,9 @@ const Fault kFaults[] = {
      IoError("vortane.deb", "No space left on device")},
     {"LogIsADirectory", "", [] { mkdir("vortane.log", 0755); }, {}, false, 100,
      IoError("vortane.log", "Is a directory")},
+    // Nobody reads it: the run would wait for ever to open it.
+    {"LogIsAFifo", "", [] { mkfifo("vortane.log", 0644); }, {}, false, 100,
+     IoError("vortane.log", "No such device or address")},
     {"ReadOnlyFolderWithoutALog", "", [] { ReadOnly("."); }, {}, true, 100,
      IoError("vortane.log", "Permission denied")},
     // The log can be written, but the repaired number cannot be written back.
@@ -183,7 +188,7 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   // Every record and every other file as it was; the log may have whole new
   // lines; nothing else is left.
   auto after = Snapshot(".");
-  if (before.count("vortane.log") && before.at("vortane.log") != "directory") {
+  if (before.count("vortane.log") && before.at("vortane.log") != "directory" && before.at("vortane.log") != "fifo") {
     const std::string& old_log = before.at("vortane.log");
     const std::string& new_log = after.at("vortane.log");
     EXPECT_TRUE(new_log.starts_with(old_log));

@@ -81,6 +81,29 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
   _exit(127);
 }
 
+// While it lives, a test run by root acts as nobody (its effective user and
+// group), so that file permissions hold in the test process itself; for any
+// other user it does nothing. The folders the test works in must be reachable
+// for nobody.
+class Unprivileged {
+ public:
+  Unprivileged() {
+    if (geteuid() != 0) return;
+    switched_ = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+  }
+  ~Unprivileged() {
+    if (!switched_) return;
+    if (seteuid(0) != 0 || setegid(0) != 0) _exit(126);  // never go on as the wrong user
+  }
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+  // Permissions hold now.
+  bool ok() const { return switched_ || geteuid() != 0; }
+
+ private:
+  bool switched_ = false;
+};
+
 struct ChildEnd {
   bool ended = false;      // false: still running at the deadline, then killed
   int exit_code = -1;      // when it exited
