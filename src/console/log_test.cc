@@ -58,6 +58,32 @@ TEST(LogTest, LinesAreAppendedAndNeverForged) {
   EXPECT_EQ(g_log.log_start, 10);
 }
 
+// A run killed in the middle of a line left it cut: the next run ends it
+// before its own first line, in its own log and in the trace, never in a log
+// shared with other programs.
+TEST(LogTest, CutLastLineIsEndedFirst) {
+  TestEnv env;
+  testenv::WriteFile("vortane.log", "91/3/5  12:00:00 Calling ba");
+  testenv::WriteFile("vortane.deb", "=====\r\nSending \xAEHel");
+  OpenTrace();
+  OpenLog();
+  LogWrite(" next");
+  CloseLog();
+  CloseTrace();
+  EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
+  EXPECT_TRUE(ReadFile("vortane.deb").starts_with("=====\r\nSending \xAEHel\r\n" + std::string(46, '=') + "\r\n"));
+  // A log that ends whole, or is shared, gets nothing more.
+  OpenLog();
+  CloseLog();
+  EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
+  testenv::WriteFile("shared.log", "BBS line in pieces");
+  g_log.LogFileName = "shared.log";
+  g_log.SharedLog = true;
+  OpenLog();
+  CloseLog();
+  EXPECT_EQ(ReadFile("shared.log"), "BBS line in pieces");
+}
+
 TEST(LogTest, LogFileFoundInAnyCase) {
   TestEnv env;
   testenv::WriteFile("VORTANE.LOG", "");
