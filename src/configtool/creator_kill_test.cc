@@ -81,7 +81,7 @@ TEST(VortcfgKillTest, KilledRunLeavesTheOldFileOrTheNewOne) {
       const int64_t start = testenv::WallUs();
       pid_t pid = testenv::StartChild(VORTCFG_BIN, {}, {.dir = dir, .input = answers});
       const int64_t kill_at = start + when(random);
-      while (testenv::WallUs() < kill_at) usleep(static_cast<useconds_t>(std::min<int64_t>(kill_at - testenv::WallUs(), 200)));
+      testenv::SleepUntilUs(kill_at);
       kill(pid, SIGKILL);
       testenv::WaitChild(pid, 30000);
       ++my_rounds;

@@ -173,7 +173,7 @@ TEST(CrashSafetyTest, KilledRunsLeaveAWholeRecordAndWholeLogLines) {
       const int64_t start = testenv::WallUs();
       pid_t pid = testenv::StartChild(VORTSIM_BIN, {"story.scn"}, {.dir = dir});
       const int64_t kill_at = start + when(random);
-      while (testenv::WallUs() < kill_at) usleep(static_cast<useconds_t>(std::min<int64_t>(kill_at - testenv::WallUs(), 200)));
+      testenv::SleepUntilUs(kill_at);
       kill(pid, SIGKILL);
       testenv::ChildEnd end = testenv::WaitChild(pid, 30000);
       ++mine.rounds;

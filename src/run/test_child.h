@@ -47,6 +47,14 @@ inline int64_t WallUs() {
   return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
 }
 
+// Sleeps until the monotonic clock reads `at_us` (WallUs); returns at once when
+// that moment has passed.
+inline void SleepUntilUs(int64_t at_us) {
+  timespec at{static_cast<time_t>(at_us / 1000000), static_cast<long>(at_us % 1000000 * 1000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
 // Starts `binary` with `args` (argv[0] is the binary's own name). -1 when the
 // process cannot be made. Between fork and exec the child only makes system
 // calls, so this may be used from several threads at once.
