@@ -3,6 +3,7 @@
 #include "callers/record_files.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "callers/caller_state.h"
 #include "callers/phone_number.h"
@@ -34,9 +35,16 @@ bool ReadFirstRecord(const std::string& path, UserRecord* record, int* err) {
   return true;
 }
 
-[[noreturn]] void NoLastCaller() {
+[[noreturn]] void NoLastCaller(int err) {
   const std::string name = ProperCase(g_settings.InfoFile);
   TraceWrite("`" + name + "' not found");
+  // A file that is there but cannot be read is named with the reason, so the
+  // operator does not look for a missing file.
+  if (err != 0 && err != ENOENT) {
+    const std::string why = LastCallerPath() + ": " + (err == EINVAL ? "not a regular file" : strerror(err));
+    TraceWrite(why);
+    AddEndNote(why);
+  }
   StatusWrite("`" + name + "' not found! Aborting...\n\r");
   LogWrite(LogStamp() + " `" + name + "' not found! Aborting...");
   ExitProgram(kExitNoLastCaller);
@@ -65,7 +73,7 @@ void LoadCaller() {
   CallerState& c = g_callers;
   int err = 0;
   // A file too short to hold a record holds no caller, like a missing one.
-  if (!ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &err)) NoLastCaller();
+  if (!ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &err)) NoLastCaller(err);
   c.LoadedRecord = c.CallerRecord;
   c.Loaded = true;
 

@@ -9,6 +9,7 @@
 #include "callers/caller_state.h"
 #include "callers/record_test_support.h"
 #include "modem/modem_test_env.h"
+#include "run/test_child.h"
 
 namespace vortane {
 namespace {
@@ -112,9 +113,16 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     }
     g_screen = Screen{};
   }
-  // A directory in the file's place is no record file either.
-  mkdir("lastuser.bbs", 0755);
+  // A directory in the file's place is no record file either; the reason is
+  // named, since the file is there.
+  unlink("lastuser.bbs");
+  ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
+  OpenTrace();  // the exit routine closed it
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
+  EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
 }
 
 TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow) {
@@ -161,14 +169,20 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
 }
 
 TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  chmod(".", 0755);
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("bbs/lastuser.bbs", {r});
   g_settings.InfoFile = "BBS\\LASTUSER.BBS";
   LoadCaller();
   chmod("bbs", 0555);
-  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  {
+    testenv::Unprivileged as_nobody;  // root writes anywhere
+    ASSERT_TRUE(as_nobody.ok());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
+  }
   chmod("bbs", 0755);
   EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r));
 }

@@ -2,6 +2,7 @@
 // list of bad numbers, and the other users of the BBS.
 #include "callers/screening.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "modem/line.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/process.h"
 #include "platform/record_io.h"
 #include "run/exit.h"
 #include "run/state.h"
@@ -122,8 +124,13 @@ bool FindDuplicates(const PhoneField& number) {
   if (CheckBadNumber(number)) RefuseBadNumber();
   g_run.DuplicateFound = false;
   const std::string path = HostPath(g_settings.UserFile);
-  int fd = OpenRecordFile(path);
+  int err = 0;
+  int fd = OpenRecordFile(path, &err);
   if (fd < 0) {
+    // A user file that is there but cannot be read (a directory, no
+    // permission) is a fault of the set-up, not a missing file: skipping the
+    // check would call back a caller whose number another user has.
+    if (err != ENOENT && err != ENOTDIR) IoErrorStop(path, err);
     const std::string name = ProperCase(g_settings.UserFile);
     TraceWrite("Can't open/find " + name + "!");
     StatusWrite("`" + name + "' not found!  Skipping DUPE Check...\n\r");

@@ -1,6 +1,8 @@
 #include "callers/screening.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "callers/caller_state.h"
 #include "callers/record_files.h"
@@ -154,6 +156,23 @@ TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
   EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
   EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);
   EXPECT_TRUE(env_.Trace().ends_with("Can't open/find C:\\Bbs\\Nowhere.Bbs!\r\n"));
+}
+
+// A user file that is there but cannot be read is no missing file: the run
+// stops rather than call back a caller whose number might be another user's.
+TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
+  mkdir("user.bbs", 0755);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Is a directory\n");
+  EXPECT_EQ(Log().find("Skipping DUPE Check"), std::string::npos);
+  rmdir("user.bbs");
+  if (geteuid() == 0) return;  // root reads a file without read permission
+  WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
+  chmod("user.bbs", 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Permission denied\n");
 }
 
 TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {

@@ -22,6 +22,7 @@
 #include "config/settings.h"
 #include "console/helpers.h"
 #include "run/state.h"
+#include "run/test_child.h"
 #include "run/test_env.h"
 
 namespace vortane {
@@ -388,11 +389,14 @@ TEST(VortcfgRun, FileThatCannotBeWritten) {
   EXPECT_EQ(r.out.find("Reading existing"), std::string::npos);
   EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
 
-  if (geteuid() == 0) return;  // root writes into a read-only directory
   rmdir("vortane.cfg");
   WriteFile("vortane.cfg", "LEVEL 20\r\n");
   chmod(".", 0555);
-  r = RunVortcfg(EnterEverywhere("N"));
+  {
+    testenv::Unprivileged as_nobody;  // root writes into a read-only directory
+    ASSERT_TRUE(as_nobody.ok());
+    r = RunVortcfg(EnterEverywhere("N"));
+  }
   chmod(".", 0755);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Permission denied\n");

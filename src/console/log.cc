@@ -31,26 +31,6 @@ std::string TwoDigits(int n) {
   return s;
 }
 
-// Opens `dos_name` for appending, creating it when missing. Reports whether it
-// was created.
-int OpenAppend(const std::string& path, bool* created) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd >= 0) {
-    *created = false;
-    return fd;
-  }
-  if (errno != ENOENT) IoErrorStop(path, errno);
-  fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    *created = false;
-  } else {
-    *created = true;
-  }
-  if (fd < 0) IoErrorStop(path, errno);
-  return fd;
-}
-
 // One line, one write: the text and CR LF together.
 void WriteLine(int fd, const std::string& path, const std::string& text) {
   std::string line = text + "\r\n";
@@ -63,6 +43,51 @@ void WriteLine(int fd, const std::string& path, const std::string& text) {
     }
     done += static_cast<size_t>(n);
   }
+}
+
+// Opens `path` for appending, without waiting: a FIFO that nobody reads (or a
+// device that is not ready) is a failure at once, not a run that never starts.
+int OpenNow(const std::string& path, int flags) {
+  return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | flags, 0644);
+}
+
+// A line is one write, but the system can still cut it where it crosses a
+// page of the file if the process is killed right then (SIGKILL). When the
+// file does not end with a line end, the cut line gets one now, so it stays a
+// line of its own and the lines that follow are whole.
+void EndCutLine(int fd, const std::string& path) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader < 0) return;
+  char last = '\n';
+  bool cut = pread(reader, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  close(reader);
+  if (cut) WriteLine(fd, path, "");
+}
+
+// Opens `dos_name` for appending, creating it when missing. Reports whether it
+// was created. With `end_cut_line`, a cut last line is ended first; not in a
+// log shared with other programs, which may write a line in pieces.
+int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
+  int fd = OpenNow(path, 0);
+  if (fd >= 0) {
+    *created = false;
+  } else {
+    if (errno != ENOENT) IoErrorStop(path, errno);
+    fd = OpenNow(path, O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
+      fd = OpenNow(path, 0);
+      *created = false;
+    } else {
+      *created = true;
+    }
+    if (fd < 0) IoErrorStop(path, errno);
+  }
+  // Lines are written whole, waiting as long as the file needs.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!*created && end_cut_line) EndCutLine(fd, path);
+  return fd;
 }
 
 }  // namespace
@@ -113,7 +138,7 @@ void TraceWrite(const std::string& text) {
 void OpenTrace() {
   bool created = false;
   g_log.trace_path = HostPath(kTraceFileName);
-  g_log.trace_fd = OpenAppend(g_log.trace_path, &created);
+  g_log.trace_fd = OpenAppend(g_log.trace_path, true, &created);
   // The configuration is not read yet, so this stamp is always the plain one.
   bool maxi = g_log.MaxiLog;
   g_log.MaxiLog = false;
@@ -135,7 +160,7 @@ void OpenTrace() {
 void OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.LogFileName);
-  g_log.log_fd = OpenAppend(g_log.log_path, &created);
+  g_log.log_fd = OpenAppend(g_log.log_path, !g_log.SharedLog, &created);
   struct stat st{};
   g_log.log_start = fstat(g_log.log_fd, &st) == 0 ? st.st_size : 0;
 }

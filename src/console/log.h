@@ -5,7 +5,9 @@
 // holds plain lines without a stamp. Both files are opened once for the run,
 // appended to when they exist, and each line reaches the file with a single
 // append write, so nothing logged is lost if the process dies and programs that
-// share one log never interleave inside a line.
+// share one log never interleave inside a line. (A process killed in the very
+// moment of a write that crosses a page of the file can leave a line cut; the
+// next run ends it before it writes, in its own log and in the trace.)
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 #include "console/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "sim/virtual_clock.h"
 #include "run/test_env.h"
@@ -55,6 +58,32 @@ TEST(LogTest, LinesAreAppendedAndNeverForged) {
   EXPECT_EQ(g_log.log_start, 10);
 }
 
+// A run killed in the middle of a line left it cut: the next run ends it
+// before its own first line, in its own log and in the trace, never in a log
+// shared with other programs.
+TEST(LogTest, CutLastLineIsEndedFirst) {
+  TestEnv env;
+  testenv::WriteFile("vortane.log", "91/3/5  12:00:00 Calling ba");
+  testenv::WriteFile("vortane.deb", "=====\r\nSending \xAEHel");
+  OpenTrace();
+  OpenLog();
+  LogWrite(" next");
+  CloseLog();
+  CloseTrace();
+  EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
+  EXPECT_TRUE(ReadFile("vortane.deb").starts_with("=====\r\nSending \xAEHel\r\n" + std::string(46, '=') + "\r\n"));
+  // A log that ends whole, or is shared, gets nothing more.
+  OpenLog();
+  CloseLog();
+  EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
+  testenv::WriteFile("shared.log", "BBS line in pieces");
+  g_log.LogFileName = "shared.log";
+  g_log.SharedLog = true;
+  OpenLog();
+  CloseLog();
+  EXPECT_EQ(ReadFile("shared.log"), "BBS line in pieces");
+}
+
 TEST(LogTest, LogFileFoundInAnyCase) {
   TestEnv env;
   testenv::WriteFile("VORTANE.LOG", "");
@@ -91,6 +120,26 @@ TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
   TestEnv env;
   mkdir("vortane.log", 0755);  // a directory cannot be opened for appending
   EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+}
+
+// A FIFO that nobody reads would hold the open for ever: it is an I/O error
+// at once. One that is read takes the lines.
+TEST(LogTest, FifoWithoutAReaderIsAnIoErrorStop) {
+  TestEnv env;
+  ASSERT_EQ(mkfifo("vortane.log", 0644), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Run-time error: I/O error on vortane.log: No such device or address\n");
+  int reader = open("vortane.log", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OpenLog();
+  LogWrite(" read at the other end");
+  char buf[64] = {};
+  EXPECT_EQ(read(reader, buf, sizeof buf), 24);
+  EXPECT_STREQ(buf, " read at the other end\r\n");
+  CloseLog();
+  close(reader);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,32 @@ void SyncDirectory(const std::string& dir) {
   close(fd);
 }
 
+// The prefix of the temporary files, in the directory of the file replaced.
+constexpr const char* kTempPrefix = ".vortane-new-";
+
+// A file without a name in `dir`, or -1 where the file system cannot make one
+// or it could not be given a name later (no /proc).
+int OpenUnnamed(const std::string& dir, mode_t mode) {
+  if (access("/proc/self/fd", F_OK) != 0) return -1;
+  return open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives the unnamed file `fd` a temporary name of its own in `dir`. Empty on
+// failure, with the error in `*err`.
+std::string NameUnnamed(int fd, const std::string& dir, int* err) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + kTempPrefix + std::to_string(getpid()) + "-" +
+                       std::to_string((ts.tv_nsec + attempt * 7919) % 1000000);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  *err = errno;
+  return "";
+}
+
 bool Fail(int fd, int error, int* err) {
   if (fd >= 0) close(fd);
   RemoveTempFile();
@@ -78,6 +105,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
   mode_t mode;
   struct stat st{};
   if (stat(target.c_str(), &st) == 0) {
+    // Only a file is replaced: a directory, a device or a FIFO in its place
+    // (a link to /dev/null) stays what it is.
+    if (!S_ISREG(st.st_mode)) return Fail(-1, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, err);
     mode = st.st_mode & 07777;
   } else if (errno == ENOENT) {
     mode = NewFileMode();
@@ -86,21 +116,34 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
   }
 
   AddRestoreHook(RemoveTempFile);
-  std::string temp = dir + ".vortane-new-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(-1, errno, err);
-  g_temp_path = temp;
+  // The new contents go into a file without a name where the file system has
+  // them, so a process killed while it writes and flushes leaves nothing
+  // behind; the name comes only once the file is complete, just before the
+  // rename. Elsewhere a named temporary file is written.
+  std::string temp;
+  int fd = OpenUnnamed(dir, mode);
+  if (fd < 0) {
+    temp = dir + kTempPrefix + "XXXXXX";
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(-1, errno, err);
+    g_temp_path = temp;
+  }
 
   if (!WriteAll(fd, bytes, err)) return Fail(fd, *err, err);
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(fd, errno, err);
-  int closed = close(fd);
-  if (closed != 0) return Fail(-1, errno, err);
 
   // A stop that came in while the file was written ends the run here, before
-  // the old file is touched; the restore hook removes the temporary file.
+  // the old file is touched; the restore hook removes a named temporary file,
+  // an unnamed one goes with the process.
   CheckStopSignal();
-  if (rename(temp.c_str(), target.c_str()) != 0) return Fail(-1, errno, err);
+  if (temp.empty()) {
+    temp = NameUnnamed(fd, dir, err);
+    if (temp.empty()) return Fail(fd, *err, err);
+    g_temp_path = temp;
+  }
+  if (rename(temp.c_str(), target.c_str()) != 0) return Fail(fd, errno, err);
   g_temp_path.clear();
+  close(fd);  // written and flushed already
   SyncDirectory(dir);
   return true;
 }

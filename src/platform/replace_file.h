@@ -11,9 +11,18 @@ namespace vortane {
 // times either the old one or the complete new one: a temporary file in the
 // same directory is written, flushed to disk and renamed over it. The new file
 // keeps the old one's permission bits (a new file gets 0644 less the umask).
-// A symbolic link is kept and the file it points to replaced. False on
+// A symbolic link is kept and the file it points to replaced; what is there
+// must be a regular file (a directory gives EISDIR, a device or a FIFO
+// EINVAL). False on
 // failure, with the system's error number in `*err`; the old file is then
 // untouched and no temporary file is left behind.
+//
+// Where the file system has files without a name (ext4, xfs, btrfs, tmpfs),
+// the new contents are written and flushed into one, which a process killed
+// meanwhile leaves nothing of; only a kill in the moment between naming it
+// ".vortane-new-PID-N" and the rename leaves that complete copy behind.
+// Elsewhere a killed process can leave a ".vortane-new-XXXXXX" file, whole or
+// part written; nothing reads either.
 bool ReplaceFile(const std::string& path, const std::string& bytes, int* err);
 
 }  // namespace vortane

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "run/test_child.h"
 #include "run/test_env.h"
 
 namespace vortane {
@@ -85,6 +86,21 @@ TEST(ReplaceFile, FailureLeavesEverythingAsItWas) {
   EXPECT_EQ(ReadFile("vortane.cfg/inside"), "x");
   EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
 
+  // A FIFO or a device in the file's place, or a link to one (a link to
+  // /dev/null), is never replaced by a file.
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(symlink("fifo", "link.cfg"), 0);
+  for (const char* name : {"fifo", "link.cfg"}) {
+    err = 0;
+    EXPECT_FALSE(ReplaceFile(name, "new\r\n", &err)) << name;
+    EXPECT_EQ(err, EINVAL) << name;
+  }
+  struct stat st{};
+  EXPECT_TRUE(stat("fifo", &st) == 0 && S_ISFIFO(st.st_mode));
+  unlink("fifo");
+  unlink("link.cfg");
+  EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+
   // A directory that does not exist.
   err = 0;
   EXPECT_FALSE(ReplaceFile("missing/vortane.cfg", "new\r\n", &err));
@@ -93,13 +109,17 @@ TEST(ReplaceFile, FailureLeavesEverythingAsItWas) {
 }
 
 TEST(ReplaceFile, ReadOnlyDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
   TestEnv env;
+  chmod(env.dir().c_str(), 0755);
   mkdir("ro", 0755);
   WriteFile("ro/vortane.cfg", "old\r\n");
   chmod("ro", 0555);
   int err = 0;
-  EXPECT_FALSE(ReplaceFile("ro/vortane.cfg", "new\r\n", &err));
+  {
+    testenv::Unprivileged as_nobody;  // root writes anywhere
+    ASSERT_TRUE(as_nobody.ok());
+    EXPECT_FALSE(ReplaceFile("ro/vortane.cfg", "new\r\n", &err));
+  }
   EXPECT_EQ(err, EACCES);
   EXPECT_EQ(ReadFile("ro/vortane.cfg"), "old\r\n");
   EXPECT_EQ(Entries("ro"), std::set<std::string>{"vortane.cfg"});

@@ -3,8 +3,10 @@
 #include "run/callback.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "callers/record_test_support.h"
@@ -130,6 +132,28 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
   EXPECT_NE(sent.find("ATZ\r\nATS7=20\r\nATDT555-0134\n\r"), std::string::npos);
   for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' ')) << "cleared at the end";
   ExpectNoSecret({kPassword}, modem());
+}
+
+// The last-caller file turns into a directory while the caller is being
+// called back: the update at the end is an I/O error stop naming the file,
+// and nothing is written in its place.
+TEST_F(CallbackTest, LastCallerFileGoneBadBeforeTheUpdateIsAnIoErrorStop) {
+  Answers();
+  KnowsThePassword();
+  env_.clock().At(15000, [] {
+    unlink("lastuser.bbs");
+    mkdir("lastuser.bbs", 0755);
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), 100) << modem().Dump();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on lastuser.bbs: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_empty("lastuser.bbs"));
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".vortane-new-")) << e.path();
+  }
+  EXPECT_NE(Log().back(), " Userfile updated.");
+  EXPECT_NE(modem().SentText().find("You are validated."), std::string::npos) << "the fault came at the update";
+  EXPECT_TRUE(modem().carrier()) << "the caller is not hung up on";
 }
 
 TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
