@@ -14,6 +14,9 @@
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# Many tests spend their time in the program's own real-time waits, so at least
+# eight run at once whatever the number of cores.
+TEST_JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 8 ] && n=8; echo $$n)
 
 FUZZ_TIME ?= 20
 
@@ -31,7 +34,7 @@ demo: all
 	cd build/demo && ../make_demo_records && ../vortsim --real-time story.scn
 
 test: all
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(TEST_JOBS)
 
 build-asan/CMakeCache.txt:
 	cmake -S . -B build-asan -G "$(GENERATOR)" -DVORTANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -39,7 +42,7 @@ build-asan/CMakeCache.txt:
 sanitize: build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-asan --output-on-failure -j $(TEST_JOBS)
 
 build-bench/CMakeCache.txt:
 	cmake -S . -B build-bench -G "$(GENERATOR)" -DVORTANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release
