@@ -104,7 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modem.set_carrier(flags & 1);
   modem.When("Press ENTER to continue...\r", SimMatch::kEndsWith, 300, "\r",
              flags & 16 ? SimFire::kEveryTime : SimFire::kOnce);
-  modem.When("phone number: ", SimMatch::kEndsWith, 500, s[0], SimFire::kEveryTime);
+  // The caller types the same thing into the first two number dialogues and
+  // hangs up at the third (each dialogue costs its whole text on the screen).
+  modem.When("phone number: ", SimMatch::kEndsWith, 500, s[0]);
+  modem.When("phone number: ", SimMatch::kEndsWith, 500, s[0]);
+  modem.HangUpWhen("phone number: ", SimMatch::kEndsWith, 1000);
   modem.AddDial(DialAnswer(s[1]));
   modem.AddDial(DialAnswer(s[2]));
   modem.When("[y,n] ? ", SimMatch::kEndsWith, 700, s[3]);
