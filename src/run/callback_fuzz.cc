@@ -9,13 +9,15 @@
 //
 // Input: a flags byte (bit 0: the caller on line at the start, bit 1: a stored
 // number that needs the dialogue, bit 2: LD, bit 3: no CALLXLAT.TXT, bit 4: the
-// far end presses ENTER at every pause, bit 5: the caller hangs up at the
-// moment of the next byte, in steps of 0.3 s, bit 6: REALNAME=NUMBER, bit 7: a
-// NUMBER.BAD), that byte, then sections split at 0xFF: the number typed in the
-// dialogue, the answers to the first and the second dial command (a carrier
-// 3 s after the text when the first byte of the section is odd), the name
-// answer, the password, and arrivals (each a time byte in 0.3 s steps, a length
-// byte of which the low 4 bits count, and the bytes).
+// far end presses ENTER at every pause, bit 5: the caller hangs up at a moment
+// set by the next byte, bit 6: REALNAME=NUMBER, bit 7: a NUMBER.BAD); a byte
+// whose low 7 bits give that moment in steps of 0.6 s and whose bit 7 gives
+// another user the stored number "(201)555-0134"; then sections split at 0xFF:
+// the number typed in the dialogue, the answers to the first and the second
+// dial command (a carrier 3 s after the text when the first byte of the
+// section is odd), the name answer, the password, and arrivals (each a time
+// byte in 0.3 s steps, a length byte of which the low 4 bits count, and the
+// bytes).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(flags & 8)) box.WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   box.WriteFile("translat.txt", "(201)556-01 9,556-01\r\n");
   box.WriteFile("call_ld.lst", "556\r\n");
-  if (flags & 128) box.WriteFile("number.bad", "555-02\r\n(415)###-####\r\n");
+  if (flags & 128) box.WriteFile("number.bad", "555-02\r\n(201)###-0134\r\n");
   box.WriteFile("badnbr.txt", "Not this number.\r\n");
   box.WriteFile("call1.msg", "Welcome to the call-back.\r\n");
   box.WriteFile("call2.msg", "You are validated.\r\n");
@@ -92,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   box.WriteFile("user_up.msg", "Call us back now.\r\n");
   UserRecord caller = testenv::MakeRecord("JOHN DOE", flags & 2 ? "555-1" : "(201)555-0134");
   StoreText(&caller, field::kPassword, kPassword);
-  const std::string users = testenv::RecordBytes(testenv::MakeRecord("JANE ROE", "(201)555-9999", 3)) +
+  const uint8_t moment = data[1];
+  const char* other = moment & 128 ? "(201)555-0134" : "(201)555-9999";
+  const std::string users = testenv::RecordBytes(testenv::MakeRecord("JANE ROE", other, 3)) +
                             testenv::RecordBytes(caller);
   box.WriteFile("user.bbs", users);
   box.WriteFile("lastuser.bbs", testenv::RecordBytes(caller));
@@ -120,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     modem.ArriveAt(at, arrivals.substr(i + 2, n));
     i += 2 + n;
   }
-  if (flags & 32) modem.HangUpAt(data[1] * 300);
+  if (flags & 32) modem.HangUpAt((moment & 127) * 600);
   // A caller who never ends the number dialogue is on line until hanging up:
   // the simulated time of a run is capped there.
   modem.HangUpAt(90000);
