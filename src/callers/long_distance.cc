@@ -67,10 +67,9 @@ void CheckAreaCode(PhoneField* number) {
   g_run.IsLongDistance = true;
   if (g_settings.CallLongDistance) {
     // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN; whatever stood in the last two
-    // places is pushed out.
-    std::copy_backward(number->begin(), number->end() - 2, number->end());
-    (*number)[0] = '1';
-    (*number)[1] = '-';
+    // places is pushed out. Only the text moves: bytes behind its NUL (a
+    // record's leftovers) are not carried into the dial form.
+    StoreText(number, "1-" + FieldText(*number));
     return;
   }
   StatusWrite("Long Distance number or area code not specified.\n\r");

@@ -74,6 +74,19 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
   }
 }
 
+// Found by fuzzing the translation: a field with bytes behind the NUL of its
+// text (a record's leftovers) carried them into the long-distance dial form.
+TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
+  Env env;
+  g_settings.CallLongDistance = true;
+  PhoneField number;
+  const std::string bytes("(415)55\0\0(201)5", 15);
+  std::copy(bytes.begin(), bytes.end(), number.begin());
+  CheckAreaCode(&number);
+  EXPECT_EQ(FieldBytes(number), "1-(415)55" + Nuls(6));
+  EXPECT_TRUE(g_run.IsLongDistance);
+}
+
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;

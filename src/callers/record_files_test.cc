@@ -91,6 +91,18 @@ TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {
   EXPECT_NE(env_.Trace().find("User_info: " + std::string(36, 'N') + "   (201)555-0134xx\r\n"), std::string::npos);
 }
 
+// Found by fuzzing the caller load: a TRANSLAT.TXT word holding a NUL put the
+// bytes behind it into the phone field, behind the NUL that ends its text.
+TEST_F(RecordFilesTest, DeTranslationByABinaryTableStoresTextThenNuls) {
+  WriteFile("translat.txt", std::string("(201)\0XY 555-01\r\n", 18));
+  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
+  WriteRecords("lastuser.bbs", {first});
+  LoadCaller();
+  const UserRecord now = ReadRecord("lastuser.bbs");
+  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)(201)") + std::string(5, '\0'));
+  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
+}
+
 TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   struct Case {
     const char* what;

@@ -5,6 +5,13 @@
 #include <cstring>
 
 namespace vortane {
+namespace {
+
+// A text ends at its first NUL, as a field's text does, so nothing of a text
+// that holds one (a line of a binary table file) is stored behind it.
+size_t TextLength(const std::string& text) { return std::min(text.find('\0'), text.size()); }
+
+}  // namespace
 
 std::string FieldText(const char* p, size_t width) {
   const void* nul = std::memchr(p, 0, width);
@@ -26,14 +33,14 @@ std::string FieldBytes(const PhoneField& f) { return std::string(f.data(), f.siz
 
 void StoreText(UserRecord* r, RecordField f, const std::string& text) {
   uint8_t* p = r->bytes.data() + f.offset;
-  size_t n = std::min(text.size(), f.width);
+  size_t n = std::min(TextLength(text), f.width);
   std::memcpy(p, text.data(), n);
   std::memset(p + n, 0, f.width - n);
 }
 
 void StoreText(PhoneField* f, const std::string& text) {
   f->fill(0);
-  std::copy_n(text.begin(), std::min(text.size(), f->size()), f->begin());
+  std::copy_n(text.begin(), std::min(TextLength(text), f->size()), f->begin());
 }
 
 PhoneField MakePhoneField(const std::string& text) {

@@ -4,8 +4,9 @@
 //
 // Text fields hold single-byte characters; the text of a field is its
 // characters before the first NUL, or all of them when it holds no NUL. A text
-// stored into a field is followed by NULs to the field's width, and a text
-// longer than the field keeps only its leading characters.
+// stored into a field is followed by NULs to the field's width, a text longer
+// than the field keeps only its leading characters, and a text that holds a NUL
+// is stored only up to it.
 #pragma once
 
 #include <array>

@@ -32,6 +32,17 @@ TEST(UserRecordTest, StoringATextTouchesOnlyItsField) {
   EXPECT_EQ(FieldBytes(r, field::kPhone), std::string("555") + std::string(12, '\0'));
 }
 
+// A text that holds a NUL (a line of a binary table file) is stored up to it:
+// the field is still its text and NULs, with nothing of the text behind them.
+TEST(UserRecordTest, TextHoldingANulIsStoredUpToIt) {
+  const std::string text("(201)\0XY555", 11);
+  UserRecord r = MakeRecord("A", "B");
+  StoreText(&r, field::kPhone, text);
+  EXPECT_EQ(FieldBytes(r, field::kPhone), std::string("(201)") + std::string(10, '\0'));
+  EXPECT_EQ(FieldBytes(MakePhoneField(text)), std::string("(201)") + std::string(10, '\0'));
+  EXPECT_EQ(FieldBytes(MakePhoneField(std::string(1, '\0') + "555")), std::string(15, '\0'));
+}
+
 TEST(UserRecordTest, LevelIsLittleEndianAndKeepsTheSixteenBitPattern) {
   UserRecord r;
   SetLevel(&r, 20);

@@ -69,7 +69,6 @@ class Sandbox {
     Require(mkdtemp(buf.data()) != nullptr, "cannot make the fuzzing folder");
     dir_ = buf.data();
     Require(chdir(dir_.c_str()) == 0, "cannot enter the fuzzing folder");
-    first_free_fd_ = LowestFreeFd();
   }
   ~Sandbox() {
     CloseTrace();
@@ -85,6 +84,9 @@ class Sandbox {
   // virtual clock at kFuzzStart, no port and no keyboard, and (with `trace`)
   // the debug trace open as /D opens it.
   void Begin(bool trace = true) {
+    // Taken afresh for every input: between inputs the fuzzer itself may open
+    // files that stay open (the pipes to the symbolizer of its NEW_FUNC lines).
+    first_free_fd_ = LowestFreeFd();
     testenv::TestEnv::ResetState();
     g_callers = CallerState{};
     EmptyFolder();

@@ -1,0 +1,138 @@
+// Fuzzing the NUMBER.BAD screening: the input is split into a number, a list of
+// bad numbers and a small user file. CheckBadNumber must agree with a plain
+// reading of the rule (a line that is not empty matches a number holding it; a
+// line with "#" matches a number of its length, "#" standing for any character;
+// the first matching line stops the search), and FindDuplicates must end the
+// run with code 3 exactly when the list matched, and otherwise find exactly the
+// other users with the same 15 phone bytes.
+//
+// Input: a flags byte (bits 0-3: the number's length, bit 4: the caller on
+// line, bit 5: no user file), two bytes (low first) for the list's length, the
+// number's bytes, the list, and the rest as the user file.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "callers/caller_state.h"
+#include "callers/screening.h"
+#include "callers/user_record.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "run/fuzz_support.h"
+#include "sim/sim_modem.h"
+
+using namespace vortane;
+
+namespace {
+
+// The lines of a DOS text file, read the long way: up to a Ctrl-Z, split at CR
+// with an LF behind it skipped, each cut to 255 characters; an empty rest after
+// the last line end is no line.
+std::vector<std::string> TextLines(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t cr = text.find('\r', start);
+    if (cr == std::string::npos) cr = text.size();
+    lines.push_back(text.substr(start, cr - start).substr(0, 255));
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+bool LineMatches(const std::string& line, const std::string& number) {
+  if (line.find('#') != std::string::npos && line.size() == number.size()) {
+    bool all = true;
+    for (size_t i = 0; i < line.size(); ++i) all = all && (line[i] == '#' || line[i] == number[i]);
+    if (all) return true;
+  }
+  return !line.empty() && number.find(line) != std::string::npos;
+}
+
+// The first line of the list that matches, or -1.
+int FirstMatch(const std::vector<std::string>& lines, const std::string& number) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (LineMatches(lines[i], number)) return static_cast<int>(i);
+  return -1;
+}
+
+size_t CountLines(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Sandbox box;
+  if (size < 3) return 0;
+  box.Begin();
+  const uint8_t flags = data[0];
+  size_t rest = size - 3;
+  const size_t number_size = std::min<size_t>(flags & 15, rest);
+  rest -= number_size;
+  const size_t list_size = std::min<size_t>(data[1] | (data[2] << 8), rest);
+  rest -= list_size;
+  const char* at = reinterpret_cast<const char*>(data + 3);
+  PhoneField number{};
+  memcpy(number.data(), at, number_size);
+  const std::string list(at + number_size, list_size);
+  const std::string users(at + number_size + list_size, rest);
+
+  box.WriteFile("number.bad", list);
+  box.WriteFile("badnbr.txt", "Not this number.\r\n");
+  if (!(flags & 32)) box.WriteFile("user.bbs", users);
+  // The caller on line, whose own record has this name.
+  StoreText(&g_callers.ReferenceRecord, field::kName, "JOHN DOE");
+  SimModem modem(box.clock());
+  SetPort(&modem);
+  modem.set_carrier(flags & 16);
+  OpenLog();
+
+  const std::string text = FieldText(number);
+  const std::vector<std::string> lines = TextLines(list);
+  const int first = FirstMatch(lines, text);
+
+  bool bad = false;
+  int code = box.Run([&] { bad = CheckBadNumber(number); });
+  fuzz::Require(code == -1, "the check ended the run");
+  fuzz::Require(bad == (first >= 0), "CheckBadNumber and the rule disagree");
+  const std::string log = fuzz::Sandbox::ReadFile("vortane.log");
+  if (first >= 0) {
+    // The line that matched is logged unless it is the number itself.
+    const size_t want = lines[static_cast<size_t>(first)] == text ? 1 : 2;
+    fuzz::Require(CountLines(log) == want, "the log of a bad number");
+  } else {
+    fuzz::Require(log.empty(), "a log line for a number that is not bad");
+  }
+
+  // The duplicate scan: whole records with the same phone bytes and another name.
+  bool expected_dup = false;
+  if (!(flags & 32)) {
+    for (size_t i = 0; i + kRecordSize <= users.size(); i += kRecordSize) {
+      const char* rec = users.data() + i;
+      if (memcmp(rec + field::kPhone.offset, number.data(), number.size()) != 0) continue;
+      if (memcmp(rec + field::kName.offset, g_callers.ReferenceRecord.bytes.data() + field::kName.offset,
+                 field::kName.width) == 0)
+        continue;
+      expected_dup = true;
+    }
+  }
+  bool dup = false;
+  code = box.Run([&] { dup = FindDuplicates(number); });
+  if (first >= 0) {
+    fuzz::Require(code == 3, "a bad number did not end the run with code 3");
+    fuzz::Require(!modem.carrier(), "the line stayed up after a bad number");
+  } else {
+    fuzz::Require(code == -1, "the scan ended the run without a bad number");
+    fuzz::Require(dup == expected_dup && g_run.DuplicateFound == dup, "the duplicate scan is wrong");
+  }
+  SetPort(nullptr);
+  box.End();
+  return 0;
+}
