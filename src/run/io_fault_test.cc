@@ -50,10 +50,12 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return out;
 }
 
-void Drain(int fd, std::string* out) {
+// What `fd` has now, or within `wait_ms` (a pseudo-terminal hands on what was
+// written a moment later).
+void Drain(int fd, std::string* out, int wait_ms = 0) {
   pollfd p{fd, POLLIN, 0};
   char buf[4096];
-  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+  while (poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN)) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) return;
     out->append(buf, static_cast<size_t>(n));
@@ -170,7 +172,8 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
     Drain(terminal.master, &screen);
     Drain(line.master, &sent);
   });
-  Drain(terminal.master, &screen);
+  Drain(terminal.master, &screen, 50);
+  Drain(line.master, &sent, 50);
   chmod(".", 0755);
   chmod("node1", 0755);
 

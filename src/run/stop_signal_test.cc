@@ -173,6 +173,14 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
 
   for (Rehearsal& r : runs) {
     SCOPED_TRACE(r.stop.signame);
+    // What reached the terminal between the last read and the end.
+    char buf[4096];
+    pollfd rest{r.terminal.master, POLLIN, 0};
+    while (poll(&rest, 1, 50) > 0 && (rest.revents & POLLIN)) {
+      ssize_t n = read(r.terminal.master, buf, sizeof buf);
+      if (n <= 0) break;
+      r.screen.append(buf, static_cast<size_t>(n));
+    }
     if (!r.end.ended) {
       kill(r.pid, SIGKILL);
       waitpid(r.pid, nullptr, 0);
