@@ -118,16 +118,7 @@ void BM_FindDuplicates(benchmark::State& state) {
 void BM_PlainReadList(benchmark::State& state) {
   bench::BenchDir dir;
   if (!Setup(state, dir, kList, BadList(state.range(0)))) return;
-  double s = bench::SecondsPerPass(state, [] {
-    DosTextFile f;
-    if (!DosTextOpen(&f, kList)) return;
-    std::string line;
-    while (!DosTextEof(&f)) {
-      DosTextReadLine(&f, &line);
-      benchmark::DoNotOptimize(line.data());
-    }
-    DosTextClose(&f);
-  });
+  double s = bench::SecondsPerPass(state, [] { bench::ReadEveryLine(kList); });
   bench::SetBaseline("plain", state.range(0), s);
   bench::ReportPerItem(state, "ns_per_line", state.range(0), s);
 }

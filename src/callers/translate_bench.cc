@@ -69,16 +69,7 @@ void BM_RawRead(benchmark::State& state) {
 void BM_PlainRead(benchmark::State& state) {
   bench::BenchDir dir;
   if (!Setup(state, dir)) return;
-  double s = bench::SecondsPerPass(state, [] {
-    DosTextFile f;
-    if (!DosTextOpen(&f, kTable)) return;
-    std::string line;
-    while (!DosTextEof(&f)) {
-      DosTextReadLine(&f, &line);
-      benchmark::DoNotOptimize(line.data());
-    }
-    DosTextClose(&f);
-  });
+  double s = bench::SecondsPerPass(state, [] { bench::ReadEveryLine(kTable); });
   bench::SetBaseline("plain", state.range(0), s);
   bench::ReportPerItem(state, "ns_per_rule", state.range(0), s);
   bench::ReportRatio(state, "vs_raw", "raw", state.range(0), s);

@@ -18,15 +18,7 @@ using testenv::WriteFile;
 
 std::string Nuls(size_t n) { return std::string(n, '\0'); }
 
-std::string StatusText() {
-  std::string all;
-  for (int y = kStatusWindow.y1; y <= kStatusWindow.y2; ++y) {
-    std::string row = ScreenRow(y).substr(kStatusWindow.x1 - 1, kStatusWindow.x2 - kStatusWindow.x1 + 1);
-    row = row.substr(0, row.find_last_not_of(' ') + 1);
-    if (!row.empty()) all += row + "|";
-  }
-  return all;
-}
+std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
 struct Env : ModemTestEnv {
   Env() {

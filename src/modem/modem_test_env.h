@@ -26,16 +26,18 @@ class ModemTestEnv : public TestEnv {
   SimModem& modem() { return modem_; }
   // Trace lines written since the environment was set up.
   std::string Trace() const { return ReadFile("vortane.deb").substr(trace_start_); }
-  // The text of the modem window's rows, trailing blanks cut, one "|" per row end.
-  static std::string ModemWindowText() {
+  // The text of a window's rows, trailing blanks cut, one "|" per row end.
+  static std::string WindowText(const TextWindow& w) {
     std::string all;
-    for (int y = kModemWindow.y1; y <= kModemWindow.y2; ++y) {
-      std::string row = ScreenRow(y).substr(kModemWindow.x1 - 1, kModemWindow.x2 - kModemWindow.x1 + 1);
+    for (int y = w.y1; y <= w.y2; ++y) {
+      std::string row = ScreenRow(y).substr(w.x1 - 1, w.x2 - w.x1 + 1);
       row = row.substr(0, row.find_last_not_of(' ') + 1);
       if (!row.empty()) all += row + "|";
     }
     return all;
   }
+  static std::string ModemWindowText() { return WindowText(kModemWindow); }
+  static std::string StatusWindowText() { return WindowText(kStatusWindow); }
 
  private:
   VirtualClock clock_;

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_text.h"
+
 namespace vortane::bench {
 
 // A fresh directory under the system's temporary folder, the working directory
@@ -95,6 +97,19 @@ inline size_t RawRead(const std::string& path) {
   close(fd);
   benchmark::DoNotOptimize(total);
   return total;
+}
+
+// Reads every line of the file through the DOS text reader and does nothing
+// with them: the least that any step looking at every line must do.
+inline void ReadEveryLine(const char* dos_name) {
+  DosTextFile f;
+  if (!DosTextOpen(&f, dos_name)) return;
+  std::string line;
+  while (!DosTextEof(&f)) {
+    DosTextReadLine(&f, &line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  DosTextClose(&f);
 }
 
 // Runs the benchmark loop with `pass` as its body and returns the wall-clock

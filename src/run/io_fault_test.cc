@@ -50,17 +50,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   return out;
 }
 
-// What `fd` has now, or within `wait_ms` (a pseudo-terminal hands on what was
-// written a moment later).
-void Drain(int fd, std::string* out, int wait_ms = 0) {
-  pollfd p{fd, POLLIN, 0};
-  char buf[4096];
-  while (poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN)) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    out->append(buf, static_cast<size_t>(n));
-  }
-}
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -169,11 +158,11 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   testenv::ChildEnd end = testenv::WaitChild(pid, 30000, [&] {
     pollfd p[2] = {{terminal.master, POLLIN, 0}, {line.master, POLLIN, 0}};
     poll(p, 2, 10);
-    Drain(terminal.master, &screen);
-    Drain(line.master, &sent);
+    testenv::ReadAvailable(terminal.master, &screen);
+    testenv::ReadAvailable(line.master, &sent);
   });
-  Drain(terminal.master, &screen, 50);
-  Drain(line.master, &sent, 50);
+  testenv::ReadAvailable(terminal.master, &screen, 50);
+  testenv::ReadAvailable(line.master, &sent, 50);
   chmod(".", 0755);
   chmod("node1", 0755);
 

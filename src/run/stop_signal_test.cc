@@ -149,13 +149,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     poll(p.data(), p.size(), 10);
     left = 0;
     for (Rehearsal& r : runs) {
-      char buf[4096];
-      pollfd one{r.terminal.master, POLLIN, 0};
-      while (poll(&one, 1, 0) > 0 && (one.revents & POLLIN)) {
-        ssize_t n = read(r.terminal.master, buf, sizeof buf);
-        if (n <= 0) break;
-        r.screen.append(buf, static_cast<size_t>(n));
-      }
+      testenv::ReadAvailable(r.terminal.master, &r.screen);
       if (r.end.ended) continue;
       if (!r.signalled && ReadFile(r.dir + "/vortane.deb").find(w.marker) != std::string::npos) {
         kill(r.pid, r.stop.signo);
@@ -174,13 +168,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
   for (Rehearsal& r : runs) {
     SCOPED_TRACE(r.stop.signame);
     // What reached the terminal between the last read and the end.
-    char buf[4096];
-    pollfd rest{r.terminal.master, POLLIN, 0};
-    while (poll(&rest, 1, 50) > 0 && (rest.revents & POLLIN)) {
-      ssize_t n = read(r.terminal.master, buf, sizeof buf);
-      if (n <= 0) break;
-      r.screen.append(buf, static_cast<size_t>(n));
-    }
+    testenv::ReadAvailable(r.terminal.master, &r.screen, 50);
     if (!r.end.ended) {
       kill(r.pid, SIGKILL);
       waitpid(r.pid, nullptr, 0);

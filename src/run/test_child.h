@@ -5,6 +5,8 @@
 // permissions hold.
 #pragma once
 
+#include <poll.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -111,6 +113,18 @@ class Unprivileged {
  private:
   bool switched_ = false;
 };
+
+// Appends what `fd` has now, or gets within `wait_ms` after each read (a
+// pseudo-terminal hands on what a program wrote a moment later).
+inline void ReadAvailable(int fd, std::string* out, int wait_ms = 0) {
+  pollfd p{fd, POLLIN, 0};
+  char buf[4096];
+  while (poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN)) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
 
 struct ChildEnd {
   bool ended = false;      // false: still running at the deadline, then killed
