@@ -163,8 +163,19 @@ bool CheckBadNumber(const PhoneField& number) {
   std::string line;
   while (!DosTextEof(&f)) {
     DosTextReadLine(&f, &line);
-    if (line.find('#') != std::string::npos) bad = MatchWildcard(line, n);
-    if (bad || Contains(n, line)) break;
+    // A line longer than the number can neither cover it nor occur in it, and
+    // a pattern must be as long as the number; so most lines cost one length
+    // test.
+    if (line.empty() || line.size() > n.size()) continue;
+    if (line.size() < n.size()) {
+      if (n.find(line) != std::string::npos) break;
+      continue;
+    }
+    if (line == n) break;
+    if (line.find('#') != std::string::npos && MatchWildcard(line, n)) {
+      bad = true;
+      break;
+    }
   }
   DosTextClose(&f);
   if (Contains(n, line)) bad = true;
