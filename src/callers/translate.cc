@@ -68,9 +68,13 @@ XlatRule SplitRule(std::string_view line) {
 // which begins every form.
 bool RuleApplies(std::string_view line, std::string_view form) {
   size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  line.remove_prefix(i);
-  return form.starts_with(line.substr(0, line.find(' ')));
+  while (i < line.size() && line[i] == ' ') ++i;  // a blank line has an empty prefix
+  // The prefix runs to the next blank; compared as it is read, a rule for
+  // another number is left at its first differing character.
+  for (size_t k = 0; i < line.size() && line[i] != ' '; ++i, ++k) {
+    if (k >= form.size() || line[i] != form[k]) return false;
+  }
+  return true;
 }
 
 // One TRANSLAT.TXT pair: the stored shape (word 1) and its dial form (word 2).
