@@ -27,23 +27,6 @@ using namespace vortane;
 
 namespace {
 
-// The lines of a DOS text file, read the long way: up to a Ctrl-Z, split at CR
-// with an LF behind it skipped, each cut to 255 characters; an empty rest after
-// the last line end is no line.
-std::vector<std::string> TextLines(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t cr = text.find('\r', start);
-    if (cr == std::string::npos) cr = text.size();
-    lines.push_back(text.substr(start, cr - start).substr(0, 255));
-    start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 bool LineMatches(const std::string& line, const std::string& number) {
   if (line.find('#') != std::string::npos && line.size() == number.size()) {
     bool all = true;
@@ -95,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OpenLog();
 
   const std::string text = FieldText(number);
-  const std::vector<std::string> lines = TextLines(list);
+  const std::vector<std::string> lines = fuzz::TextLines(list);
   const int first = FirstMatch(lines, text);
 
   bool bad = false;

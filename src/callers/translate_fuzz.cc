@@ -30,21 +30,6 @@ using namespace vortane;
 
 namespace {
 
-// The lines of a DOS text file, read the long way (see the DOS text harness).
-std::vector<std::string> TextLines(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t cr = text.find('\r', start);
-    if (cr == std::string::npos) cr = text.size();
-    lines.push_back(text.substr(start, cr - start).substr(0, 255));
-    start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
 // Splits `s` into its blank-separated words.
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> out;
@@ -145,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 1) {
     std::string want;
     bool ld = false;
-    ReferenceXlat(TextLines(tables[0]), form, &want, &ld);
+    ReferenceXlat(fuzz::TextLines(tables[0]), form, &want, &ld);
     want = want.substr(0, 15);
     fuzz::Require(FieldText(dial) == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
     fuzz::Require(g_run.IsLongDistance == ld, "the long-distance marker was misread");
@@ -159,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   code = box.Run([] { DeTranslate(); });
   fuzz::Require(code == -1, "the de-translation ended the run");
   std::string want;
-  const bool changed = (flags & 2) && ReferenceDeTranslate(TextLines(tables[1]), entry, &want);
+  const bool changed = (flags & 2) && ReferenceDeTranslate(fuzz::TextLines(tables[1]), entry, &want);
   fuzz::Require(g_callers.DeTranslated == changed, "the de-translation and its reading disagree");
   fuzz::Require(g_callers.PhoneText == (changed ? want : entry), "the de-translated text is wrong");
   fuzz::Require(TextThenNuls(MakePhoneField(g_callers.PhoneText)), "the stored number is not text then NULs");

@@ -130,19 +130,6 @@ bool ParseDateTime(const std::string& s, DosDateTime* out) {
   return true;
 }
 
-DosDateTime LocalNow() {
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  DosDateTime d;
-  d.year = local.tm_year + 1900;
-  d.month = local.tm_mon + 1;
-  d.day = local.tm_mday;
-  d.hour = local.tm_hour;
-  d.minute = local.tm_min;
-  d.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return d;
-}
 
 int Usage(const std::string& why) {
   Say(STDERR_FILENO, "vortsim: " + why + "\n" + kUsage);
@@ -262,7 +249,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  static VirtualClock clock(opt.has_start ? opt.start : LocalNow());
+  static VirtualClock clock(opt.has_start ? opt.start : TheClock().Now()  /* the real clock, not yet replaced */);
   static SimModem modem(clock);
   static SimKeyboard keyboard(clock);
   InstallScenario(scenario, &modem, &keyboard);
