@@ -3,8 +3,11 @@
 #include "callers/screening.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "callers/caller_state.h"
 #include "callers/phone_number.h"
@@ -57,13 +60,21 @@ std::string ReferenceName() { return FieldText(g_callers.ReferenceRecord, field:
 bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   const UserRecord& ref = g_callers.ReferenceRecord;
   const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
-  std::vector<uint8_t> block(kRecordsPerBlock * kRecordSize);
+  // A small user file gets a block its own size (one record more, so the
+  // first read already comes up short); the block is never cleared, as the
+  // reads fill what is looked at.
+  size_t records = kRecordsPerBlock;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size >= 0)
+    records = std::min(kRecordsPerBlock, static_cast<size_t>(st.st_size) / kRecordSize + 1);
+  const size_t block_size = records * kRecordSize;
+  const std::unique_ptr<uint8_t[]> block = std::make_unique_for_overwrite<uint8_t[]>(block_size);
   bool found = false;
   for (;;) {
-    size_t n = ReadFull(fd, block.data(), block.size(), path);
+    size_t n = ReadFull(fd, block.get(), block_size, path);
     size_t whole = n / kRecordSize;
     for (size_t i = 0; i < whole; ++i) {
-      const uint8_t* rec = block.data() + i * kRecordSize;
+      const uint8_t* rec = block.get() + i * kRecordSize;
       // The phone bytes first: nearly every record differs there.
       if (std::memcmp(rec + field::kPhone.offset, number.data(), number.size()) != 0) continue;
       if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
@@ -77,7 +88,7 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
       LogWrite(LogStamp() + " `" + ReferenceName() + "' has same phone number as `" + their_name + "'.");
       found = true;
     }
-    if (n < block.size()) break;
+    if (n < block_size) break;
   }
   return found;
 }

@@ -2,6 +2,8 @@
 // windows of the local screen.
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/screen_terminal.h"
 #include "platform/cp437.h"
 
@@ -23,9 +25,8 @@ int WindowHeight() { return g_screen.window.y2 - g_screen.window.y1 + 1; }
 
 void ScrollUp() {
   const TextWindow& w = g_screen.window;
-  for (int y = w.y1; y < w.y2; ++y)
-    for (int x = w.x1; x <= w.x2; ++x) At(x, y) = At(x, y + 1);
-  for (int x = w.x1; x <= w.x2; ++x) At(x, w.y2) = Cell{' ', g_screen.attr};
+  for (int y = w.y1; y < w.y2; ++y) std::copy(&At(w.x1, y + 1), &At(w.x2, y + 1) + 1, &At(w.x1, y));
+  std::fill(&At(w.x1, w.y2), &At(w.x2, w.y2) + 1, Cell{' ', g_screen.attr});
 }
 
 void LineFeed() {
