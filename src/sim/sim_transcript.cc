@@ -7,7 +7,7 @@
 namespace vortane {
 namespace {
 
-std::string Bytes(const std::vector<SimEvent>& events, SimEvent::Kind kind) {
+std::string Bytes(const std::deque<SimEvent>& events, SimEvent::Kind kind) {
   std::string out;
   for (const SimEvent& e : events) {
     if (e.kind == kind) out.push_back(static_cast<char>(e.byte));

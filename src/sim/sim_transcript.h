@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ struct SimEvent {
 class SimTranscript {
  public:
   void Add(SimEvent event) { events_.push_back(std::move(event)); }
-  const std::vector<SimEvent>& events() const { return events_; }
+  const std::deque<SimEvent>& events() const { return events_; }
 
   // Everything the program sent, and everything that arrived for it (at the
   // moment it arrived, whether or not the program has read it yet).
@@ -45,7 +46,8 @@ class SimTranscript {
  private:
   int64_t FindTime(SimEvent::Kind kind, std::string_view text, int nth) const;
 
-  std::vector<SimEvent> events_;
+  // A byte an event: a deque grows without moving what it holds.
+  std::deque<SimEvent> events_;
 };
 
 // `text` with CR, LF and other control or non-ASCII bytes written as C escapes.
