@@ -2,10 +2,10 @@
 // list of bad numbers, and the other users of the BBS.
 #include "callers/screening.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <thread>
@@ -120,12 +119,6 @@ std::string ExpectedFile(const FileValues& v) {
   return text;
 }
 
-std::set<std::string> Entries() {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
-  return names;
-}
-
 // The "KEYS n" line of a written file.
 std::string KeysLine(const std::string& file) {
   size_t at = file.find("\r\nKEYS ");
@@ -190,7 +183,7 @@ TEST(VortcfgRun, NoFileEnterEverywhere) {
             "\n"
             "Thanks.. Please wait.. Creating config file...\n");
   EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
-  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"});
   struct stat st{};
   ASSERT_EQ(stat("vortane.cfg", &st), 0);
   mode_t mask = umask(0);
@@ -331,7 +324,7 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
     EXPECT_EQ(r.err, std::string(kLowerCaseFileWarnings) + kEndOfInputMessage) << given;
     EXPECT_EQ(r.out.find("Thanks"), std::string::npos) << given;
     EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile) << given;
-    EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"}) << given;
+    EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"}) << given;
   }
   // A refused number with nothing after it.
   EXPECT_EQ(RunVortcfg(Script({"", "abc"})).exit_code, 1);
@@ -339,7 +332,7 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
   unlink("vortane.cfg");
   RunResult r = RunVortcfg(Script({"", "", ""}));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(testenv::FolderNames().empty());
 }
 
 TEST(VortcfgRun, WarnsAboutEachLineTheNewFileWillNotHold) {
@@ -373,7 +366,7 @@ TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
   RunResult r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Reading existing VORTANE.CFG."), std::string::npos);
-  EXPECT_EQ(Entries(), std::set<std::string>{"VORTANE.CFG"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"VORTANE.CFG"});
   EXPECT_EQ(ReadFile("VORTANE.CFG"), ExpectedFile({.level = "20"}));
   struct stat st{};
   ASSERT_EQ(stat("VORTANE.CFG", &st), 0);
@@ -387,7 +380,7 @@ TEST(VortcfgRun, FileThatCannotBeWritten) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Is a directory\n");
   EXPECT_EQ(r.out.find("Reading existing"), std::string::npos);
-  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"});
 
   rmdir("vortane.cfg");
   WriteFile("vortane.cfg", "LEVEL 20\r\n");
@@ -434,7 +427,7 @@ TEST(VortcfgRun, StopSignalLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile);
-  EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"});
 }
 
 TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
@@ -449,7 +442,7 @@ TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
     WriteFile("vortane.cfg", "LEVEL 20\r\n");
     RunResult r = RunVortcfg(input);
     ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << round << " " << r.exit_code;
-    EXPECT_EQ(Entries(), std::set<std::string>{"vortane.cfg"}) << round;
+    EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"}) << round;
     if (r.exit_code == 1) {
       EXPECT_EQ(ReadFile("vortane.cfg"), "LEVEL 20\r\n") << round;
     }

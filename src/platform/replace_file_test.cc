@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "run/test_child.h"
@@ -15,15 +14,10 @@
 namespace vortane {
 namespace {
 
+using testenv::FolderNames;
 using testenv::ReadFile;
 using testenv::TestEnv;
 using testenv::WriteFile;
-
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st{};
@@ -42,7 +36,7 @@ TEST(ReplaceFile, NewFileGetsTheUsualModeLessTheUmask) {
     ASSERT_TRUE(ok) << strerror(err);
     EXPECT_EQ(ReadFile("vortane.cfg"), "new\r\n");
     EXPECT_EQ(ModeOf("vortane.cfg"), 0644 & ~mask);
-    EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+    EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
   }
 }
 
@@ -55,7 +49,7 @@ TEST(ReplaceFile, ExistingFileKeepsItsMode) {
     ASSERT_TRUE(ReplaceFile("vortane.cfg", "new\r\n", &err)) << strerror(err);
     EXPECT_EQ(ReadFile("vortane.cfg"), "new\r\n");
     EXPECT_EQ(ModeOf("vortane.cfg"), mode);
-    EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+    EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
   }
 }
 
@@ -72,7 +66,7 @@ TEST(ReplaceFile, SymbolicLinkIsKeptAndItsFileReplaced) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile("real/cfg"), "new\r\n");
   EXPECT_EQ(ModeOf("real/cfg"), 0600u);
-  EXPECT_EQ(Entries("real"), std::set<std::string>{"cfg"});
+  EXPECT_EQ(FolderNames("real"), std::set<std::string>{"cfg"});
 }
 
 TEST(ReplaceFile, FailureLeavesEverythingAsItWas) {
@@ -84,7 +78,7 @@ TEST(ReplaceFile, FailureLeavesEverythingAsItWas) {
   EXPECT_FALSE(ReplaceFile("vortane.cfg", "new\r\n", &err));
   EXPECT_NE(err, 0);
   EXPECT_EQ(ReadFile("vortane.cfg/inside"), "x");
-  EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
 
   // A FIFO or a device in the file's place, or a link to one (a link to
   // /dev/null), is never replaced by a file.
@@ -99,13 +93,13 @@ TEST(ReplaceFile, FailureLeavesEverythingAsItWas) {
   EXPECT_TRUE(stat("fifo", &st) == 0 && S_ISFIFO(st.st_mode));
   unlink("fifo");
   unlink("link.cfg");
-  EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
 
   // A directory that does not exist.
   err = 0;
   EXPECT_FALSE(ReplaceFile("missing/vortane.cfg", "new\r\n", &err));
   EXPECT_EQ(err, ENOENT);
-  EXPECT_EQ(Entries("."), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
 }
 
 TEST(ReplaceFile, ReadOnlyDirectory) {
@@ -122,7 +116,7 @@ TEST(ReplaceFile, ReadOnlyDirectory) {
   }
   EXPECT_EQ(err, EACCES);
   EXPECT_EQ(ReadFile("ro/vortane.cfg"), "old\r\n");
-  EXPECT_EQ(Entries("ro"), std::set<std::string>{"vortane.cfg"});
+  EXPECT_EQ(FolderNames("ro"), std::set<std::string>{"vortane.cfg"});
   chmod("ro", 0755);
 }
 

@@ -73,16 +73,11 @@ std::string Config(const std::string& user_file, const std::string& log) {
 // line is kept as "?" and the line itself.
 std::vector<std::string> Messages(const std::string& path, bool* ends_whole) {
   static const std::regex stamp(R"(^\+ \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d:\d\d:\d\d VTN ( .*)$)");
-  const std::string all = ReadFile(path);
   std::vector<std::string> out;
-  size_t start = 0, end;
-  while ((end = all.find("\r\n", start)) != std::string::npos) {
-    const std::string line = all.substr(start, end - start);
+  for (const std::string& line : testenv::CrLfLines(ReadFile(path), ends_whole)) {
     std::smatch m;
     out.push_back(std::regex_match(line, m, stamp) ? m[2].str() : "?" + line);
-    start = end + 2;
   }
-  *ends_whole = start == all.size();
   return out;
 }
 

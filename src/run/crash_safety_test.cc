@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -35,6 +36,8 @@ namespace vortane {
 namespace {
 
 namespace fs = std::filesystem;
+using testenv::CrLfLines;
+using testenv::FolderNames;
 using testenv::ReadFile;
 using testenv::RecordBytes;
 using testenv::TestEnv;
@@ -50,17 +53,6 @@ int ConfiguredRounds(int fallback) {
 
 // The lines of a CR LF text file; `*whole` is false when the file does not end
 // with a line end.
-std::vector<std::string> CrLfLines(const std::string& all, bool* whole) {
-  std::vector<std::string> lines;
-  size_t start = 0, end;
-  while ((end = all.find("\r\n", start)) != std::string::npos) {
-    lines.push_back(all.substr(start, end - start));
-    start = end + 2;
-  }
-  *whole = start == all.size();
-  return lines;
-}
-
 // The message of a log line in the plain layout ("126/12/21  01:19:48" and
 // the message), or "?" when the line is not one.
 std::string MessageOf(const std::string& line) {
@@ -77,13 +69,6 @@ bool IsCutFrom(const std::string& line, const std::string& message) {
   if (!std::regex_match(line, m, stamp)) return std::regex_match(line, part_of_stamp);
   const std::string rest = m[1].str();
   return rest.size() < message.size() && message.starts_with(rest);
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The demo BBS in `dir`, with its caller on line.
@@ -141,7 +126,7 @@ TEST(CrashSafetyTest, KilledRunsLeaveAWholeRecordAndWholeLogLines) {
   ASSERT_EQ(lines.size() % 3, 0u);
   for (size_t i = 0; i < lines.size() / 3; ++i) full_run.push_back(MessageOf(lines[i]));
   ASSERT_TRUE(full_run.size() > 3 && full_run[0].find("Vortane  v2.01") != std::string::npos);
-  const std::vector<std::string> base = Entries(solo);
+  const std::set<std::string> base = FolderNames(solo);
 
   // Files without a name on this file system, for the new contents.
   int probe = open(env.dir().c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -194,8 +179,8 @@ TEST(CrashSafetyTest, KilledRunsLeaveAWholeRecordAndWholeLogLines) {
       // that the kill cut short, which nothing reads. Written into a file
       // without a name, it is only ever left as a whole new record. It is
       // counted and removed.
-      for (const std::string& name : Entries(dir)) {
-        if (std::binary_search(base.begin(), base.end(), name)) continue;
+      for (const std::string& name : FolderNames(dir)) {
+        if (base.contains(name)) continue;
         if (name.starts_with(kTempPrefix)) {
           const std::string bytes = ReadFile(dir + "/" + name);
           const bool whole = bytes == states.repaired || bytes == states.validated;

@@ -25,6 +25,7 @@ namespace vortane {
 namespace {
 
 namespace fs = std::filesystem;
+using testenv::FolderNames;
 using testenv::ReadFile;
 using testenv::TestEnv;
 using testenv::WriteFile;
@@ -76,12 +77,6 @@ void Folder(const std::string& dir, const std::string& scenario) {
   WriteFile(dir + "/story.scn", scenario);
 }
 
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
 struct TranscriptLine {
   int64_t ms;
   std::string what;
@@ -128,7 +123,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     r.terminal.Set(raw);
   }
   const std::string record = ReadFile(runs[0].dir + "/lastuser.bbs");
-  const std::set<std::string> before = Entries(runs[0].dir);
+  const std::set<std::string> before = FolderNames(runs[0].dir);
   const termios terminal_before = runs[0].terminal.Settings();
 
   for (Rehearsal& r : runs) {
@@ -210,7 +205,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     EXPECT_TRUE(ReadFile(r.dir + "/lastuser.bbs") == record);
     std::set<std::string> want = before;
     want.insert({"vortane.log", "vortane.deb", "sent.bin", "line.txt"});
-    EXPECT_EQ(Entries(r.dir), want);
+    EXPECT_EQ(FolderNames(r.dir), want);
   }
 }
 

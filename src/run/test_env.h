@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "callers/caller_state.h"
 #include "config/settings.h"
@@ -60,6 +62,25 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// The names in a folder.
+inline std::set<std::string> FolderNames(const std::string& dir = ".") {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The CR LF lines of `all`; `whole` tells whether it ends with a line end.
+inline std::vector<std::string> CrLfLines(const std::string& all, bool* whole) {
+  std::vector<std::string> lines;
+  size_t start = 0, end;
+  while ((end = all.find("\r\n", start)) != std::string::npos) {
+    lines.push_back(all.substr(start, end - start));
+    start = end + 2;
+  }
+  *whole = start == all.size();
+  return lines;
 }
 
 inline bool FileExists(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "callers/user_record.h"
@@ -57,14 +58,6 @@ SimRun RunVortsim(std::vector<std::string> args, const char* signal_when = nullp
   return r;
 }
 
-// The files in the current directory.
-std::vector<std::string> Files() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A caller whose number needs no repair, in lastuser.bbs.
 void WriteCaller() {
   UserRecord r{};
@@ -83,7 +76,7 @@ TEST(VortsimRunTest, ScenarioErrorNamesTheLineAndRunsNothing) {
   EXPECT_EQ(r.exit_code, 65);
   EXPECT_EQ(r.err, "bad.scn:3: 'result' needs a text in double quotes (found 'BUSY')\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"bad.scn", "vortane.cfg"}));
+  EXPECT_EQ(testenv::FolderNames(), (std::set<std::string>{"bad.scn", "vortane.cfg"}));
 }
 
 TEST(VortsimRunTest, MissingScenario) {
@@ -92,7 +85,7 @@ TEST(VortsimRunTest, MissingScenario) {
   SimRun r = RunVortsim({"missing.scn"});
   EXPECT_EQ(r.exit_code, 66);
   EXPECT_EQ(r.err, "vortsim: cannot open missing.scn: No such file or directory\n");
-  EXPECT_EQ(Files(), std::vector<std::string>{"vortane.cfg"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"});
 }
 
 TEST(VortsimRunTest, WrongCommandLines) {
@@ -117,7 +110,7 @@ TEST(VortsimRunTest, WrongCommandLines) {
         << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{"s.scn"});
+  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"s.scn"});
   // A --start of 29 February in a leap year is a date.
   WriteFile("vortane.cfg", "");
   WriteCaller();
@@ -139,7 +132,7 @@ TEST(VortsimRunTest, HelpAndVersionTouchNothing) {
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "vortsim 2.01\n");
   EXPECT_EQ(version.err, "");
-  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(testenv::FolderNames().empty());
 }
 
 TEST(VortsimRunTest, RunWithoutCarrier) {
