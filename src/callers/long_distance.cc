@@ -12,7 +12,7 @@
 #include "modem/line.h"
 #include "modem/messages.h"
 #include "platform/dos_text.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

@@ -5,7 +5,7 @@
 // number comes back empty.
 #pragma once
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 namespace vortane {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

@@ -2,7 +2,7 @@
 // the digits where they tell enough, and otherwise typed again by the caller.
 #pragma once
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 namespace vortane {
 

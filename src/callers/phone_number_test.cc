@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "modem/modem_test_env.h"
 #include "sim/sim_keyboard.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/phone_number.h"
 #include "callers/translate.h"
 #include "config/settings.h"
@@ -16,7 +16,7 @@
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "platform/replace_file.h"
-#include "run/exit.h"
+#include "core/exit.h"
 
 namespace vortane {
 namespace {

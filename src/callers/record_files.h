@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 namespace vortane {
 

@@ -18,12 +18,13 @@
 #include <cstring>
 #include <string>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/record_files.h"
-#include "callers/user_record.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/fuzz_support.h"
+#include "console/fuzz_sandbox.h"
+#include "modem/test_state.h"
 
 using namespace vortane;
 

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "callers/caller_state.h"
-#include "callers/record_test_support.h"
+#include "core/caller_state.h"
+#include "core/record_test_support.h"
 #include "modem/modem_test_env.h"
-#include "run/test_child.h"
+#include "platform/test_child.h"
 
 namespace vortane {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/phone_number.h"
 #include "callers/record_files.h"
 #include "callers/translate.h"
@@ -23,8 +23,8 @@
 #include "platform/dos_text.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
-#include "run/exit.h"
-#include "run/state.h"
+#include "core/exit.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

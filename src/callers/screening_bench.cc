@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <string>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/screening.h"
 #include "config/settings.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "run/state.h"
+#include "core/state.h"
 
 extern char** environ;
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/screening.h"
-#include "callers/user_record.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/fuzz_support.h"
+#include "console/fuzz_sandbox.h"
+#include "modem/test_state.h"
 #include "sim/sim_modem.h"
 
 using namespace vortane;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/record_files.h"
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 #include "modem/modem_test_env.h"
 #include "sim/sim_keyboard.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/long_distance.h"
 #include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "platform/dos_text.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

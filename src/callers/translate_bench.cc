@@ -10,7 +10,7 @@
 #include "callers/translate.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

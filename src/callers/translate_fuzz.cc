@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/translate.h"
-#include "callers/user_record.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/fuzz_support.h"
-#include "run/state.h"
+#include "console/fuzz_sandbox.h"
+#include "modem/test_state.h"
+#include "core/state.h"
 #include "sim/sim_modem.h"
 
 using namespace vortane;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "modem/modem_test_env.h"

@@ -12,8 +12,8 @@
 #include "console/screen.h"
 #include "platform/dos_text.h"
 #include "platform/process.h"
-#include "run/exit.h"
-#include "run/state.h"
+#include "core/exit.h"
+#include "core/state.h"
 
 namespace vortane {
 

@@ -9,8 +9,9 @@
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/fuzz_support.h"
-#include "run/state.h"
+#include "console/fuzz_sandbox.h"
+#include "config/test_state.h"
+#include "core/state.h"
 
 using namespace vortane;
 

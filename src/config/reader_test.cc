@@ -8,7 +8,7 @@
 
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/test_env.h"
+#include "config/test_state.h"
 
 namespace vortane {
 namespace {

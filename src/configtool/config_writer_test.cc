@@ -10,7 +10,7 @@
 
 #include "configtool/current_values.h"
 #include "platform/dos_text.h"
-#include "run/test_env.h"
+#include "config/test_state.h"
 
 namespace vortane {
 namespace {

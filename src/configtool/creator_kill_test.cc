@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "platform/test_child.h"
+#include "config/test_state.h"
 
 namespace vortane {
 namespace {

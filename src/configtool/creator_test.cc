@@ -20,9 +20,9 @@
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/helpers.h"
-#include "run/state.h"
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "core/state.h"
+#include "platform/test_child.h"
+#include "config/test_state.h"
 
 namespace vortane {
 namespace {

@@ -14,8 +14,9 @@
 #include "configtool/key_digits.h"
 #include "console/helpers.h"
 #include "platform/dos_text.h"
-#include "run/fuzz_support.h"
-#include "run/state.h"
+#include "console/fuzz_sandbox.h"
+#include "config/test_state.h"
+#include "core/state.h"
 
 using namespace vortane;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/test_env.h"
+#include "config/test_state.h"
 
 namespace vortane {
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "sim/virtual_clock.h"
-#include "run/test_env.h"
+#include "console/test_state.h"
 
 namespace vortane {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen_terminal.h"
-#include "run/test_env.h"
+#include "console/test_state.h"
 
 namespace vortane {
 namespace {

@@ -12,7 +12,7 @@
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/clock.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
 #include "modem/modem_test_env.h"
-#include "run/state.h"
+#include "core/state.h"
 #include "sim/sim_dial.h"
 
 namespace vortane {

@@ -7,7 +7,7 @@
 
 #include "sim/sim_modem.h"
 #include "sim/virtual_clock.h"
-#include "run/test_env.h"
+#include "modem/test_state.h"
 
 namespace vortane::testenv {
 

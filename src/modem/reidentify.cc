@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "callers/caller_state.h"
-#include "callers/user_record.h"
+#include "core/caller_state.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/helpers.h"
 #include "console/log.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "callers/caller_state.h"
-#include "callers/user_record.h"
+#include "core/caller_state.h"
+#include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/modem_test_env.h"
 #include "platform/process.h"
-#include "run/exit.h"
+#include "core/exit.h"
 #include "sim/sim_keyboard.h"
 
 namespace vortane {

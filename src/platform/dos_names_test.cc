@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/test_env.h"
+#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

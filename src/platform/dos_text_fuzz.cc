@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos_text.h"
-#include "run/fuzz_support.h"
+#include "platform/fuzz_support.h"
 
 using namespace vortane;
 
@@ -39,8 +39,8 @@ std::vector<std::string> ExpectedLines(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::Sandbox box;
-  box.Begin(false);
+  static fuzz::Folder box;
+  box.Begin();
   box.WriteFile("text.txt", data, size);
 
   DosTextFile f;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "run/test_env.h"
+#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

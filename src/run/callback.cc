@@ -1,7 +1,7 @@
 // The steps of one callback run, in their fixed order.
 #include "run/callback.h"
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "callers/record_files.h"
 #include "callers/screening.h"
 #include "config/settings.h"
@@ -14,8 +14,8 @@
 #include "modem/messages.h"
 #include "modem/reidentify.h"
 #include "platform/clock.h"
-#include "run/exit.h"
-#include "run/state.h"
+#include "core/exit.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

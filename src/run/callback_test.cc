@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 #include "modem/modem_test_env.h"
 #include "run/vortane.h"
 #include "sim/sim_keyboard.h"

@@ -3,7 +3,7 @@
 
 #include "console/helpers.h"
 #include "console/number.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 

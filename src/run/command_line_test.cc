@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

@@ -16,9 +16,9 @@
 #include <regex>
 #include <vector>
 
-#include "callers/record_test_support.h"
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "core/record_test_support.h"
+#include "platform/test_child.h"
+#include "modem/test_state.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

@@ -1,16 +1,14 @@
 // The exit routine.
-#include "run/exit.h"
+#include "core/exit.h"
 
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "run/state.h"
+#include "core/state.h"
 
 namespace vortane {
-
-RunState g_run;
 
 bool EndsOnSetUpFault(uint8_t code) {
   return code == kExitNoLastCaller || code == kExitNoConfig || code == kExitNoPort;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/test_pty.h"
-#include "run/test_run.h"
+#include "platform/test_run.h"
 
 namespace vortane {
 namespace {

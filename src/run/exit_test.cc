@@ -1,11 +1,11 @@
 // What the exit routine and the I/O error stop leave on standard error.
-#include "run/exit.h"
+#include "core/exit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "run/test_env.h"
+#include "modem/test_state.h"
 
 namespace vortane {
 namespace {

@@ -17,10 +17,10 @@
 #include <functional>
 #include <map>
 
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 #include "platform/test_pty.h"
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "platform/test_child.h"
+#include "modem/test_state.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/test_pty.h"
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "platform/test_child.h"
+#include "modem/test_state.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

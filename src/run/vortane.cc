@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -22,8 +22,8 @@
 #include "platform/serial_port.h"
 #include "run/callback.h"
 #include "run/command_line.h"
-#include "run/exit.h"
-#include "run/state.h"
+#include "core/exit.h"
+#include "core/state.h"
 #include "run/usage.h"
 
 namespace vortane {

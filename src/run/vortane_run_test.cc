@@ -9,9 +9,9 @@
 #include <regex>
 #include <vector>
 
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 #include "platform/test_pty.h"
-#include "run/test_env.h"
+#include "modem/test_state.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 
 #include "modem/modem_test_env.h"
 #include "sim/sim_keyboard.h"
-#include "run/exit.h"
+#include "core/exit.h"
 
 namespace vortane {
 namespace {

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "run/fuzz_support.h"
+#include "platform/fuzz_support.h"
 #include "sim/scenario.h"
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"
+#include "sim/virtual_clock.h"
 
 using namespace vortane;
 
@@ -43,8 +44,10 @@ void Play(VirtualClock& clock, SimModem& modem, SimKeyboard& keyboard) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::Sandbox box;
-  box.Begin(false);
+  static fuzz::Folder box;
+  box.Begin();
+  VirtualClock clock(DosDateTime{1991, 3, 5, 12, 0, 0});
+  SetClock(&clock);
   const std::string text(reinterpret_cast<const char*>(data), size);
   Scenario scenario;
   std::string error;
@@ -61,20 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : text) lines += c == '\n';
     fuzz::Require(line >= 1 && static_cast<size_t>(line) <= lines, "the line number lies outside the file");
     fuzz::Require(error.compare(colon, 2, ": ") == 0 && error.size() > colon + 2, "no message after the line");
+    SetClock(nullptr);
     box.End();
     return 0;
   }
   Scenario again;
   fuzz::Require(ParseScenario("S.TXT", text, &again, &error) && again == scenario, "the scenario reads otherwise again");
   {
-    SimModem modem(box.clock());
-    SimKeyboard keyboard(box.clock());
+    SimModem modem(clock);
+    SimKeyboard keyboard(clock);
     InstallScenario(scenario, &modem, &keyboard);
-    Play(box.clock(), modem, keyboard);
+    Play(clock, modem, keyboard);
   }
   // The modem and keyboard are gone; what they left on the time line must not
   // act any more.
-  box.clock().AdvanceTo(box.clock().ElapsedMs() + 3600000);
+  clock.AdvanceTo(clock.ElapsedMs() + 3600000);
+  SetClock(nullptr);
   box.End();
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "run/test_env.h"
+#include "platform/test_env.h"
 #include "sim/sim_test_line.h"
 
 namespace vortane {

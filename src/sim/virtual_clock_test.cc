@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "run/test_env.h"
+#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/record_diff.h"
+#include "vortsim/record_diff.h"
 
 #include <gtest/gtest.h>
 

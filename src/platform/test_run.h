@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "run/test_env.h"
+#include "platform/test_env.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Comparing two user records field by field.
-#include "sim/record_diff.h"
+#include "vortsim/record_diff.h"
 
 #include "platform/cp437.h"
 

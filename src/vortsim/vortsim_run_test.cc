@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "callers/user_record.h"
-#include "run/test_env.h"
+#include "core/user_record.h"
+#include "modem/test_state.h"
 #include "sim/demo_records.h"
 
 extern char** environ;

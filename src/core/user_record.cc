@@ -1,5 +1,5 @@
 // Reading and writing the fields of a user record.
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,8 @@
 
 #include "config/line_rules.h"
 #include "console/number.h"
-#include "run/fuzz_support.h"
+#include "console/fuzz_sandbox.h"
+#include "config/test_state.h"
 
 using namespace vortane;
 

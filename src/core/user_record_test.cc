@@ -1,8 +1,8 @@
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 #include <gtest/gtest.h>
 
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 
 namespace vortane {
 namespace {

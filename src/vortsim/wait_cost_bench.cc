@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 #include "platform/bench_support.h"
 #include "platform/test_pty.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "callers/user_record.h"
+#include "core/user_record.h"
 
 namespace vortane {
 

@@ -1,5 +1,5 @@
 // Gathering and printing the rehearsal report.
-#include "sim/run_report.h"
+#include "vortsim/run_report.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "platform/dos_names.h"
-#include "sim/record_diff.h"
+#include "vortsim/record_diff.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_transcript.h"
 

@@ -1,5 +1,5 @@
 // The process-wide caller data.
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 
 namespace vortane {
 

@@ -1,20 +1,10 @@
-// Support for the fuzzing harnesses, included by NAME_fuzz.cc files only: a
-// private working folder for the whole fuzzing process, the run state and the
-// folder set afresh before every input, the virtual clock, the debug trace, and
-// a way to run code that ends the process without ending the fuzzer.
-//
-// A harness looks like this:
-//
-//   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-//     static fuzz::Sandbox box;             // made once, on the first input
-//     box.Begin();                          // fresh state, empty folder, trace on
-//     box.WriteFile("vortane.cfg", data, size);
-//     int code = box.Run([] { ReadSettings(); });
-//     fuzz::Require(code < 0, "the reader ended the process");
-//     fuzz::Require(box.TraceLines().size() == 15, "trace lines");
-//     box.End();                            // trace closed, no file left open
-//     return 0;
-//   }
+// Support for the fuzzing harnesses, included by NAME_fuzz.cc files only: the
+// property check, a reference reading of DOS text lines, and a private working
+// folder for the whole fuzzing process in which every input starts from the
+// same state and the same (empty) folder, with a way to run code that ends the
+// process without ending the fuzzer. The harnesses of the folders above the
+// console use the Sandbox of console/fuzz_sandbox.h, which adds the virtual
+// clock and the debug trace.
 //
 // A failed Require prints what failed and aborts, so libFuzzer keeps the input
 // as a crash. Every input starts from the same state and the same folder
@@ -29,18 +19,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "callers/caller_state.h"
-#include "console/log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/serial_port.h"
-#include "run/state.h"
-#include "run/test_env.h"
-#include "sim/virtual_clock.h"
+#include "platform/test_env.h"
 
 namespace vortane::fuzz {
 
@@ -68,12 +53,9 @@ inline void Require(bool ok, const char* what) {
   abort();
 }
 
-// The date and time on the virtual clock at the start of every input.
-constexpr DosDateTime kFuzzStart{1991, 3, 5, 12, 0, 0};
-
-class Sandbox {
+class Folder {
  public:
-  Sandbox() {
+  Folder() {
     std::string base = "/tmp";
     if (const char* t = getenv("TMPDIR"); t && *t) {
       base = t;
@@ -87,41 +69,32 @@ class Sandbox {
     dir_ = buf.data();
     Require(chdir(dir_.c_str()) == 0, "cannot enter the fuzzing folder");
   }
-  ~Sandbox() {
-    CloseTrace();
-    CloseLog();
+  ~Folder() {
+    testenv::CloseAllState();
     SetClock(nullptr);
     EmptyFolder();
     if (chdir("/") == 0) rmdir(dir_.c_str());
   }
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
 
-  // Starts an input: the run state of a fresh process, an empty folder, a new
-  // virtual clock at kFuzzStart, no port and no keyboard, and (with `trace`)
-  // the debug trace open as /D opens it.
-  void Begin(bool trace = true) {
+  // Starts an input: the run state of a fresh process, an empty folder, no
+  // clock, no port and no keyboard.
+  void Begin() {
     // Taken afresh for every input: between inputs the fuzzer itself may open
     // files that stay open (the pipes to the symbolizer of its NEW_FUNC lines).
     first_free_fd_ = LowestFreeFd();
-    testenv::TestEnv::ResetState();
-    g_callers = CallerState{};
+    testenv::ResetAllState();
     EmptyFolder();
-    clock_ = std::make_unique<VirtualClock>(kFuzzStart);
-    SetClock(clock_.get());
+    SetClock(nullptr);
     SetPort(nullptr);
     SetKeyboard(nullptr);
-    if (trace) {
-      g_run.DebugMode = true;
-      OpenTrace();
-    }
   }
 
-  // Ends an input: closes the trace and the log and checks that the code under
-  // test closed every file it opened.
+  // Ends an input: closes the files the state holds (the trace and the log)
+  // and checks that the code under test closed every file it opened.
   void End() {
-    CloseTrace();
-    CloseLog();
+    testenv::CloseAllState();
     Require(LowestFreeFd() == first_free_fd_, "a file was left open");
   }
 
@@ -130,11 +103,13 @@ class Sandbox {
   // when it ended are closed, as the end of the process would close them.
   int Run(const std::function<void()>& fn) {
     int code = testenv::ExitCodeOf(fn);
-    if (code >= 0) CloseFilesLeftOpen();
+    if (code >= 0) {
+      testenv::CloseAllState();
+      CloseFilesLeftOpen();
+    }
     return code;
   }
 
-  VirtualClock& clock() { return *clock_; }
   const std::string& dir() const { return dir_; }
 
   void WriteFile(const char* name, const uint8_t* data, size_t size) {
@@ -164,21 +139,6 @@ class Sandbox {
     return out;
   }
 
-  // The lines of the trace behind its three header lines, without their CR LF.
-  static std::vector<std::string> TraceLines() {
-    std::vector<std::string> lines;
-    std::string text = ReadFile(kTraceFileName);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    if (lines.size() >= 3) lines.erase(lines.begin(), lines.begin() + 3);
-    return lines;
-  }
-
  private:
   static int LowestFreeFd() {
     int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -190,7 +150,6 @@ class Sandbox {
   void CloseFilesLeftOpen() {
     for (int fd = first_free_fd_; fd < first_free_fd_ + 256; ++fd)
       if (fcntl(fd, F_GETFD) != -1) close(fd);
-    g_log.log_fd = g_log.trace_fd = -1;
   }
 
   // Removes every entry of the folder (the code under test makes plain files).
@@ -209,7 +168,6 @@ class Sandbox {
 
   std::string dir_;
   int first_free_fd_ = -1;
-  std::unique_ptr<VirtualClock> clock_;
 };
 
 }  // namespace vortane::fuzz

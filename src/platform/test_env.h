@@ -1,6 +1,11 @@
 // Test support, included by tests only: a fresh temporary working directory,
 // fresh run state, file helpers, and a way to run code that ends the process
 // (the exit routine, the I/O error stop) inside the test and get its exit code.
+//
+// The process-wide state belongs to the folders above this one, so each of them
+// adds the reset of its own state here, from its test_state.h: a test includes
+// the test_state.h of the highest folder it stands on (console, config, modem)
+// and never one above it.
 #pragma once
 
 #include <fcntl.h>
@@ -17,19 +22,42 @@
 #include <string>
 #include <vector>
 
-#include "callers/caller_state.h"
-#include "config/settings.h"
-#include "console/log.h"
-#include "console/screen.h"
-#include "console/screen_terminal.h"
-#include "modem/dial_back.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "run/state.h"
 
 namespace vortane::testenv {
+
+// What a folder's test support does to its process-wide state: `reset` sets it
+// back to its start values before a test or a fuzzing input, `close` closes the
+// files it holds open after one.
+struct StateHooks {
+  void (*reset)();
+  void (*close)();
+};
+
+inline std::vector<StateHooks>& AllStateHooks() {
+  static std::vector<StateHooks> hooks;
+  return hooks;
+}
+
+// Called once for each folder, from an inline variable of its test_state.h.
+inline bool AddStateHooks(void (*reset)(), void (*close)()) {
+  AllStateHooks().push_back({reset, close});
+  return true;
+}
+
+inline void ResetAllState() {
+  for (const StateHooks& h : AllStateHooks())
+    if (h.reset) h.reset();
+  ClearEndNotes();
+}
+
+inline void CloseAllState() {
+  for (const StateHooks& h : AllStateHooks())
+    if (h.close) h.close();
+}
 
 // Thrown by the test terminator in place of ending the process.
 struct ProcessEnded {
@@ -100,9 +128,7 @@ class TestEnv {
     ResetState();
   }
   ~TestEnv() {
-    CloseTrace();
-    CloseLog();
-    TerminalDetach();
+    CloseAllState();
     SetClock(nullptr);
     SetPort(nullptr);
     SetKeyboard(nullptr);
@@ -110,15 +136,7 @@ class TestEnv {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  static void ResetState() {
-    g_run = RunState{};
-    g_settings = Settings{};
-    g_log = LogState{};
-    g_screen = Screen{};
-    g_callers = CallerState{};
-    g_dial = DialBackState{};
-    ClearEndNotes();
-  }
+  static void ResetState() { ResetAllState(); }
   const std::string& dir() const { return dir_; }
 
  private:

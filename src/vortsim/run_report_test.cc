@@ -1,11 +1,11 @@
-#include "sim/run_report.h"
+#include "vortsim/run_report.h"
 
 #include <gtest/gtest.h>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "run/test_env.h"
+#include "modem/test_state.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_test_line.h"
 

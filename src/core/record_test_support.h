@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "callers/user_record.h"
-#include "run/test_env.h"
+#include "core/user_record.h"
+#include "core/test_state.h"
 
 namespace vortane::testenv {
 

@@ -25,9 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "callers/record_test_support.h"
-#include "callers/user_record.h"
-#include "run/fuzz_support.h"
+#include "core/record_test_support.h"
+#include "core/user_record.h"
+#include "console/fuzz_sandbox.h"
+#include "modem/test_state.h"
 #include "run/vortane.h"
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"

@@ -1,0 +1,24 @@
+// Test support, included by tests only: the log, the trace and the local screen
+// set back to their start values before every test, and the log and the trace
+// closed after it (see platform/test_env.h).
+#pragma once
+
+#include "console/log.h"
+#include "console/screen.h"
+#include "console/screen_terminal.h"
+#include "platform/test_env.h"
+
+namespace vortane::testenv {
+
+inline const bool kConsoleStateHooks = AddStateHooks(
+    [] {
+      g_log = LogState{};
+      g_screen = Screen{};
+    },
+    [] {
+      CloseTrace();
+      CloseLog();
+      TerminalDetach();
+    });
+
+}  // namespace vortane::testenv

@@ -1,0 +1,8 @@
+// The process-wide run state.
+#include "core/state.h"
+
+namespace vortane {
+
+RunState g_run;
+
+}  // namespace vortane

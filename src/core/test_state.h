@@ -1,0 +1,18 @@
+// Test support, included by tests only: the run state and the caller data set
+// back to their start values before every test (see platform/test_env.h).
+#pragma once
+
+#include "core/caller_state.h"
+#include "core/state.h"
+#include "platform/test_env.h"
+
+namespace vortane::testenv {
+
+inline const bool kCoreStateHooks = AddStateHooks(
+    [] {
+      g_run = RunState{};
+      g_callers = CallerState{};
+    },
+    nullptr);
+
+}  // namespace vortane::testenv
