@@ -119,9 +119,11 @@ bool SerialDevice::Open() {
   failure_.clear();
   lock_ = DeviceLock{};
   // The lock names the device itself, whatever links lead to it. A path that
-  // leads nowhere fails on open below, with the system's reason.
+  // leads nowhere, or to something other than a device, fails below with the
+  // reason.
   char real[PATH_MAX];
-  if (realpath(path_.c_str(), real)) {
+  struct stat st{};
+  if (realpath(path_.c_str(), real) && stat(real, &st) == 0 && S_ISCHR(st.st_mode)) {
     // Removed again by the end of the process, however it ends.
     auto& devices = OpenDevices();
     if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
@@ -150,6 +152,8 @@ bool SerialDevice::Open() {
   int lines = 0;
   had_lines_ = ioctl(fd, TIOCMGET, &lines) == 0;
   dtr_at_open_ = had_lines_ && (lines & TIOCM_DTR) != 0;
+  fd_ = fd;
+  saved_ = original;
   have_ahead_ = false;
   WatchFd(fd_);
   auto& devices = OpenDevices();
