@@ -311,8 +311,10 @@ TEST(RealPortTest, CheckPort) {
     int exit_code;
     std::vector<std::string> out;  // parts of standard output, in order
     std::string err;
+    bool dtr = true;  // DTR as the BBS left it
   };
   const Case cases[] = {
+      {"DTR off", true, "", 0, {"answer to ATZ: OK\n", "modem lines: DCD off, DSR on, CTS on, DTR off\n"}, "", false},
       {"answers", true, "", 0, {"device: com1 -> /dev/pts/", "lock: ", "answer to ATZ: OK\n",
                                 "modem lines: DCD off, DSR on, CTS on, DTR on\n"}, ""},
       {"silent", false, "", 69, {"device: com1 -> /dev/pts/", "answer to ATZ: no answer\n", "modem lines: "}, ""},
@@ -327,6 +329,7 @@ TEST(RealPortTest, CheckPort) {
       ASSERT_EQ(symlink(c.com1, "com1"), 0);
     }
     const auto before = testenv::FolderNames(".");
+    if (!c.dtr) line.lines().lines &= ~TIOCM_DTR;
     TestModem modem(line.master(), &line.lines());
     std::string out, err;
     const int64_t start = testenv::WallMs();
@@ -344,6 +347,7 @@ TEST(RealPortTest, CheckPort) {
       EXPECT_GE(testenv::WallMs() - start, 3000) << "it waits three seconds for an answer";
     }
     EXPECT_EQ(line.lines().dtr_drops.load(), 0);
+    EXPECT_EQ(line.lines().dtr_raises.load(), 0) << "DTR is left as it was found";
     auto after = testenv::FolderNames(".");
     after.erase("out.txt");
     after.erase("err.txt");
@@ -403,6 +407,15 @@ TEST(RealPortTest, TheDeviceLock) {
       EXPECT_EQ(err, "com1 -> " + line.pty().slave_path + ": in use by process " + std::to_string(live) +
                          " (sleep)\n");
       EXPECT_EQ(modem.heard(), "") << "no byte is sent";
+      // A run meets the lock the same way, with the message of a port that
+      // cannot be used before the reason.
+      end = line.Run({}, &modem, &out, &err, 20000);
+      EXPECT_EQ(end.exit_code, 7);
+      EXPECT_TRUE(err.ends_with("It seems a fossil isn't loaded.. Aborting operations..\ncom1 -> " +
+                                line.pty().slave_path + ": in use by process " + std::to_string(live) + " (sleep)\n"))
+          << err;
+      EXPECT_EQ(modem.heard(), "");
+      EXPECT_EQ(ReadFile(lock), content);
       kill(live, SIGKILL);
       waitpid(live, nullptr, 0);
     } else {
