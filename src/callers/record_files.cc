@@ -38,10 +38,13 @@ bool ReadFirstRecord(const std::string& path, UserRecord* record, int* err) {
 [[noreturn]] void NoLastCaller(int err) {
   const std::string name = ProperCase(g_settings.InfoFile);
   TraceWrite("`" + name + "' not found");
-  // A file that is there but cannot be read is named with the reason, so the
-  // operator does not look for a missing file.
-  if (err != 0 && err != ENOENT) {
-    const std::string why = LastCallerPath() + ": " + (err == EINVAL ? "not a regular file" : strerror(err));
+  // A file that is there but cannot be read, or is too short to hold a caller,
+  // is named with the reason, so the operator does not look for a missing file.
+  if (err != ENOENT) {
+    const std::string why = LastCallerPath() + ": " +
+                            (err == 0        ? "shorter than one 180-byte record"
+                             : err == EINVAL ? "not a regular file"
+                                             : strerror(err));
     TraceWrite(why);
     AddEndNote(why);
   }
@@ -66,7 +69,22 @@ void RewriteCaller(const UserRecord& record) {
   const std::string path = LastCallerPath();
   int err = 0;
   std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
-  if (!ReplaceFile(path, bytes, &err)) IoErrorStop(path, err);
+  if (ReplaceFile(path, bytes, &err)) return;
+  // No new file can be made beside it (a folder the BBS's user owns, the file
+  // writable for the group), or the disk has no room for one: the record is
+  // written over the old one instead.
+  if (err != EACCES && err != EPERM && err != ENOSPC && err != EDQUOT) IoErrorStop(path, err);
+  int in_place_err = 0;
+  if (!RewriteInPlace(path, bytes, &in_place_err)) IoErrorStop(path, err);
+  TraceWrite(path + ": no new file can be made beside it (" + strerror(err) + "), the record was written in place");
+}
+
+void CheckCallerWritable() {
+  const std::string path = LastCallerPath();
+  bool in_place = false;
+  int err = 0;
+  if (!CanRewrite(path, &in_place, &err)) IoErrorStop(path, err);
+  if (in_place) TraceWrite(path + ": its folder takes no new file, the record will be written in place");
 }
 
 void LoadCaller() {
@@ -74,6 +92,9 @@ void LoadCaller() {
   int err = 0;
   // A file too short to hold a record holds no caller, like a missing one.
   if (!ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &err)) NoLastCaller(err);
+  // A record that could not be written back would stop the run later, after
+  // the caller was called back and had typed the password: find out now.
+  CheckCallerWritable();
   c.LoadedRecord = c.CallerRecord;
   c.Loaded = true;
 

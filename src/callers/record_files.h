@@ -5,7 +5,8 @@
 // number repaired and written back; every later change (a number typed again in
 // the dialogue, the final level and keys) is written to the last-caller file
 // too. Every write replaces the file as a whole with exactly one record, so the
-// BBS finds the old record or the new one, never an empty or half-written file.
+// BBS finds the old record or the new one, never an empty or half-written file;
+// only where the folder takes no new file is the record written in place.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ namespace vortane {
 
 // Reads the first record of the last-caller file into CallerRecord and repairs
 // its number. A missing file, or one too short to hold a record, ends the run
-// with exit code 1.
+// with exit code 1; one that can be written neither way is the I/O error stop.
 void LoadCaller();
 
 // After the caller has confirmed name and password: the record in the
@@ -30,8 +31,13 @@ std::string LastCallerPath();
 // longer be read, or holds no whole record, stops the run with the I/O error
 // stop.
 UserRecord ReReadCaller();
-// Replaces the last-caller file with `record` as its only record; a failure is
-// the I/O error stop, and the old file stays as it was.
+// Replaces the last-caller file with `record` as its only record. Where no new
+// file can be made in its folder but the file itself may be written, the
+// record is written over the old one in place (noted in the trace). A failure
+// is the I/O error stop, and the old file stays as it was.
 void RewriteCaller(const UserRecord& record);
+// Stops the run with the I/O error stop when the last-caller file can be
+// written neither way; LoadCaller calls it before the caller is told anything.
+void CheckCallerWritable();
 
 }  // namespace vortane

@@ -114,10 +114,18 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     unlink("lastuser.bbs");
     if (c.make) WriteFile("lastuser.bbs", std::string(c.size, 'x'));
     OpenLog();  // the exit routine closed it
+    OpenTrace();
     const size_t log_before = Log().size();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+    // A file that is there but too short says so; a missing one needs no reason.
+    const std::string why = c.make ? "lastuser.bbs: shorter than one 180-byte record" : "";
+    // Standard error is no terminal: the screen's message comes first.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "`Lastuser.Bbs' not found! Aborting...\n" + (why.empty() ? "" : why + "\n"));
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 `Lastuser.Bbs' not found! Aborting...\r\n");
-    EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\n"));
+    EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\n" + (why.empty() ? "" : why + "\r\n")))
+        << env_.Trace();
     EXPECT_NE(ScreenRow(22).find("`Lastuser.Bbs' not found! Aborting..."), std::string::npos);
     EXPECT_EQ(FileExists("lastuser.bbs"), c.make);
     if (c.make) {
@@ -197,6 +205,54 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
   }
   chmod("bbs", 0755);
   EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r));
+}
+
+// A folder that takes no new file, with the last-caller file writable for the
+// run (the BBS's folder, the file group-writable): the record is written over
+// the old one in place, and nothing else appears in the folder. With the file
+// not writable either, the run stops at the start, before the caller is told
+// anything, and the log gets the reason too.
+TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart) {
+  chmod(".", 0755);
+  mkdir("bbs", 0755);
+  const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");  // repaired, so written back at once
+  WriteRecords("bbs/lastuser.bbs", {r, r});
+  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  chmod("vortane.log", 0666);
+  chmod("bbs/lastuser.bbs", 0666);
+  chmod("bbs", 0555);
+  {
+    testenv::Unprivileged as_nobody;  // root writes anywhere
+    ASSERT_TRUE(as_nobody.ok());
+    LoadCaller();
+    EXPECT_EQ(FieldText(ReadRecord("bbs/lastuser.bbs"), field::kPhone), "(201)555-0134");
+    EXPECT_EQ(ReadFile("bbs/lastuser.bbs").size(), kRecordSize) << "one record, as after a replacement";
+    UpdateCaller();
+    EXPECT_EQ(testenv::FolderNames("bbs"), std::set<std::string>{"lastuser.bbs"});
+    EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: its folder takes no new file, the record will be written in place"),
+              std::string::npos);
+    EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: no new file can be made beside it (Permission denied), the "
+                                "record was written in place"),
+              std::string::npos);
+  }
+  EXPECT_EQ(LevelOf(ReadRecord("bbs/lastuser.bbs")), g_settings.ValidatedLevel);
+
+  chmod("bbs", 0755);
+  WriteRecords("bbs/lastuser.bbs", {r});
+  chmod("bbs/lastuser.bbs", 0644);
+  chmod("bbs", 0555);
+  {
+    testenv::Unprivileged as_nobody;
+    ASSERT_TRUE(as_nobody.ok());
+    const size_t log_before = Log().size();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
+    EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 I/O error on bbs/lastuser.bbs: Permission denied\r\n");
+  }
+  chmod("bbs", 0755);
+  EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r)) << "not even the repair is written";
 }
 
 // A run killed while it rewrites the record leaves the old record or the new

@@ -90,6 +90,20 @@ int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
   return fd;
 }
 
+// The I/O error stop's line, in the log where the rest of the run is, unless
+// the log is what failed. One try: a failure here changes nothing.
+void LogIoStop(const std::string& file, const std::string& line) {
+  if (g_log.log_fd < 0 || file == g_log.log_path) return;
+  std::string copy = line.substr(0, 255);
+  for (char& c : copy)
+    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
+  const std::string text = LogStamp() + " " + copy + "\r\n";
+  ssize_t n;
+  do {
+    n = write(g_log.log_fd, text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+}
+
 }  // namespace
 
 std::string DatePart() {
@@ -161,6 +175,7 @@ void OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.LogFileName);
   g_log.log_fd = OpenAppend(g_log.log_path, !g_log.SharedLog, &created);
+  SetIoStopReporter(LogIoStop);
   struct stat st{};
   g_log.log_start = fstat(g_log.log_fd, &st) == 0 ? st.st_size : 0;
 }

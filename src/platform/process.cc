@@ -48,6 +48,7 @@ void RealTerminate(int code) {
 
 void (*g_terminate)(int) = RealTerminate;
 void (*g_stop_handler)(int) = nullptr;
+void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
 
 void OnStopSignal(int signo) { g_pending_signal = signo; }
@@ -84,10 +85,19 @@ void EndProcess(int code) {
 
 void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate ? terminate : RealTerminate; }
 
+void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line)) {
+  g_io_stop_reporter = report;
+}
+
 void IoErrorStop(const std::string& file, int err) {
+  const std::string line = "I/O error on " + file + ": " + strerror(err);
+  // Taken out first: a reporter that fails cannot come back here.
+  auto report = g_io_stop_reporter;
+  g_io_stop_reporter = nullptr;
+  if (report) report(file, line);
   RunRestoreHooks();
   WriteEndNotes();
-  WriteStderr("Run-time error: I/O error on " + file + ": " + strerror(err) + "\n");
+  WriteStderr("Run-time error: " + line + "\n");
   g_terminate(kIoErrorExitCode);
   _exit(kIoErrorExitCode);
 }

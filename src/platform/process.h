@@ -38,6 +38,10 @@ void SetProcessTerminator(void (*terminate)(int code));
 // naming the file and the system's error text on standard error, and ends with
 // kIoErrorExitCode.
 [[noreturn]] void IoErrorStop(const std::string& file, int err);
+// What the I/O error stop also does with its line ("I/O error on lastuser.bbs:
+// Permission denied") before the process ends: the log writes it, when it is
+// open. The reporter must not stop again.
+void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP.
 void InstallStopSignals();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/process.h"
 
@@ -49,6 +51,52 @@ size_t ReadFull(int fd, void* buf, size_t size, const std::string& path) {
 
 void CloseRecordFile(int fd) {
   if (fd >= 0) close(fd);
+}
+
+bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  ssize_t n;
+  do {
+    n = pwrite(fd, bytes.data(), bytes.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  bool ok = n == static_cast<ssize_t>(bytes.size());
+  if (!ok) *err = n < 0 ? errno : EIO;
+  if (ok && st.st_size > static_cast<off_t>(bytes.size()) && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    ok = false;
+    *err = errno;
+  }
+  if (ok && fsync(fd) != 0) {
+    ok = false;
+    *err = errno;
+  }
+  close(fd);
+  return ok;
+}
+
+bool CanRewrite(const std::string& path, bool* in_place, int* err) {
+  // The folder of the file itself, a symbolic link followed.
+  char real[PATH_MAX];
+  std::string target = realpath(path.c_str(), real) ? std::string(real) : path;
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  *in_place = false;
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
+    *in_place = true;
+    return true;
+  }
+  *err = errno;
+  return false;
 }
 
 }  // namespace vortane

@@ -19,4 +19,19 @@ size_t ReadFull(int fd, void* buf, size_t size, const std::string& path);
 
 void CloseRecordFile(int fd);
 
+// Rewrites the file at host path `path` in place: `bytes` go to its start in
+// one write, the file is cut to their length and flushed to disk. For a folder
+// where no new file can be made but the file itself may be written. A process
+// killed at any moment leaves the old bytes or the new ones (the system ends a
+// write it has begun); a crash of the whole system during that one write can
+// leave a mix of the two, which a whole-file replacement never can. False on
+// failure, with the system's error number in `*err`.
+bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err);
+
+// Whether the file at host path `path` can be written by either way: a new file
+// can be made in its folder (the whole-file replacement), or the file itself
+// may be written (in place). `*in_place` tells which; `*err` gets the reason
+// when neither can.
+bool CanRewrite(const std::string& path, bool* in_place, int* err);
+
 }  // namespace vortane

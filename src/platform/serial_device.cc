@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -67,8 +68,8 @@ termios RawSettings(const termios& base) {
   return t;
 }
 
-// The device as the operator set it up: a link shows where it points
-// ("com1 -> /dev/ttyUSB0"), anything else its own path.
+}  // namespace
+
 std::string DescribeDevice(const std::string& path) {
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -77,8 +78,6 @@ std::string DescribeDevice(const std::string& path) {
   if (n < 0) return path;
   return path + " -> " + std::string(target, static_cast<size_t>(n));
 }
-
-}  // namespace
 
 std::string SerialDevicePath(int port) {
   std::string number = std::to_string(port + 1);
@@ -96,12 +95,42 @@ SerialDevice::~SerialDevice() { Release(); }
 
 bool SerialDevice::Failed(const std::string& reason) {
   failure_ = DescribeDevice(path_) + ": " + reason;
+  if (lock_.kind == DeviceLock::Kind::kTaken) {
+    DropLock();
+    lock_.notes.push_back("lock " + lock_.path + " removed");
+  }
+  auto& devices = OpenDevices();
+  devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
   return false;
+}
+
+bool SerialDevice::ModemLines(int* lines) const {
+  *lines = 0;
+  return fd_ >= 0 && ioctl(fd_, TIOCMGET, lines) == 0;
+}
+
+void SerialDevice::DropLock() {
+  if (lock_.kind == DeviceLock::Kind::kTaken) RemoveDeviceLock(lock_.path);
+  lock_.kind = DeviceLock::Kind::kNone;
 }
 
 bool SerialDevice::Open() {
   if (fd_ >= 0) return true;
   failure_.clear();
+  lock_ = DeviceLock{};
+  // The lock names the device itself, whatever links lead to it. A path that
+  // leads nowhere, or to something other than a device, fails below with the
+  // reason.
+  char real[PATH_MAX];
+  struct stat st{};
+  if (realpath(path_.c_str(), real) && stat(real, &st) == 0 && S_ISCHR(st.st_mode)) {
+    // Removed again by the end of the process, however it ends.
+    auto& devices = OpenDevices();
+    if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
+    AddRestoreHook(ReleaseOpenDevices);
+    lock_ = TakeDeviceLock(lock_folder_, real);
+    if (lock_.kind == DeviceLock::Kind::kHeld) return Failed(HeldReason(lock_));
+  }
   int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Failed(strerror(errno));
   termios original{};
@@ -120,11 +149,15 @@ bool SerialDevice::Open() {
     close(fd);
     return Failed(strerror(err));
   }
+  int lines = 0;
+  had_lines_ = ioctl(fd, TIOCMGET, &lines) == 0;
+  dtr_at_open_ = had_lines_ && (lines & TIOCM_DTR) != 0;
   fd_ = fd;
   saved_ = original;
   have_ahead_ = false;
   WatchFd(fd_);
-  OpenDevices().push_back(this);
+  auto& devices = OpenDevices();
+  if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
   AddRestoreHook(ReleaseOpenDevices);
   return true;
 }
@@ -194,7 +227,10 @@ void SerialDevice::SetDtr(bool on) {
 }
 
 void SerialDevice::Release() {
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    DropLock();
+    return;
+  }
   int64_t start = MonotonicMs();
   int64_t last_progress = start;
   int last_left = -1;
@@ -216,10 +252,17 @@ void SerialDevice::Release() {
   termios back = saved_;
   back.c_cflag &= ~HUPCL;
   tcsetattr(fd_, TCSANOW, &back);
+  // DTR as the BBS had it: a run that hung up raised it again, one that did not
+  // never touched it; either way the BBS finds the line as it left it.
+  if (had_lines_) {
+    int bits = TIOCM_DTR;
+    ioctl(fd_, dtr_at_open_ ? TIOCMBIS : TIOCMBIC, &bits);
+  }
   UnwatchFd(fd_);
   close(fd_);
   fd_ = -1;
   have_ahead_ = false;
+  DropLock();
   auto& devices = OpenDevices();
   devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
 }

@@ -5,14 +5,21 @@
 // the caller connected. Opening the device switches it to raw 8-bit transfer and
 // ignores the modem-status lines for reads and writes; the carrier is read from
 // the DCD line on request. Releasing puts the BBS's settings back, except that
-// the line is never hung up on close.
+// the line is never hung up on close, and DTR is put back as it was found.
+//
+// Before the device is opened it is locked for this run with the lock file that
+// the machine's other serial programs honour (device_lock.h); a device locked by
+// another live process is not opened at all. The lock goes on release.
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/device_lock.h"
 #include "platform/serial_port.h"
 
 namespace vortane {
@@ -21,6 +28,10 @@ namespace vortane {
 // "com1", "com2"... in the current directory in any letter case when there is one
 // (normally a symbolic link to the real device), otherwise /dev/ttyS0, /dev/ttyS1...
 std::string SerialDevicePath(int port);
+
+// The device as the operator set it up: a link shows where it points
+// ("com1 -> /dev/ttyUSB0"), anything else its own path.
+std::string DescribeDevice(const std::string& path);
 
 class SerialDevice : public SerialPort {
  public:
@@ -41,19 +52,33 @@ class SerialDevice : public SerialPort {
   void Release() override;
   void SetDtr(bool on) override;
   std::string OpenFailure() const override { return failure_; }
+  std::vector<std::string> OpenNotes() const override { return lock_.notes; }
 
   const std::string& path() const { return path_; }
+  // The lock as the last Open found it.
+  const DeviceLock& lock() const { return lock_; }
+  // Where the lock files are made; kLockFolder unless a test says otherwise.
+  void set_lock_folder(std::string folder) { lock_folder_ = std::move(folder); }
+  // The modem-control lines (TIOCM_CAR, TIOCM_DSR, ...) of the open device;
+  // false when it has none.
+  bool ModemLines(int* lines) const;
 
  private:
   // Reads one byte into the read-ahead slot when one waits and the slot is empty.
   void FillAhead();
   // Records why Open failed; false, for Open to return.
   bool Failed(const std::string& reason);
+  void DropLock();
 
   std::string path_;
   std::string failure_;
   int fd_ = -1;
   termios saved_{};
+  std::string lock_folder_ = kLockFolder;
+  DeviceLock lock_;
+  // DTR as it was at open, when the device has modem-control lines.
+  bool had_lines_ = false;
+  bool dtr_at_open_ = false;
   bool have_ahead_ = false;
   uint8_t ahead_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vortane {
 
@@ -32,6 +33,8 @@ class SerialPort {
   // used ("com1 -> /dev/ttyUSB0: Permission denied"); empty when there is
   // nothing to add.
   virtual std::string OpenFailure() const { return {}; }
+  // Lines for the trace about how the port was opened (the device's lock).
+  virtual std::vector<std::string> OpenNotes() const { return {}; }
 };
 
 // The process-wide port, installed by the main program (the real device) or by a

@@ -64,6 +64,10 @@ struct Fault {
   bool as_nobody = false;  // a test run by root runs the program as nobody, for the permissions
   int exit_code;
   std::string error;  // standard error, whole
+  // The I/O stop's line that ends the log ("" when the log cannot hold it), and
+  // whether the run stopped before the greeting reached the line.
+  std::string log_line = "";
+  bool before_greeting = false;
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -87,14 +91,16 @@ const Fault kFaults[] = {
      IoError("vortane.log", "No such device or address")},
     {"ReadOnlyFolderWithoutALog", "", [] { ReadOnly("."); }, {}, true, 100,
      IoError("vortane.log", "Permission denied")},
-    // The log can be written, but the repaired number cannot be written back.
+    // The log can be written, but the last-caller file neither way: the run
+    // stops before the greeting.
     {"ReadOnlyFolderWithALog", "",
      [] {
        WriteFile("vortane.log", "91/3/5  12:00:00 An earlier run.\r\n");
        chmod("vortane.log", 0666);
        ReadOnly(".");
      },
-     {}, true, 100, IoError("lastuser.bbs", "Permission denied")},
+     {}, true, 100, IoError("lastuser.bbs", "Permission denied"), " I/O error on lastuser.bbs: Permission denied",
+     true},
     // The last-caller file in a folder of its own that cannot be written.
     {"LastCallerThatCannotBeReplaced", "INFO NODE1\\LASTUSER.BBS\r\n",
      [] {
@@ -103,7 +109,8 @@ const Fault kFaults[] = {
        ReadOnly("node1");
        chmod(".", 0777);  // the log can be written
      },
-     {}, true, 100, IoError("node1/lastuser.bbs", "Permission denied")},
+     {}, true, 100, IoError("node1/lastuser.bbs", "Permission denied"),
+     " I/O error on node1/lastuser.bbs: Permission denied", true},
     // Without a caller on line the run reaches the duplicate check after the
     // greeting's five seconds.
     {"UserFileIsADirectory", "",
@@ -116,7 +123,7 @@ const Fault kFaults[] = {
                                return r;
                              }()});
      },
-     {}, false, 100, IoError("user.bbs", "Is a directory")},
+     {}, false, 100, IoError("user.bbs", "Is a directory"), " I/O error on user.bbs: Is a directory"},
     {"LastCallerIsADirectory", "",
      [] {
        unlink("lastuser.bbs");
@@ -177,6 +184,15 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   // run sends before its first fault).
   EXPECT_TRUE(SameSettings(line.Settings(), line_before));
   EXPECT_EQ(sent.find("ATH"), std::string::npos) << sent;
+  // A last-caller file that cannot be written stops the run before the caller
+  // is told anything.
+  if (f.before_greeting) {
+    EXPECT_EQ(sent.find("Hello"), std::string::npos) << sent;
+  }
+  if (!f.log_line.empty()) {
+    const std::string log = ReadFile("vortane.log");
+    EXPECT_TRUE(log.ends_with(f.log_line + "\r\n")) << log;
+  }
   // Every record and every other file as it was; the log may have whole new
   // lines; nothing else is left.
   auto after = Snapshot(".");

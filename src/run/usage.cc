@@ -5,6 +5,7 @@ namespace vortane {
 
 const char kVortaneUsage[] =
     "Usage: vortane [/D] [/Pn] [/Tn]\n"
+    "       vortane --check-port [/Pn]\n"
     "       vortane --help | --version\n"
     "\n"
     "The callback verifier of a dial-up BBS. The BBS starts it in its own folder\n"
@@ -13,6 +14,8 @@ const char kVortaneUsage[] =
     "  /D         write the debug trace vortane.deb\n"
     "  /Pn        use COM1 (/P1) or COM2 (/P2) instead of the PORT setting\n"
     "  /Tn        node n: its last-caller file (/T1: LASTUSER.BBS is LASTUS01.BBS)\n"
+    "  --check-port  open the port as a run does, send INIT and show the modem's\n"
+    "             answer and lines; 0 when it answered OK, 7 port unusable, 69 no OK\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n"
     "\n"

@@ -21,6 +21,7 @@
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
 #include "run/callback.h"
+#include "run/check_port.h"
 #include "run/command_line.h"
 #include "core/exit.h"
 #include "core/state.h"
@@ -59,6 +60,7 @@ void UseRealPort() {
 
 void RunVortane(int argc, const char* const* argv) {
   AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage);
+  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
   TerminalAttach();
@@ -87,7 +89,11 @@ void RunVortane(int argc, const char* const* argv) {
   }
 
   UseRealPort();
-  if (!FossilInit()) {
+  const bool opened = FossilInit();
+  // How the device's lock went: taken, left to the BBS that holds it, a stale
+  // one removed, or a lock folder that cannot be written.
+  for (const std::string& note : ThePort()->OpenNotes()) TraceWrite(note);
+  if (!opened) {
     // Straight to the console, where the configuration reader left the cursor.
     ConsoleWrite(std::string(kNoDriver) + "\r\n");
     LogWrite(LogStamp() + " " + kNoDriver);

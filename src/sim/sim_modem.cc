@@ -11,7 +11,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 struct ParsedLine {
   bool at = false;
   bool dial = false;
-  bool hang_up = false;
+  // The last H command of the line: 0 none, 1 on hook (H, H0), 2 off hook (H1).
+  int hook = 0;
 };
 
 // Just enough of the Hayes command syntax to find D and H among the other
@@ -29,7 +30,7 @@ ParsedLine Parse(const std::string& line) {
       p.dial = true;
       break;
     }
-    if (c == 'H') p.hang_up = true;
+    if (c == 'H') p.hook = i < n && line[i] == '1' ? 2 : 1;
     if (c == '&' || c == '\\' || c == '%') {
       if (i < n) ++i;  // the letter of an extended command
     } else if (c == 'S') {
@@ -183,7 +184,10 @@ void SimModem::Command(const std::string& line) {
     StartDial(line);
     return;
   }
-  if (p.hang_up) Note("on hook");
+  // ATH1 takes the line off hook: the line stays busy until the modem is
+  // initialised again.
+  if (p.hook == 1) Note("on hook");
+  if (p.hook == 2) Note("off hook");
   if (!command_reply_.empty()) {
     Later(reply_delay_ms_, [this, reply = command_reply_] { Deliver(reply); });
   }

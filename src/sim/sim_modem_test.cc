@@ -57,6 +57,28 @@ TEST_F(SimModemTest, CommandLines) {
   }
 }
 
+// The transcript says what a hook command does: ATH1M0, sent after a failed
+// call-back, takes the line off hook.
+TEST_F(SimModemTest, HookCommandsAreLabelledByWhatTheyDo) {
+  const struct {
+    const char* sent;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"ATH0\r", "on hook"}, {"ATH\r", "on hook"}, {"ATH1M0\n\r", "off hook"},
+      {"ath1\r", "off hook"}, {"ATZ\r", ""}, {"ATH1H0\r", "on hook"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EscapeBytes(c.sent));
+    VirtualClock clock;
+    SimModem modem(clock);
+    SendText(modem, c.sent);
+    std::vector<std::string> notes;
+    for (const SimEvent& e : modem.transcript().events())
+      if (e.kind == SimEvent::Kind::kNote) notes.push_back(e.note);
+    EXPECT_EQ(notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(SimModemTest, OkComesAfterTheReplyDelay) {
   clock.AdvanceTo(250);
   SendText(modem, "ATZ\r\n");

@@ -1,0 +1,165 @@
+// The port check.
+#include "run/check_port.h"
+
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "callers/caller_state.h"
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "modem/dial_back.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "run/command_line.h"
+#include "run/exit.h"
+#include "run/state.h"
+
+namespace vortane {
+namespace {
+
+constexpr int kAnswerWaitMs = 3000;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Print(const std::string& line) {
+  std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The received bytes cut into lines at CR and LF, empty ones left out.
+std::vector<std::string> Lines(const std::string& received) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : received) {
+    if (c == '\r' || c == '\n') {
+      if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::string LockText(const DeviceLock& lock) {
+  switch (lock.kind) {
+    case DeviceLock::Kind::kTaken: return "taken (" + lock.path + ")";
+    case DeviceLock::Kind::kAncestor:
+      return "held by process " + std::to_string(lock.holder) +
+             (lock.holder_name.empty() ? "" : " (" + lock.holder_name + ")") + ", which started this check (" +
+             lock.path + ")";
+    case DeviceLock::Kind::kHeld: return lock.path + ": " + HeldReason(lock);
+    case DeviceLock::Kind::kNone: break;
+  }
+  return lock.err ? std::string("none (") + kLockFolder + ": " + strerror(lock.err) + ")" : "none";
+}
+
+[[noreturn]] void PortUnusable(const std::string& reason) {
+  fflush(nullptr);
+  if (!reason.empty()) AddEndNote(reason);
+  EndProcess(kExitNoPort);
+}
+
+}  // namespace
+
+bool WantsPortCheck(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--check-port") == 0) return true;
+  return false;
+}
+
+std::string AnswerText(const std::string& received) {
+  std::string text;
+  for (const std::string& line : Lines(received)) {
+    if (!text.empty()) text += " / ";
+    for (unsigned char c : line) {
+      if (c < 0x20 || c >= 0x7f) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", c);
+        text += hex;
+      } else {
+        text += static_cast<char>(c);
+      }
+    }
+  }
+  return text.empty() ? "no answer" : text;
+}
+
+bool AnsweredOk(const std::string& received) {
+  for (const std::string& line : Lines(received)) {
+    size_t end = line.find_last_not_of(' ');
+    size_t start = line.find_first_not_of(' ');
+    if (line.substr(start, end - start + 1) == "OK") return true;
+  }
+  return false;
+}
+
+std::string ModemLinesText(int lines) {
+  auto on = [&](int bit) { return (lines & bit) ? "on" : "off"; };
+  return std::string("DCD ") + on(TIOCM_CAR) + ", DSR " + on(TIOCM_DSR) + ", CTS " + on(TIOCM_CTS) + ", DTR " +
+         on(TIOCM_DTR);
+}
+
+void CheckPort(int argc, const char* const* argv) {
+  InstallStopSignals();
+  g_run = RunState{};
+  g_settings = Settings{};
+  g_log = LogState{};
+  g_callers = CallerState{};
+  g_dial = DialBackState{};
+  ExamineCommandLine(argc, argv);
+  // Nothing is written: no trace, whatever the switches say, and no log.
+  g_run.DebugMode = false;
+  ReadSettings();
+  g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
+  if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
+
+  static SerialDevice device(g_run.PortNumber);
+  const bool opened = device.Open();
+  Print("device: " + DescribeDevice(device.path()));
+  Print("lock: " + LockText(device.lock()));
+  if (!opened) PortUnusable(device.OpenFailure());
+
+  const std::string command = g_settings.InitString + "\r\n";
+  for (unsigned char c : command) device.Send(c);
+  std::string received;
+  const int64_t start = MonotonicMs();
+  for (;;) {
+    while (device.DataReady()) received += static_cast<char>(device.Receive());
+    if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
+    const int64_t left = kAnswerWaitMs - (MonotonicMs() - start);
+    if (left <= 0) break;
+    TheClock().Idle(static_cast<int>(left < 50 ? left : 50));
+    CheckStopSignal();
+  }
+  Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));
+  int lines = 0;
+  if (device.ModemLines(&lines)) {
+    Print("modem lines: " + ModemLinesText(lines));
+  } else {
+    Print("modem lines: none (the device has no modem-control lines)");
+  }
+  device.Release();
+  fflush(nullptr);
+  EndProcess(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
+}
+
+}  // namespace vortane

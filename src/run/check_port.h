@@ -1,0 +1,36 @@
+// vortane --check-port [/Pn]: the sysop's check of a modem before the first
+// caller meets it. The port is found and opened as a run opens it (the com1 or
+// com2 entry, the lock), the INIT string is sent and the modem's answer awaited
+// for up to three seconds, and the device, the lock, the answer and the modem
+// lines are printed, one a line. It never dials and never drops DTR, writes no
+// log, trace or record, and leaves the port as it found it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vortane {
+
+// Exit code of a port that opened but whose modem did not answer OK.
+constexpr int kExitNoModemAnswer = 69;
+
+// True when the command line asks for the port check.
+bool WantsPortCheck(int argc, const char* const* argv);
+
+// The answer's lines as printed: each line of `received` that holds anything
+// but blanks, control bytes shown as \xHH, joined by " / "; "no answer" when
+// there is none.
+std::string AnswerText(const std::string& received);
+
+// True when one line of `received` is exactly "OK".
+bool AnsweredOk(const std::string& received);
+
+// "DCD on, DSR off, CTS on, DTR on" for modem-control bits `lines`.
+std::string ModemLinesText(int lines);
+
+// Runs the check and ends the process: 0 when the modem answered OK, 7 when the
+// port cannot be used (with the reason line on standard error), 2 without a
+// vortane.cfg, 69 when the modem did not answer OK.
+[[noreturn]] void CheckPort(int argc, const char* const* argv);
+
+}  // namespace vortane

@@ -1,0 +1,429 @@
+// The built vortane on a serial line with modem-control lines, in real time: a
+// pseudo-terminal given DCD, DSR, CTS and DTR by the test library preloaded
+// into the program (platform/modem_lines.h), with the test playing the modem
+// (OK to commands, the dial results, the carrier) and the caller behind it.
+// The modem hangs up when DTR drops, as a modem set to AT&D2 does.
+//
+// Each case is a whole run of some seconds; they run side by side under
+// make test. Also here: vortane --check-port against such a modem, and the
+// device's lock file as the built program meets it, where the machine's lock
+// folder can be written.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <optional>
+
+#include "callers/record_test_support.h"
+#include "platform/device_lock.h"
+#include "platform/modem_lines.h"
+#include "platform/test_pty.h"
+#include "run/test_child.h"
+#include "run/test_env.h"
+#include "sim/demo_records.h"
+
+namespace vortane {
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
+
+// The answer to one dial command.
+struct Dial {
+  int after_ms = 500;
+  std::string result;    // "BUSY", "CONNECT 2400"
+  bool carrier = false;  // the carrier comes with the result
+};
+
+// What the caller does when the program's text, since the carrier came up,
+// ends with `text`.
+struct Reply {
+  std::string text;
+  std::string send;
+  int after_ms = 200;
+  bool drop_carrier = false;  // the caller hangs up after typing `send`
+  bool every = false;
+};
+
+// The modem and the caller, on the master side of the line.
+class TestModem {
+ public:
+  TestModem(int fd, testenv::ModemLineState* lines) : fd_(fd), lines_(lines) {}
+  std::vector<Dial> dials;
+  std::vector<Reply> replies;
+
+  // Reads what the program sent and acts on it; returns within about 10 ms.
+  void Step() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+      char buf[4096];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      for (ssize_t i = 0; i < n; ++i) Hear(buf[i]);
+    }
+    const int64_t now = testenv::WallMs();
+    while (!due_.empty() && due_.front().at <= now) {
+      Due d = due_.front();
+      due_.pop_front();
+      if (!d.text.empty()) Write(d.text);
+      if (d.carrier_on) Carrier(true);
+      if (d.carrier_off) Carrier(false);
+    }
+  }
+  const std::string& heard() const { return all_; }
+  std::vector<std::string> dial_commands() const { return dial_commands_; }
+
+ private:
+  struct Due {
+    int64_t at;
+    std::string text;
+    bool carrier_on = false;
+    bool carrier_off = false;
+  };
+  bool Online() const { return (lines_->lines.load() & TIOCM_CAR) != 0; }
+  void Carrier(bool on) {
+    if (on) {
+      lines_->lines |= TIOCM_CAR;
+      online_text_.clear();
+    } else {
+      lines_->lines &= ~TIOCM_CAR;
+    }
+  }
+  void Later(int ms, Due d) {
+    d.at = testenv::WallMs() + ms;
+    auto it = due_.begin();
+    while (it != due_.end() && it->at <= d.at) ++it;
+    due_.insert(it, d);
+  }
+  void Write(const std::string& text) { (void)!write(fd_, text.data(), text.size()); }
+  void Hear(char c) {
+    all_ += c;
+    if (Online()) {
+      online_text_ += c;
+      for (Reply& r : replies) {
+        if (r.text.empty() || !online_text_.ends_with(r.text)) continue;
+        Later(r.after_ms, Due{0, r.send, false, false});
+        if (r.drop_carrier) Later(r.after_ms + 300, Due{0, "", false, true});
+        if (!r.every) r.text.clear();
+        break;
+      }
+      return;
+    }
+    if (c != '\r') {
+      if (c != '\n') command_ += c;
+      return;
+    }
+    std::string line;
+    line.swap(command_);
+    if (line.size() < 2 || toupper(line[0]) != 'A' || toupper(line[1]) != 'T') return;
+    if (line.size() > 2 && toupper(line[2]) == 'D') {
+      dial_commands_.push_back(line);
+      if (next_dial_ >= dials.size()) return;  // silence
+      const Dial& d = dials[next_dial_++];
+      Later(d.after_ms, Due{0, "\r\n" + d.result + "\r\n", d.carrier, false});
+      return;
+    }
+    Later(50, Due{0, "OK\r\n"});
+  }
+
+  int fd_;
+  testenv::ModemLineState* lines_;
+  std::string all_, command_, online_text_;
+  std::deque<Due> due_;
+  std::vector<std::string> dial_commands_;
+  size_t next_dial_ = 0;
+};
+
+constexpr int kStartLines = TIOCM_DTR | TIOCM_RTS | TIOCM_DSR | TIOCM_CTS;
+
+// A BBS folder (the demo's files and records) with com1 on a pseudo-terminal
+// that has modem lines.
+class RealLine {
+ public:
+  explicit RealLine(bool carrier) {
+    chmod(env_.dir().c_str(), 0755);
+    for (const auto& e : fs::directory_iterator(fs::path(VORTANE_SOURCE_DIR) / "demo")) {
+      if (e.path().filename() != "story.scn") fs::copy_file(e.path(), e.path().filename());
+    }
+    std::string error;
+    EXPECT_TRUE(WriteDemoRecords(".", &error)) << error;
+    EXPECT_TRUE(pty_.ok());
+    EXPECT_EQ(symlink(pty_.slave_path.c_str(), "com1"), 0);
+    EXPECT_TRUE(lines_.Create(env_.dir() + "/modem-lines", kStartLines | (carrier ? TIOCM_CAR : 0)));
+  }
+  testenv::ModemLineState& lines() { return *lines_.state(); }
+  const testenv::PtyPair& pty() const { return pty_; }
+  int master() const { return pty_.master; }
+  std::string dir() const { return env_.dir(); }
+
+  // Runs build/vortane with `args` in the folder, with the modem lines
+  // preloaded, while `modem` (if any) plays the modem.
+  testenv::ChildEnd Run(const std::vector<std::string>& args, TestModem* modem, std::string* out = nullptr,
+                        std::string* err = nullptr, int timeout_ms = 90000) {
+    setenv("LD_PRELOAD", VORTANE_MODEM_LINES_LIB, 1);
+    setenv(testenv::kModemLinesVariable, lines_.path().c_str(), 1);
+    // Under the sanitizers the library comes ahead of their runtime, which
+    // would refuse to start otherwise.
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string old_asan = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (old_asan.empty() ? "" : old_asan + ":").append("verify_asan_link_order=0").c_str(), 1);
+    testenv::ChildOptions opt;
+    opt.output = env_.dir() + "/out.txt";
+    opt.errors = env_.dir() + "/err.txt";
+    pid_t pid = testenv::StartChild(VORTANE_BIN, args, opt);
+    unsetenv("LD_PRELOAD");
+    unsetenv(testenv::kModemLinesVariable);
+    if (asan) {
+      setenv("ASAN_OPTIONS", old_asan.c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+    testenv::ChildEnd end = testenv::WaitChild(pid, timeout_ms, [&] {
+      if (modem) {
+        modem->Step();
+      } else {
+        usleep(5000);
+      }
+    });
+    for (int i = 0; modem && i < 5; ++i) modem->Step();
+    if (out) *out = ReadFile(env_.dir() + "/out.txt");
+    if (err) *err = ReadFile(env_.dir() + "/err.txt");
+    return end;
+  }
+
+ private:
+  TestEnv env_;
+  testenv::PtyPair pty_;
+  testenv::ModemLines lines_;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const Reply kPressEnter{"Press ENTER to continue...\r", "\r", 200, false, true};
+const Reply kConfirmName{"[y,n] ? ", "Y"};
+const Reply kPassword{"password: ", "secret\r", 300};
+
+// A local caller who passes is left on line: after the program has ended the
+// carrier and DTR are still up, and DTR dropped only before the connection: for
+// the hang-up before the call-back and before the dial. The lock is gone.
+TEST(RealPortTest, ValidatedCallerIsLeftOnLine) {
+  RealLine line(true);
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, kPassword};
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0) << modem.heard();
+  const int lines = line.lines().lines.load();
+  EXPECT_TRUE(lines & TIOCM_CAR);
+  EXPECT_TRUE(lines & TIOCM_DTR);
+  EXPECT_EQ(line.lines().dtr_drops.load(), 2);
+  EXPECT_FALSE(Has(modem.heard(), "ATH1M0"));
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
+  EXPECT_TRUE(Has(ReadFile("vortane.log"), " Userfile updated."));
+  EXPECT_FALSE(testenv::FileExists(std::string(kLockFolder) + "/" + LockFileName(line.pty().slave_path)));
+}
+
+TEST(RealPortTest, BusyThenConnected) {
+  RealLine line(true);
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{500, "BUSY", false}, {800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, kPassword};
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0) << modem.heard();
+  EXPECT_EQ(modem.dial_commands(), (std::vector<std::string>{"ATDT555-0134", "ATDT555-0134"}));
+  EXPECT_TRUE(line.lines().lines.load() & TIOCM_CAR);
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
+}
+
+// A wrong password: the line is dropped, and DTR is up again when the program
+// releases the port, ready for the next caller.
+TEST(RealPortTest, WrongPasswordDropsTheLine) {
+  RealLine line(true);
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, {"password: ", "guess\r", 300, false, true}};
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 6) << modem.heard();
+  const int lines = line.lines().lines.load();
+  EXPECT_FALSE(lines & TIOCM_CAR);
+  EXPECT_TRUE(lines & TIOCM_DTR);
+  EXPECT_EQ(line.lines().dtr_drops.load(), 3) << "the hang-up, the dial and the cut";
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), LevelOf(DemoCaller()));
+}
+
+// The caller hangs up in the middle of the password: no validation, nothing
+// written, and the line is not taken up again by the program.
+TEST(RealPortTest, CarrierLostWhileTheCallerTypes) {
+  RealLine line(true);
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, {"password: ", "sec", 300, true}};
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 6) << modem.heard();
+  EXPECT_FALSE(line.lines().lines.load() & TIOCM_CAR);
+  EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
+  EXPECT_FALSE(Has(ReadFile("vortane.log"), " Userfile updated."));
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), LevelOf(DemoCaller()));
+}
+
+// A long-distance caller (no CALLXLAT.TXT rule applies, LD on) is validated,
+// gets USER_UP.MSG and is cut; then the modem is left off hook and the run ends
+// with code 0.
+TEST(RealPortTest, LongDistanceCallerValidatedThenCut) {
+  RealLine line(true);
+  WriteFile("callxlat.txt", "");
+  WriteFile("vortane.cfg", ReadFile("vortane.cfg") + "LD\r\n");
+  UserRecord caller = DemoCaller();
+  StoreText(&caller, field::kPhone, "(201)555-0134");
+  testenv::WriteRecords("lastuser.bbs", {caller});
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, kPassword};
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0) << modem.heard();
+  EXPECT_EQ(modem.dial_commands(), std::vector<std::string>{"ATDT1-201-555-0134"});
+  EXPECT_TRUE(Has(modem.heard(), "Your access has been raised."));
+  EXPECT_TRUE(modem.heard().ends_with("ATH1M0\n\r")) << modem.heard();
+  EXPECT_FALSE(line.lines().lines.load() & TIOCM_CAR);
+  EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
+}
+
+// vortane --check-port: a modem that answers OK, one that says nothing, and a
+// link to no device. The check never drops DTR and leaves no file behind.
+TEST(RealPortTest, CheckPort) {
+  struct Case {
+    const char* what;
+    bool modem;
+    const char* com1;  // where com1 points; "" for the line
+    int exit_code;
+    std::vector<std::string> out;  // parts of standard output, in order
+    std::string err;
+    bool dtr = true;  // DTR as the BBS left it
+  };
+  const Case cases[] = {
+      {"DTR off", true, "", 0, {"answer to ATZ: OK\n", "modem lines: DCD off, DSR on, CTS on, DTR off\n"}, "", false},
+      {"answers", true, "", 0, {"device: com1 -> /dev/pts/", "lock: ", "answer to ATZ: OK\n",
+                                "modem lines: DCD off, DSR on, CTS on, DTR on\n"}, ""},
+      {"silent", false, "", 69, {"device: com1 -> /dev/pts/", "answer to ATZ: no answer\n", "modem lines: "}, ""},
+      {"no device", false, "/nonexistent/ttyUSB9", 7, {"device: com1 -> /nonexistent/ttyUSB9\n"},
+       "com1 -> /nonexistent/ttyUSB9: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RealLine line(false);
+    if (*c.com1) {
+      unlink("com1");
+      ASSERT_EQ(symlink(c.com1, "com1"), 0);
+    }
+    const auto before = testenv::FolderNames(".");
+    if (!c.dtr) line.lines().lines &= ~TIOCM_DTR;
+    TestModem modem(line.master(), &line.lines());
+    std::string out, err;
+    const int64_t start = testenv::WallMs();
+    testenv::ChildEnd end = line.Run({"--check-port"}, c.modem ? &modem : nullptr, &out, &err, 20000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exit_code, c.exit_code) << out << err;
+    size_t at = 0;
+    for (const std::string& part : c.out) {
+      size_t found = out.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in:\n" << out;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_EQ(err, c.err);
+    if (c.exit_code == 69) {
+      EXPECT_GE(testenv::WallMs() - start, 3000) << "it waits three seconds for an answer";
+    }
+    EXPECT_EQ(line.lines().dtr_drops.load(), 0);
+    EXPECT_EQ(line.lines().dtr_raises.load(), 0) << "DTR is left as it was found";
+    auto after = testenv::FolderNames(".");
+    after.erase("out.txt");
+    after.erase("err.txt");
+    EXPECT_EQ(after, before) << "no log, trace or record";
+  }
+}
+
+// The lock file as the built program meets it, in the machine's lock folder
+// (only where this user may write it; the unit's own tests cover a folder
+// that cannot be written). The check of the port opens it as a run does.
+TEST(RealPortTest, TheDeviceLock) {
+  if (access(kLockFolder, W_OK) != 0) GTEST_SKIP() << kLockFolder << " cannot be written here";
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  struct Case {
+    const char* what;
+    std::string content;  // "" for no lock; "LIVE" for a live process that is no ancestor
+    int exit_code;
+    bool lock_after;  // the lock is there after the run, as it was
+  };
+  auto pid_text = [](pid_t pid) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%10d\n", static_cast<int>(pid));
+    return std::string(buf);
+  };
+  const Case cases[] = {
+      {"none", "", 0, false},
+      {"stale", pid_text(gone), 0, false},
+      {"garbage", "not a process\n", 0, false},
+      {"ancestor", pid_text(getpid()), 0, true},
+      {"other live process", "LIVE", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RealLine line(false);
+    const std::string lock = std::string(kLockFolder) + "/" + LockFileName(line.pty().slave_path);
+    pid_t live = 0;
+    std::string content = c.content;
+    if (content == "LIVE") {
+      live = testenv::StartChild("/bin/sleep", {"60"});
+      ASSERT_GT(live, 0);
+      content = pid_text(live);
+      usleep(100000);  // until it is sleep
+    }
+    if (!content.empty()) WriteFile(lock, content);
+    TestModem modem(line.master(), &line.lines());
+    std::string out, err;
+    testenv::ChildEnd end = line.Run({"--check-port"}, &modem, &out, &err, 20000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exit_code, c.exit_code) << out << err;
+    EXPECT_EQ(testenv::FileExists(lock), c.lock_after);
+    if (c.lock_after) {
+      EXPECT_EQ(ReadFile(lock), content);
+    }
+    if (live) {
+      EXPECT_EQ(err, "com1 -> " + line.pty().slave_path + ": in use by process " + std::to_string(live) +
+                         " (sleep)\n");
+      EXPECT_EQ(modem.heard(), "") << "no byte is sent";
+      // A run meets the lock the same way, with the message of a port that
+      // cannot be used before the reason.
+      end = line.Run({}, &modem, &out, &err, 20000);
+      EXPECT_EQ(end.exit_code, 7);
+      EXPECT_TRUE(err.ends_with("It seems a fossil isn't loaded.. Aborting operations..\ncom1 -> " +
+                                line.pty().slave_path + ": in use by process " + std::to_string(live) + " (sleep)\n"))
+          << err;
+      EXPECT_EQ(modem.heard(), "");
+      EXPECT_EQ(ReadFile(lock), content);
+      kill(live, SIGKILL);
+      waitpid(live, nullptr, 0);
+    } else {
+      EXPECT_TRUE(Has(out, "answer to ATZ: OK")) << out;
+    }
+    unlink(lock.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace vortane
