@@ -124,8 +124,9 @@ std::string LockFileName(const std::string& device) {
 bool IsAncestor(pid_t pid) {
   pid_t p = getppid();
   for (int depth = 0; p > 0 && depth < 4096; ++depth) {
-    if (p == pid) return true;
+    // init is everybody's ancestor: a lock that names it is no BBS's.
     if (p == 1) break;
+    if (p == pid) return true;
     p = ParentOf(p);
   }
   return false;

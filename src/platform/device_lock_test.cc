@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "platform/test_child.h"
+#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

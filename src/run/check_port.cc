@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "callers/caller_state.h"
+#include "core/caller_state.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -18,8 +18,8 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "run/command_line.h"
-#include "run/exit.h"
-#include "run/state.h"
+#include "core/exit.h"
+#include "core/state.h"
 
 namespace vortane {
 namespace {

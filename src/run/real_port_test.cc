@@ -20,12 +20,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "callers/record_test_support.h"
+#include "core/record_test_support.h"
 #include "platform/device_lock.h"
 #include "platform/modem_lines.h"
 #include "platform/test_pty.h"
-#include "run/test_child.h"
-#include "run/test_env.h"
+#include "platform/test_child.h"
+#include "modem/test_state.h"
 #include "sim/demo_records.h"
 
 namespace vortane {
