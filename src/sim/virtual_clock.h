@@ -28,9 +28,9 @@ class VirtualClock : public Clock {
   DosDateTime Now() override;
   int64_t NowMs() override { return base_ms_ + now_ms_; }
   void Delay(int ms) override;
-  // Jumps to the next scheduled event, or one pass on when none is nearer:
-  // nothing can arrive between two events, and a loop that has nothing to do
-  // until `until_ms` only looks at the time on its passes.
+  // Jumps to the next scheduled event, or one pass on when none is nearer,
+  // whatever `until_ms` says: nothing can arrive between two events, and a
+  // loop sees the time only on its passes, so they fall where they always did.
   void IdleUntil(int64_t until_ms, bool keys) override;
   // Jumps to the next scheduled event, or by `max_ms` when none is nearer.
   void Idle(int max_ms);
