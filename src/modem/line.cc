@@ -26,8 +26,9 @@ std::string ExponentField(int32_t seconds) {
 
 // A lost carrier is seen within 84 ms (the bound is 100).
 constexpr int kLooksWithCaller = 12;
-// While a dial command waits for its result the carrier is coming, not going,
-// and a modem announces it with its CONNECT line, which ends the wait at once.
+// While a dial command waits for its result the carrier can only come, and a
+// modem sends its CONNECT line as it comes, which wakes the wait at once; a
+// carrier without that line is seen within 200 ms.
 constexpr int kLooksWhileDialling = 5;
 
 // The first of `per_second` evenly spread moments of each second that comes
