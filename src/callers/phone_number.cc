@@ -41,7 +41,7 @@ void TypeOverTheLine(PhoneField* field) {
   size_t count = 0;
   while (FossilCarrier() && count < field->size()) {
     if (!FossilDataReady()) {
-      TheClock().Idle(kPollPassMs);
+      AwaitNextPass(PassWait::kCaller);
       continue;
     }
     uint8_t ch = FossilReceiveChar();

@@ -3,9 +3,11 @@
 #include "callers/screening.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -55,6 +57,17 @@ std::string ReferenceName() { return FieldText(g_callers.ReferenceRecord, field:
   ExitProgram(kExitDuplicate);
 }
 
+// Eight bytes of a record as one number, for comparing them in one step.
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+struct FreeBlock {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 // Compares every whole record of the open user file with the number; an
 // incomplete record at the end is not a record.
 bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
@@ -68,7 +81,17 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   if (fstat(fd, &st) == 0 && st.st_size >= 0)
     records = std::min(kRecordsPerBlock, static_cast<size_t>(st.st_size) / kRecordSize + 1);
   const size_t block_size = records * kRecordSize;
-  const std::unique_ptr<uint8_t[]> block = std::make_unique_for_overwrite<uint8_t[]>(block_size);
+  // The block starts on a page boundary and every read of a whole block ends on
+  // one (4096 records are 180 pages): the kernel copies from the page cache into
+  // such a block more than twice as fast as into one a few bytes off.
+  const size_t page = static_cast<size_t>(std::max(sysconf(_SC_PAGESIZE), 1L));
+  const std::unique_ptr<uint8_t[], FreeBlock> block(
+      static_cast<uint8_t*>(std::aligned_alloc(page, (block_size + page - 1) / page * page)));
+  if (!block) IoErrorStop(path, ENOMEM);
+  // The 15 phone bytes are compared as two overlapping runs of eight.
+  static_assert(field::kPhone.width == 15);
+  const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
+  const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
   bool found = false;
   for (;;) {
     size_t n = ReadFull(fd, block.get(), block_size, path);
@@ -76,7 +99,8 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
     for (size_t i = 0; i < whole; ++i) {
       const uint8_t* rec = block.get() + i * kRecordSize;
       // The phone bytes first: nearly every record differs there.
-      if (std::memcmp(rec + field::kPhone.offset, number.data(), number.size()) != 0) continue;
+      const uint8_t* phone = rec + field::kPhone.offset;
+      if (Load8(phone) != phone_head || Load8(phone + 7) != phone_tail) continue;
       if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
       const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,
                                                field::kName.width);

@@ -150,6 +150,26 @@ TEST_F(ScreeningTest, DuplicateScan) {
   }
 }
 
+
+// All 15 phone bytes count, the NULs behind the number included, and a file of
+// several blocks is read to its end, a record across no boundary lost.
+TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
+  const PhoneField number = MakePhoneField("(201)555-0134");
+  for (size_t at = 0; at < field::kPhone.width; ++at) {
+    UserRecord near = MakeRecord("JANE ROE", "(201)555-0134", 3);
+    near.bytes[field::kPhone.offset + at] ^= 0x01;
+    WriteRecords("user.bbs", {near});
+    EXPECT_FALSE(FindDuplicates(number)) << "byte " << at << " differs";
+  }
+  std::vector<UserRecord> users(9000, MakeRecord("ANN", "(201)555-0135", 5));
+  users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
+  WriteRecords("user.bbs", users);
+  EXPECT_TRUE(FindDuplicates(number));
+  users[4095] = users.back();  // the last record of the first block
+  users.pop_back();
+  WriteRecords("user.bbs", users);
+  EXPECT_TRUE(FindDuplicates(number));
+}
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
   g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
   EXPECT_FALSE(FindDuplicates(MakePhoneField("(201)555-0134")));

@@ -70,7 +70,7 @@ void ReadResults(uint32_t start) {
           FossilCarrier()) {
         break;
       }
-      if (!received) TheClock().Idle(kPollPassMs);
+      if (!received) AwaitNextPass(PassWait::kDialResult);
     }
     std::erase(line, '\n');
     size_t cr = line.find('\r');

@@ -24,7 +24,30 @@ std::string ExponentField(int32_t seconds) {
   return s;
 }
 
+// A lost carrier is seen within 84 ms (the bound is 100).
+constexpr int kLooksWithCaller = 12;
+// While a dial command waits for its result the carrier can only come, and a
+// modem sends its CONNECT line as it comes, which wakes the wait at once; a
+// carrier without that line is seen within 200 ms.
+constexpr int kLooksWhileDialling = 5;
+
+// The first of `per_second` evenly spread moments of each second that comes
+// after `now_ms`; the start of the next second when no other is nearer.
+int64_t NextLook(int64_t now_ms, int per_second) {
+  const int64_t into = (now_ms % 1000 + 1000) % 1000;
+  const int64_t second = now_ms - into;
+  int64_t k = into * per_second / 1000;
+  while (k * 1000 / per_second <= into) ++k;
+  return second + k * 1000 / per_second;
+}
+
 }  // namespace
+
+void AwaitNextPass(PassWait wait) {
+  Clock& clock = TheClock();
+  const int per_second = wait == PassWait::kDialResult ? kLooksWhileDialling : kLooksWithCaller;
+  clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys);
+}
 
 void RaiseDtr() {
   ThePort()->SetDtr(true);
@@ -66,8 +89,8 @@ void TimedReceive(uint8_t wanted, int32_t limit) {
   uint8_t last = 0;
   int32_t elapsed = 0;
   for (bool first = true;; first = false) {
-    // Wait for the line (at most one short pass) instead of spinning.
-    if (!first) TheClock().Idle(kPollPassMs);
+    // Wait for the line instead of spinning.
+    if (!first) AwaitNextPass(PassWait::kCaller);
     if (FossilDataReady()) last = FossilReceiveChar();
     if (last == wanted) break;
     elapsed = ElapsedSeconds(start, SecondsOfDay());

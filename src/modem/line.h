@@ -26,8 +26,19 @@ void TimedReceive(uint8_t wanted, int32_t limit);
 // "Press ENTER to continue...", up to 30 seconds for the CR, then "Thanks!".
 void PressEnter();
 
-// How long one pass of a polling loop waits for the line or the keyboard, at
-// most, before it looks again (a carrier change cannot be waited for).
-constexpr int kPollPassMs = 10;
+// What a polling loop waits for between its passes besides a byte from the
+// line. A carrier change cannot be waited for, only looked at.
+enum class PassWait {
+  kCaller,         // a caller on line: the carrier is looked at 12 times a second
+  kCallerAndKeys,  // the same, and a key typed on the local keyboard
+  kDialResult,     // a dial command's result: the carrier is looked at 5 times a second
+};
+
+// The idle time between two passes of a polling loop: it ends when a byte (or,
+// with kCallerAndKeys, a key) arrives, or at the loop's next look at the
+// carrier. The looks fall evenly in each second of the time of day, its start
+// among them, so a time limit in whole seconds is seen the moment it runs out
+// and a silent wait wakes only for the looks.
+void AwaitNextPass(PassWait wait);
 
 }  // namespace vortane

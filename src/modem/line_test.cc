@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "modem/fossil.h"
 #include "modem/modem_test_env.h"
+#include "modem/pty_line.h"
 
 namespace vortane {
 namespace {
@@ -146,6 +147,39 @@ TEST(LineTest, ThirtySecondWaitCostsNoRealTimeAndFewPasses) {
   EXPECT_EQ(env.clock().ElapsedMs(), 31000);
   // Each pass waits for the line (10 ms at most) instead of spinning.
   EXPECT_LE(env.clock().idle_calls() - idles, 3101);
+}
+
+// In real time, on a line of its own: a byte ends the wait within 10 ms of its
+// arrival and a lost carrier within 100 ms, wherever they fall among the
+// wait's looks at the carrier.
+TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
+  testenv::TestEnv env;  // the real clock
+  testenv::PtyLine line;
+  ASSERT_TRUE(line.ok());
+  ASSERT_TRUE(line.Open());
+  SetPort(&line);
+  struct Case {
+    const char* what;
+    bool byte;  // otherwise the carrier goes
+    double bound_ms;
+  };
+  for (const Case& c : {Case{"a CR", true, 10}, Case{"the carrier's loss", false, 100}}) {
+    for (int after_ms : {30, 71, 119, 152, 203, 260}) {
+      line.set_carrier(true);
+      testenv::HappeningAfter happening(after_ms, [&line, &c] {
+        if (c.byte) {
+          line.Arrive("\r");
+        } else {
+          line.set_carrier(false);
+        }
+      });
+      TimedReceive('\r', 30);
+      const double ms = happening.Seen();
+      EXPECT_GE(ms, 0) << c.what << " " << after_ms << " ms in: the wait ended before it";
+      EXPECT_LT(ms, c.bound_ms) << c.what << " " << after_ms << " ms in";
+    }
+  }
+  line.Release();
 }
 
 }  // namespace

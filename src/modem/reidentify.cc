@@ -112,7 +112,7 @@ void ReadPassword(uint32_t start) {
     if (ch == '\r' || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.CarrierWait) {
       return;
     }
-    if (ch == 0) TheClock().Idle(kPollPassMs);
+    if (ch == 0) AwaitNextPass(PassWait::kCallerAndKeys);
   }
 }
 
@@ -135,7 +135,7 @@ bool Reidentify() {
     SendToCaller(name + " [y,n] ? ");
     answer = 0;
     for (bool first = true;; first = false) {
-      if (!first) TheClock().Idle(kPollPassMs);
+      if (!first) AwaitNextPass(PassWait::kCallerAndKeys);
       answer = FossilReceiveChar();
       // A local key replaces a character from the line of the same pass.
       uint8_t key = LocalKey();

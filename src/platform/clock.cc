@@ -1,5 +1,6 @@
 // The real clock: local time from the system, delays with nanosleep, and the idle
-// wait as a poll on the watched descriptors.
+// wait as a poll on the watched descriptors (and the keyboard when asked) up to
+// the loop's next moment.
 #include "platform/clock.h"
 
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -19,16 +21,28 @@ std::vector<int>& WatchedFds() {
   return fds;
 }
 
+// An idle wait never lasts longer than this, even when the time of day jumps
+// back under it.
+constexpr int64_t kLongestIdleNs = int64_t{1000} * 1000000;
+
 int64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
+int64_t RealtimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+}
+
 class RealClock : public Clock {
  public:
   DosDateTime Now() override {
-    time_t t = time(nullptr);
+    // The same source as NowMs, so a wait until the next whole second wakes
+    // with the new second already there (time() may lag it by a tick).
+    time_t t = static_cast<time_t>(RealtimeNs() / 1000000000);
     tm local{};
     localtime_r(&t, &local);
     DosDateTime d;
@@ -40,6 +54,8 @@ class RealClock : public Clock {
     d.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
     return d;
   }
+
+  int64_t NowMs() override { return RealtimeNs() / 1000000; }
 
   void Delay(int ms) override {
     // Sleeps in slices so that a termination signal is acted on promptly.
@@ -54,15 +70,20 @@ class RealClock : public Clock {
     }
   }
 
-  void Idle(int max_ms) override {
+  void IdleUntil(int64_t until_ms, bool keys) override {
     CheckStopSignal();
-    std::vector<pollfd> pfds;
-    for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
-    if (pfds.empty()) {
-      timespec ts{0, static_cast<long>(std::max(max_ms, 0)) * 1000000};
-      nanosleep(&ts, nullptr);
-    } else {
-      poll(pfds.data(), pfds.size(), std::max(max_ms, 0));
+    // To the nanosecond, so that the wait ends neither before the moment
+    // (which would cost a pass for nothing) nor a millisecond after it.
+    const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
+    if (left_ns > 0) {
+      std::vector<pollfd> pfds;
+      for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
+      Keyboard* keyboard = keys ? TheKeyboard() : nullptr;
+      const int key_fd = keyboard ? keyboard->WaitFd() : -1;
+      if (key_fd >= 0) pfds.push_back(pollfd{key_fd, POLLIN, 0});
+      timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
+      // Interrupted by a signal, it returns early; the stop is acted on below.
+      ppoll(pfds.data(), pfds.size(), &ts, nullptr);
     }
     CheckStopSignal();
   }

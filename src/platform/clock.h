@@ -1,7 +1,8 @@
-// The program's clock: the DOS date and time of day, fixed delays, and the short
-// idle wait that every polling loop makes before its next pass.
+// The program's clock: the DOS date and time of day, fixed delays, and the idle
+// wait that every polling loop makes before its next pass.
 //
-// There is one clock per process. The real one reads the local time and sleeps;
+// There is one clock per process. The real one reads the local time and sleeps,
+// and its idle wait sleeps in poll() until input comes or the loop's next moment;
 // the virtual one (virtual_clock.h) is set by tests and the demo, and a delay or a
 // wait on it moves its time forward at once, firing whatever simulated events fall
 // due on the way.
@@ -25,12 +26,18 @@ class Clock {
   virtual ~Clock() = default;
   // The local date and time of day.
   virtual DosDateTime Now() = 0;
+  // The same time in milliseconds since 1970: Now()'s second changes exactly
+  // where this passes a whole thousand.
+  virtual int64_t NowMs() = 0;
   // A fixed delay of `ms` milliseconds.
   virtual void Delay(int ms) = 0;
-  // Waits until the line or the keyboard may have something, or at most
-  // `max_ms` milliseconds. Polling loops call it once per pass so that they do
-  // not burn a processor; it may return early for no reason.
-  virtual void Idle(int max_ms) = 0;
+  // The idle time between two passes of a polling loop. Waits until the line
+  // (the watched descriptors) or, with `keys`, the local keyboard may have
+  // something, or until `until_ms` on the NowMs time line: the next moment the
+  // loop must look again whatever arrives. It may return early for no reason.
+  // A loop that reads no keys must not ask for them: a key nobody reads would
+  // end every wait at once.
+  virtual void IdleUntil(int64_t until_ms, bool keys) = 0;
 };
 
 // The process-wide clock; the real one unless a test or the demo installed another.

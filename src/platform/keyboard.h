@@ -19,6 +19,9 @@ class Keyboard {
   // Reads one line typed with ordinary line editing and echo, without its line
   // end. False at end of input.
   virtual bool ReadLine(std::string* line) = 0;
+  // A descriptor that becomes readable when a key is typed, for the idle wait
+  // of a loop that reads keys; -1 when there is none to wait on.
+  virtual int WaitFd() { return -1; }
 };
 
 // The process-wide keyboard. Not owned; nullptr means no keyboard at all.

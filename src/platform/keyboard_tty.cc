@@ -72,12 +72,15 @@ void TtyKeyboard::Begin() {
       AddRestoreHook(EndBegunKeyboards);
     }
   }
-  // The input is not watched by the idle wait. Most polling loops never read
+  // The input is not watched by every idle wait. Most polling loops never read
   // keys, and input nobody reads (a key typed during the dial wait, the end of
   // a file or of /dev/null, a closed pipe) stays readable, so every idle wait
   // would return at once and the wait would burn a processor. The loops that
-  // do read keys look at the keyboard on every pass, within a short idle wait.
+  // do read keys ask for the terminal in their idle wait (WaitFd); other input
+  // is looked at on their passes.
 }
+
+int TtyKeyboard::WaitFd() { return terminal_ && key_mode_ && !at_end_ ? fd_ : -1; }
 
 void TtyKeyboard::End() {
   if (!begun_) return;

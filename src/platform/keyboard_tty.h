@@ -37,6 +37,8 @@ class TtyKeyboard : public Keyboard {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   bool ReadLine(std::string* line) override;
+  // The terminal while it is in the key settings and not at its end.
+  int WaitFd() override;
 
  private:
   // Reads one byte into the pending bytes if one can be had within `wait_ms`

@@ -191,6 +191,24 @@ TEST(KeyboardTerminalTest, BeginSwitchesToKeysAndEndRestores) {
   ExpectSameSettings(pty.Settings(), original);
 }
 
+// Only a terminal in the key settings is waited on for keys: other input that
+// nobody reads would end every idle wait at once.
+TEST(KeyboardTerminalTest, OnlyATerminalInTheKeySettingsIsWaitedOn) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TtyKeyboard terminal(pty.slave);
+  EXPECT_EQ(terminal.WaitFd(), -1) << "before Begin";
+  terminal.Begin();
+  EXPECT_EQ(terminal.WaitFd(), pty.slave);
+  terminal.End();
+  EXPECT_EQ(terminal.WaitFd(), -1) << "after End";
+
+  Pipe pipe;
+  TtyKeyboard stream(pipe.read_end);
+  stream.Begin();
+  EXPECT_EQ(stream.WaitFd(), -1);
+}
+
 TEST(KeyboardTerminalTest, FunctionKeysReadAsOneKeyWithoutACharacter) {
   struct Case {
     std::string typed;

@@ -147,7 +147,7 @@ void CheckPort(int argc, const char* const* argv) {
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
     const int64_t left = kAnswerWaitMs - (MonotonicMs() - start);
     if (left <= 0) break;
-    TheClock().Idle(static_cast<int>(left < 50 ? left : 50));
+    TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
     CheckStopSignal();
   }
   Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));

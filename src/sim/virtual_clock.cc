@@ -105,4 +105,6 @@ void VirtualClock::Idle(int max_ms) {
   CheckStopSignal();
 }
 
+void VirtualClock::IdleUntil(int64_t, bool) { Idle(kIdlePassMs); }
+
 }  // namespace vortane

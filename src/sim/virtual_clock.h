@@ -20,10 +20,20 @@ class VirtualClock : public Clock {
  public:
   explicit VirtualClock(const DosDateTime& start = DosDateTime{});
 
+  // The program's polling loops once waited in passes of this length, and a
+  // rehearsal still steps its idle waits by it, so the times of a run stay what
+  // they were.
+  static constexpr int kIdlePassMs = 10;
+
   DosDateTime Now() override;
+  int64_t NowMs() override { return base_ms_ + now_ms_; }
   void Delay(int ms) override;
+  // Jumps to the next scheduled event, or one pass on when none is nearer,
+  // whatever `until_ms` says: nothing can arrive between two events, and a
+  // loop sees the time only on its passes, so they fall where they always did.
+  void IdleUntil(int64_t until_ms, bool keys) override;
   // Jumps to the next scheduled event, or by `max_ms` when none is nearer.
-  void Idle(int max_ms) override;
+  void Idle(int max_ms);
 
   // Milliseconds since the clock was started (the simulation's own time line).
   int64_t ElapsedMs() const { return now_ms_; }

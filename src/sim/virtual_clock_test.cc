@@ -20,6 +20,24 @@ Ms RealTimeOf(const std::function<void()>& fn) {
   return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
 }
 
+// A loop's idle wait moves to the next event, or one pass on when none is
+// nearer, wherever the loop's next look would fall: the times of a rehearsal
+// stay what they were with fixed passes. NowMs runs with Now.
+TEST(VirtualClockTest, IdleWaitStepsByOnePassOrToTheNextEvent) {
+  VirtualClock clock(DosDateTime{1991, 3, 5, 12, 0, 0});
+  const int64_t start_ms = clock.NowMs();
+  clock.IdleUntil(start_ms + 1000, false);
+  EXPECT_EQ(clock.ElapsedMs(), VirtualClock::kIdlePassMs);
+  clock.At(13, [] {});
+  clock.IdleUntil(start_ms + 1000, true);
+  EXPECT_EQ(clock.ElapsedMs(), 13);
+  clock.IdleUntil(start_ms, false);  // a moment already past
+  EXPECT_EQ(clock.ElapsedMs(), 13 + VirtualClock::kIdlePassMs);
+  clock.Delay(977);
+  EXPECT_EQ(clock.NowMs(), start_ms + 1000);
+  EXPECT_EQ(clock.Now().second, 1);
+}
+
 TEST(VirtualClockTest, PacedToTheWallClock) {
   VirtualClock clock;
   std::vector<int64_t> fired;

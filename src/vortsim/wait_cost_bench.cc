@@ -2,8 +2,10 @@
 // pseudo-terminal that shows no carrier, in a fresh BBS folder whose caller has
 // a complete local number, so the run goes straight to dialling back.
 //
-//  - A dial-back attempt that waits 30 seconds in silence (the goal: under 1% of
-//    one core, under 0.3 s of processor time for the whole wait).
+//  - A dial-back attempt that waits 30 seconds in silence (the goal: at most
+//    0.03 s of processor time for the whole wait, 0.1% of one core, and at most
+//    10 wake-ups a second, counted as the voluntary context switches of the
+//    process over the wait).
 //  - A result line ("BUSY") arriving during the wait, answered on the line with
 //    the HANGUP string (the goal: within 10 ms).
 //  - The peak memory of a run against a user file of 1,000,000 records, next to
@@ -40,7 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kWaitCpuGoalSeconds = 0.3;
+constexpr double kWaitCpuGoalSeconds = 0.03;
+constexpr double kWakeUpsGoalPerSecond = 10;
 constexpr double kAnswerGoalMs = 10;
 constexpr long kMemoryGrowthGoalKb = 4096;
 // No run may take longer than this; one that does is stopped.
@@ -80,18 +83,26 @@ double CpuSecondsSoFar(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// A number field of /proc/PID/status ("VmHWM:", "voluntary_ctxt_switches:");
+// -1 when it cannot be read.
+long StatusField(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+  }
+  return -1;
+}
+
 // The peak resident memory of `pid` since it started the program (VmHWM), in
 // KiB; -1 when it cannot be read. The ru_maxrss that wait4 gives for a child
 // started with posix_spawn is no use here: it also holds the peak of the bench
 // process itself, whose memory the child shared until the exec.
-long PeakKbSoFar(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
+long PeakKbSoFar(pid_t pid) { return StatusField(pid, "VmHWM:"); }
+
+// How many times `pid` has gone to sleep and been woken so far: each wait in
+// poll() or a sleep that does not find its input already there is one.
+long WakeUpsSoFar(pid_t pid) { return StatusField(pid, "voluntary_ctxt_switches:"); }
 
 // The 180-byte records of the BBS, with only the name and the phone known.
 std::string RecordBytes(const std::string& name, const std::string& phone, uint8_t seed) {
@@ -254,6 +265,8 @@ struct WaitFigures {
   double run_cpu = 0;     // the whole run, from wait4
   double wait_cpu = -1;   // from /proc, between the dial command and the closing LF CR
   double wait_seconds = 0;
+  long run_wakeups = 0;   // the whole run, from wait4
+  long wait_wakeups = -1; // from /proc, between the dial command and the closing LF CR
   long peak_kb = -1;      // the program's peak resident memory, from /proc
 };
 
@@ -276,11 +289,13 @@ WaitFigures NoCarrierRun(benchmark::State& state, const std::string& config, int
     return f;
   }
   double cpu_at_dial = CpuSecondsSoFar(run.pid());
+  long wakeups_at_dial = WakeUpsSoFar(run.pid());
   if (!run.WaitFor("\n\r", dialled, &closed, &t_close)) {
     state.SkipWithError("the dial wait did not end");
     return f;
   }
   double cpu_at_close = CpuSecondsSoFar(run.pid());
+  long wakeups_at_close = WakeUpsSoFar(run.pid());
   // The run waits five seconds after this, long after the duplicate scan.
   size_t ended = 0;
   Clock::time_point t_end;
@@ -296,6 +311,8 @@ WaitFigures NoCarrierRun(benchmark::State& state, const std::string& config, int
   f.ok = true;
   f.run_cpu = CpuSeconds(run.usage());
   if (cpu_at_dial >= 0 && cpu_at_close >= 0) f.wait_cpu = cpu_at_close - cpu_at_dial;
+  f.run_wakeups = run.usage().ru_nvcsw;
+  if (wakeups_at_dial >= 0 && wakeups_at_close >= 0) f.wait_wakeups = wakeups_at_close - wakeups_at_dial;
   f.wait_seconds = SecondsBetween(t_dial, t_close);
   return f;
 }
@@ -310,20 +327,31 @@ void BM_VortaneSilentDialWait(benchmark::State& state) {
     if (!quick.ok) return;
     double wait_cpu = waiting.run_cpu - quick.run_cpu;
     double share = wait_cpu / waiting.wait_seconds * 100;
+    // The wake-ups of the wait: those counted over it, or else the difference
+    // of the two whole runs.
+    long wakeups = waiting.wait_wakeups >= 0 ? waiting.wait_wakeups : waiting.run_wakeups - quick.run_wakeups;
+    double per_second = static_cast<double>(wakeups) / waiting.wait_seconds;
+    const bool cpu_met = wait_cpu <= kWaitCpuGoalSeconds;
+    const bool wakeups_met = per_second <= kWakeUpsGoalPerSecond;
     printf("silent dial wait: %.1f s on the line (dial command to the closing LF CR)\n", waiting.wait_seconds);
     printf("  processor time of the run with WAIT 30: %.3f s, with WAIT 0: %.3f s (wait4)\n", waiting.run_cpu,
            quick.run_cpu);
-    printf("  processor time of the wait: %.3f s, %.3f%% of one core (goal: under %.1f s): %s\n", wait_cpu, share,
-           kWaitCpuGoalSeconds, Verdict(wait_cpu < kWaitCpuGoalSeconds));
+    printf("  processor time of the wait: %.3f s, %.3f%% of one core (goal: at most %.2f s): %s\n", wait_cpu, share,
+           kWaitCpuGoalSeconds, Verdict(cpu_met));
     if (waiting.wait_cpu >= 0) {
       printf("  processor time between the dial command and the closing LF CR: %.2f s (/proc, in clock ticks)\n",
              waiting.wait_cpu);
     }
+    printf("  wake-ups of the wait: %ld, %.1f a second (voluntary context switches; goal: at most %.0f): %s\n",
+           wakeups, per_second, kWakeUpsGoalPerSecond, Verdict(wakeups_met));
+    printf("  wake-ups of the whole run with WAIT 30: %ld, with WAIT 0: %ld (wait4)\n", waiting.run_wakeups,
+           quick.run_wakeups);
     fflush(stdout);
     state.counters["wait_s"] = waiting.wait_seconds;
     state.counters["wait_cpu_s"] = wait_cpu;
     state.counters["cpu_pct"] = share;
-    state.counters["goal_met"] = wait_cpu < kWaitCpuGoalSeconds;
+    state.counters["wakeups_per_s"] = per_second;
+    state.counters["goal_met"] = cpu_met && wakeups_met;
   }
 }
 
