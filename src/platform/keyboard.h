@@ -19,6 +19,10 @@ class Keyboard {
   // Reads one line typed with ordinary line editing and echo, without its line
   // end. False at end of input.
   virtual bool ReadLine(std::string* line) = 0;
+  // Like ReadLine, but gives up once no key has come for `quiet_ms`: then
+  // `*timed_out` is set, the keys of the unfinished line are dropped, and the
+  // result is false. A keyboard that cannot tell waits as ReadLine does.
+  virtual bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out);
 };
 
 // The process-wide keyboard. Not owned; nullptr means no keyboard at all.

@@ -37,6 +37,7 @@ class TtyKeyboard : public Keyboard {
   bool KeyPressed() override;
   uint8_t ReadKey() override;
   bool ReadLine(std::string* line) override;
+  bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out) override;
 
  private:
   // Reads one byte into the pending bytes if one can be had within `wait_ms`
@@ -57,6 +58,8 @@ class TtyKeyboard : public Keyboard {
   bool begun_ = false;
   bool key_mode_ = false;  // the terminal is in the key settings
   bool at_end_ = false;
+  int quiet_ms_ = -1;       // the limit of the line being read, -1 for none
+  bool timed_out_ = false;  // that limit ran out
   termios saved_{};
   termios keys_{};
   std::string pending_;  // bytes read from the input and not yet handed out
