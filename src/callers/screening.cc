@@ -99,6 +99,10 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
 
 }  // namespace
 
+bool NumberIsComplete(const PhoneField& number) {
+  return FieldLength(number.data()) == 13 || PunctuationInPlace(number);
+}
+
 std::string ReCheckNumber(const PhoneField& number) {
   CallerState& c = g_callers;
   PhoneField a = number;

@@ -21,6 +21,10 @@ namespace vortane {
 // Ends the run with code 3 or 4.
 std::string ReCheckNumber(const PhoneField& number);
 
+// Whether the number passes without the dialogue: 13 characters, whatever
+// they are, or the parentheses and the dash in place, whatever the length.
+bool NumberIsComplete(const PhoneField& number);
+
 // The bad-number check, then the scan of the user file for other users with the
 // same 15 phone bytes. Sets and returns DuplicateFound; ends the run with code
 // 3 when the number is listed as bad.
