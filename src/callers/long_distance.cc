@@ -1,16 +1,13 @@
-// The area-code test and the CALL_LD.LST exchanges, and the refusal of a
-// long-distance number when LD is off.
+// The area-code test and the CALL_LD.LST exchanges, and the dial form they
+// give a number.
 #include "callers/long_distance.h"
 
-#include <algorithm>
 #include <string>
 
+#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "modem/fossil.h"
-#include "modem/line.h"
-#include "modem/messages.h"
 #include "platform/dos_text.h"
 #include "core/state.h"
 
@@ -27,75 +24,74 @@ std::string Bytes(const PhoneField& number, size_t at, size_t count) {
   return std::string(number.data() + at, count);
 }
 
-// The refused caller gets SORRY.MSG and the ENTER pause, then the line is cut.
-void SorryAndHangUp() {
-  SendLongDistanceText();
-  PressEnter();
-  LowerDtr();
-  SendToCaller(g_settings.HangUpString + "\r");
-  RaiseDtr();
-}
-
-// Whether CALL_LD.LST lists `exchange`: the first three characters of a line
-// name the exchange, the rest of the line is free for a comment.
-bool ExchangeIsListed(const std::string& exchange) {
+// The line of CALL_LD.LST (counted from 1) that lists `exchange`, or 0: the
+// first three characters of a line name the exchange, the rest of the line is
+// free for a comment.
+int ExchangeListedAt(const std::string& exchange) {
   DosTextFile f;
-  if (!DosTextOpen(&f, "call_ld.lst")) {
+  if (!DosTextOpenTable(&f, "call_ld.lst")) {
     TraceWrite("CALL_LD.LST not found");
-    return false;
+    return 0;
   }
-  bool listed = false;
+  int at = 0;
   std::string line;
-  while (!listed && !DosTextEof(&f)) {
+  for (int n = 1; at == 0 && !DosTextEof(&f); ++n) {
     DosTextReadLine(&f, &line);
-    listed = line.compare(0, kCodeWidth, exchange) == 0;
+    if (line.compare(0, kCodeWidth, exchange) == 0) at = n;
   }
   DosTextClose(&f);
-  return listed;
+  return at;
+}
+
+// Where the decision came from: outside the home area, a listed exchange of
+// it, or a local exchange of it.
+enum class Distance { kOtherArea, kListedExchange, kLocal };
+
+Distance Decide(const PhoneField& number) {
+  std::string& why = g_callers.Notes.distance;
+  std::string area = Bytes(number, kAreaAt, kCodeWidth);
+  TraceWrite("areacode " + area);
+  if (area != g_settings.AreaCode) {
+    g_run.IsLongDistance = true;
+    why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.AreaCode + ")";
+    return Distance::kOtherArea;
+  }
+  TraceWrite("ld_same_area " + FieldBytes(number));
+  std::string exchange = Bytes(number, kExchangeAt, kCodeWidth);
+  if (int line = ExchangeListedAt(exchange)) {
+    g_run.IsLongDistance = true;
+    why = "long distance: exchange " + exchange + " of the home area is listed in CALL_LD.LST, line " +
+          std::to_string(line);
+    return Distance::kListedExchange;
+  }
+  g_run.IsLongDistance = false;
+  why = "local: home area " + area + ", exchange " + exchange + " not listed in CALL_LD.LST";
+  return Distance::kLocal;
 }
 
 }  // namespace
 
-void CheckAreaCode(PhoneField* number) {
-  g_run.IsLongDistance = false;
-  std::string area = Bytes(*number, kAreaAt, kCodeWidth);
-  TraceWrite("areacode " + area);
-  if (area == g_settings.AreaCode) {
-    CheckLocalExchange(number);
-    return;
-  }
-  g_run.IsLongDistance = true;
-  if (g_settings.CallLongDistance) {
-    // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN; whatever stood in the last two
-    // places is pushed out. Only the text moves: bytes behind its NUL (a
-    // record's leftovers) are not carried into the dial form.
-    StoreText(number, "1-" + FieldText(*number));
-    return;
-  }
-  StatusWrite("Long Distance number or area code not specified.\n\r");
-  StatusWrite("Aborting dialout!\n\r");
-  number->fill(0);
-  FossilSendChar('\f');
-  SorryAndHangUp();
-}
+bool DecideLongDistance(const PhoneField& number) { return Decide(number) != Distance::kLocal; }
 
-void CheckLocalExchange(PhoneField* number) {
-  TraceWrite("ld_same_area " + FieldBytes(*number));
-  std::string local = Bytes(*number, kExchangeAt, kLocalWidth);
-  if (!ExchangeIsListed(local.substr(0, kCodeWidth))) {
-    StoreText(number, local);
-    return;
+std::string CheckAreaCode(const PhoneField& number) {
+  const Distance d = Decide(number);
+  const std::string local = Bytes(number, kExchangeAt, kLocalWidth);
+  if (d == Distance::kLocal) return local;
+  const bool refused = !g_settings.CallLongDistance;
+  std::string dial;
+  if (d == Distance::kOtherArea) {
+    // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN. Only the text moves: bytes
+    // behind its NUL (a record's leftovers) are not carried into the dial form.
+    if (!refused) return "1-" + FieldText(number);
+    StatusWrite("Long Distance number or area code not specified.\n\r");
+    StatusWrite("Aborting dialout!\n\r");
+    return dial;
   }
-  g_run.IsLongDistance = true;
-  if (g_settings.CallLongDistance) {
-    StoreText(number, "1-" + local);
-    TraceWrite("TRUE  " + FieldBytes(*number) + "  this is ld");
-  } else {
-    number->fill(0);
-    TraceWrite("TRUE  " + FieldBytes(*number) + "  this is ld");
-    SorryAndHangUp();
-  }
-  TraceWrite("fin ld_same_area " + FieldBytes(*number));
+  if (!refused) dial = "1-" + local;
+  const std::string field = FieldBytes(MakePhoneField(dial));
+  TraceWrite("TRUE  " + field + "  this is ld");
+  TraceWrite("fin ld_same_area " + field);
+  return dial;
 }
 
 }  // namespace vortane

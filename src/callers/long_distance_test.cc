@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/caller_state.h"
 #include "config/settings.h"
 #include "modem/modem_test_env.h"
@@ -29,21 +31,18 @@ struct DialCase {
   bool ld;
   const char* call_ld;  // nullptr: no CALL_LD.LST
   const char* number;
-  std::string dial;     // all 15 bytes
+  std::string dial;
   bool long_distance;
 };
 
 TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
   const DialCase cases[] = {
-      {"home area, no list", "201", false, nullptr, "(201)555-0134", "555-0134" + Nuls(7), false},
-      {"home area, empty list", "201", false, "", "(201)555-0134", "555-0134" + Nuls(7), false},
-      {"exchange not listed", "201", false, "55\r\n556\r\n\r\n 555\r\n", "(201)555-0134", "555-0134" + Nuls(7),
-       false},
-      {"listed exchange, LD on", "201", true, "555\r\n", "(201)555-0134", "1-555-0134" + Nuls(5), true},
-      {"listed with a comment", "201", true, "123 other\r\n555 comment\r\n", "(201)555-0134",
-       "1-555-0134" + Nuls(5), true},
-      {"listed on a last line without CR", "201", true, "123\r\n555", "(201)555-0134", "1-555-0134" + Nuls(5),
-       true},
+      {"home area, no list", "201", false, nullptr, "(201)555-0134", "555-0134", false},
+      {"home area, empty list", "201", false, "", "(201)555-0134", "555-0134", false},
+      {"exchange not listed", "201", false, "55\r\n556\r\n\r\n 555\r\n", "(201)555-0134", "555-0134", false},
+      {"listed exchange, LD on", "201", true, "555\r\n", "(201)555-0134", "1-555-0134", true},
+      {"listed with a comment", "201", true, "123 other\r\n555 comment\r\n", "(201)555-0134", "1-555-0134", true},
+      {"listed on a last line without CR", "201", true, "123\r\n555", "(201)555-0134", "1-555-0134", true},
       {"other area, LD on", "201", true, nullptr, "(415)555-0134", "1-(415)555-0134", true},
       {"short AREA never matches", "20", true, nullptr, "(201)555-0134", "1-(201)555-0134", true},
       {"empty AREA never matches", "", true, nullptr, "(201)555-0134", "1-(201)555-0134", true},
@@ -55,9 +54,7 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
     g_settings.CallLongDistance = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
     g_run.IsLongDistance = !c.long_distance;
-    PhoneField number = MakePhoneField(c.number);
-    CheckAreaCode(&number);
-    EXPECT_EQ(FieldBytes(number), c.dial);
+    EXPECT_EQ(CheckAreaCode(MakePhoneField(c.number)), c.dial);
     EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
     // Nothing reaches the line on these paths.
     EXPECT_EQ(env.modem().SentText(), "");
@@ -73,24 +70,21 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
-  CheckAreaCode(&number);
-  EXPECT_EQ(FieldBytes(number), "1-(415)55" + Nuls(6));
+  EXPECT_EQ(CheckAreaCode(number), "1-(415)55");
   EXPECT_TRUE(g_run.IsLongDistance);
 }
 
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;
-    PhoneField number = MakePhoneField("(201)555-0134");
-    CheckAreaCode(&number);
+    CheckAreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(),
               "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
-    PhoneField number = MakePhoneField("(201)555-0134");
-    CheckAreaCode(&number);
+    CheckAreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\n");
   }
 }
@@ -99,66 +93,62 @@ TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   Env env;
   g_settings.CallLongDistance = true;
   WriteFile("call_ld.lst", "555\r\n");
-  PhoneField number = MakePhoneField("(201)555-0134");
-  CheckAreaCode(&number);
+  CheckAreaCode(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) +
                              "\r\nTRUE  1-555-0134" + Nuls(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
                              Nuls(5) + "\r\n");
 }
 
-// What a refused caller hears: the refusal text, the ENTER pause, then the line
-// is cut with DTR and the HANGUP string.
-TEST(LongDistanceTest, OtherAreaWithLdOffIsRefused) {
-  Env env;
-  WriteFile("SORRY.MSG", "No long distance.\r\n");
-  env.modem().set_carrier(true);
-  env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
-  PhoneField number = MakePhoneField("(415)555-0134");
-  CheckAreaCode(&number);
-  EXPECT_EQ(FieldBytes(number), Nuls(15));
-  EXPECT_TRUE(g_run.IsLongDistance);
-  EXPECT_EQ(env.modem().far_end_heard(), "\fNo long distance.\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
-  EXPECT_FALSE(env.modem().carrier());
-  EXPECT_EQ(env.modem().dtr_drops(), 1);
-  EXPECT_TRUE(env.modem().dtr());
-  ASSERT_FALSE(env.modem().commands().empty());
-  EXPECT_EQ(env.modem().commands().back(), "ATH0");
-  EXPECT_EQ(StatusText(), "Long Distance number or area code not specified.|Aborting dialout!|");
-  std::string trace = env.Trace();
-  EXPECT_TRUE(trace.starts_with("areacode 415\r\nnold\r\n")) << trace;
-  EXPECT_TRUE(trace.ends_with("Lowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n")) << trace;
+// A refused number comes back empty; the caller is told and the line cut by
+// the callback run, once, whichever table decided, so nothing reaches the
+// line here.
+TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
+  struct Case {
+    const char* what;
+    const char* call_ld;
+    const char* number;
+    const char* status;
+    const char* why;
+  } cases[] = {
+      {"other area", nullptr, "(415)555-0134", "Long Distance number or area code not specified.|Aborting dialout!|",
+       "long distance: area code 415 is not the home area (AREA 201)"},
+      {"listed exchange", "123\r\n555 the far side of the lake\r\n", "(201)555-0134", "",
+       "long distance: exchange 555 of the home area is listed in CALL_LD.LST, line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
+    env.modem().set_carrier(true);
+    EXPECT_EQ(CheckAreaCode(MakePhoneField(c.number)), "");
+    EXPECT_TRUE(g_run.IsLongDistance);
+    EXPECT_EQ(g_callers.Notes.distance, c.why);
+    EXPECT_EQ(env.modem().SentText(), "");
+    EXPECT_TRUE(env.modem().carrier());
+    EXPECT_EQ(StatusText(), c.status);
+  }
 }
 
-TEST(LongDistanceTest, ListedExchangeWithLdOffIsRefusedWithoutFormFeed) {
+// The decision alone, for a number TRANSLAT.TXT has already given its dial
+// form: the same verdicts, and nothing else changes.
+TEST(LongDistanceTest, DecisionAlone) {
   Env env;
-  g_settings.HangUpString = "ATH";
-  WriteFile("call_ld.lst", "555 the far side of the lake\r\n");
-  WriteFile("sorry.msg", "Sorry.\r\n");
-  env.modem().set_carrier(true);
-  env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
-  PhoneField number = MakePhoneField("(201)555-0134");
-  CheckAreaCode(&number);
-  EXPECT_EQ(FieldBytes(number), Nuls(15));
+  WriteFile("call_ld.lst", "556\r\n");
+  EXPECT_FALSE(DecideLongDistance(MakePhoneField("(201)555-0134")));
+  EXPECT_EQ(g_callers.Notes.distance, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
+  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(201)556-0134")));
   EXPECT_TRUE(g_run.IsLongDistance);
-  EXPECT_EQ(env.modem().far_end_heard(), "Sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
-  EXPECT_EQ(env.modem().dtr_drops(), 1);
-  EXPECT_EQ(env.modem().commands().back(), "ATH");
+  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(415)555-0134")));
   EXPECT_EQ(StatusText(), "");
-  std::string trace = env.Trace();
-  EXPECT_NE(trace.find("\r\nTRUE  " + Nuls(15) + "  this is ld\r\nnold\r\n"), std::string::npos) << trace;
-  EXPECT_TRUE(trace.ends_with("Raising DTR\r\nfin ld_same_area " + Nuls(15) + "\r\n")) << trace;
+  EXPECT_EQ(env.modem().SentText(), "");
 }
 
-TEST(LongDistanceTest, RefusalWithoutSorryMsgOrCarrier) {
-  // The caller has gone: the pause and the hang-up still run, on the local
-  // screen and to the modem.
+// A CALL_LD.LST that is there but cannot be read would make every exchange of
+// the home area local: the run stops with the I/O error code instead.
+TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
-  PhoneField number = MakePhoneField("(415)555-0134");
-  CheckAreaCode(&number);
-  EXPECT_EQ(FieldBytes(number), Nuls(15));
-  EXPECT_EQ(env.modem().SentText(), "\fATH0\r");
-  EXPECT_NE(env.Trace().find("nold\r\nNot found!\r\n"), std::string::npos);
-  EXPECT_NE(ModemTestEnv::ModemWindowText().find("Press ENTER to continue..."), std::string::npos);
+  std::filesystem::create_directory("call_ld.lst");
+  EXPECT_EQ(testenv::ExitCodeOf([] { CheckAreaCode(MakePhoneField("(201)555-0134")); }), 100);
 }
 
 }  // namespace

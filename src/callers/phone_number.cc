@@ -6,6 +6,7 @@
 
 #include "core/caller_state.h"
 #include "config/settings.h"
+#include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
@@ -35,27 +36,62 @@ std::string Canonical(const std::string& area, const std::string& seven) {
   return "(" + area + ")" + seven.substr(0, 3) + "-" + seven.substr(3, 4);
 }
 
-// The caller's keystrokes over the line until a CR, the carrier's loss, or a
-// full field. The field starts empty.
-void TypeOverTheLine(PhoneField* field) {
+// The dialogue gives up after this long without a keystroke, over the line
+// and at the local console alike, and counts it as a hang-up.
+constexpr int32_t kQuietLimitSeconds = 180;
+
+// The characters a number is typed with; any other byte is ignored, so no
+// control character reaches the record, the log or the trace.
+bool Printable(uint8_t ch) { return ch >= 0x20 && ch <= 0x7E; }
+
+// The caller's keystrokes over the line until a CR, the carrier's loss, a full
+// field, or three minutes without a keystroke (then false). The field starts
+// empty.
+bool TypeOverTheLine(PhoneField* field) {
   size_t count = 0;
+  uint32_t last_key = SecondsOfDay();
   while (FossilCarrier() && count < field->size()) {
     if (!FossilDataReady()) {
+      if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return false;
       AwaitNextPass(PassWait::kCaller);
       continue;
     }
     uint8_t ch = FossilReceiveChar();
-    if (ch == 0) continue;
     if (ch == '\b' || ch == 0x7F) {
+      last_key = SecondsOfDay();
       if (count == 0) continue;
       (*field)[--count] = 0;
       if (FossilCarrier()) SendToCaller("\b \b");
       continue;
     }
     if (ch == '\r') break;
+    // An LF (the second half of a CR LF) and every other control byte are
+    // ignored and not echoed.
+    if (!Printable(ch)) continue;
+    last_key = SecondsOfDay();
     (*field)[count++] = static_cast<char>(ch);
     FossilSendChar(ch);
   }
+  return true;
+}
+
+// One line from the local keyboard, printable characters only. False after
+// three minutes without a keystroke.
+bool TypeAtTheConsole(std::string* line) {
+  line->clear();
+  bool timed_out = false;
+  std::string typed;
+  if (TheKeyboard() && !TheKeyboard()->ReadLineWithin(&typed, kQuietLimitSeconds * 1000, &timed_out)) typed.clear();
+  if (timed_out) return false;
+  for (char ch : typed) {
+    if (Printable(static_cast<uint8_t>(ch)) && line->size() < kMaxTextLength) line->push_back(ch);
+  }
+  return true;
+}
+
+void LogSilence() {
+  LogWrite(LogStamp() + " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
+  StatusWrite("No keystroke for 3 minutes!\n\r");
 }
 
 }  // namespace
@@ -97,8 +133,10 @@ void AskCompleteNumber(PhoneField* field) {
     // Used from the local console: one line from the keyboard.
     g_run.CallerHungUp = false;
     std::string line;
-    if (!TheKeyboard() || !TheKeyboard()->ReadLine(&line)) line.clear();
-    line.resize(std::min(line.size(), kMaxTextLength));
+    if (!TypeAtTheConsole(&line)) {
+      LogSilence();
+      g_run.CallerHungUp = true;
+    }
     c.PhoneText = line;
     c.PreviousPhoneText = line;
     StoreText(field, line);
@@ -107,12 +145,17 @@ void AskCompleteNumber(PhoneField* field) {
     return;
   }
 
-  TypeOverTheLine(field);
+  const bool in_time = TypeOverTheLine(field);
+  if (!in_time) {
+    // What was typed before the silence is no answer.
+    field->fill(0);
+    LogSilence();
+  }
   c.PhoneText = FieldText(*field);
   c.PreviousPhoneText = c.PhoneText;
   LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
-  g_run.CallerHungUp = !FossilCarrier();
+  g_run.CallerHungUp = !in_time || !FossilCarrier();
   SendToCaller("\n\rThanks!\n\r");
   ModemWindowWrite("\n\r");
 }

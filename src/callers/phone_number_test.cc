@@ -88,6 +88,11 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
       {"\x7f\b9\r", std::string("9") + std::string(14, '\0'), "9"},  // nothing to remove yet
       {std::string("1\0002\r", 4), std::string("12") + std::string(13, '\0'), "12"},  // a NUL is no key
       {"(201)555-0134xyz", "(201)555-0134xy", "(201)555-0134xy"},  // the 15th character ends it
+      // Printable characters only: an LF (of a CR LF) and every other control
+      // byte are ignored and not echoed, so none reaches the record or the log.
+      {"\n555\n01\r\n", std::string("55501") + std::string(10, '\0'), "55501"},
+      {"\x1b[1A\x1b[2K55501\r", std::string("[1A[2K55501") + std::string(4, '\0'), "[1A[2K55501"},
+      {"5\t5\x01\x7f" "5\xff\x80\x1a" "0\r", std::string("550") + std::string(12, '\0'), "55\b \b50"},
   };
   for (const Case& c : cases) {
     Dialogue t;
@@ -117,6 +122,55 @@ TEST_F(AskCompleteNumberTest, CarrierLossEndsTheInputWithWhatWasTyped) {
   EXPECT_EQ(FieldText(field_), "2015");
   EXPECT_TRUE(g_run.CallerHungUp);
   EXPECT_LE(env_.clock().ElapsedMs(), 3000 + 10) << "ends at the next pass";
+}
+
+// A caller who stays on line and types nothing does not hold the node: three
+// minutes after the last keystroke the dialogue ends as a hang-up would, and
+// what was typed before is no answer.
+TEST_F(AskCompleteNumberTest, ThreeMinutesWithoutAKeystrokeCountAsAHangUp) {
+  for (const char* keys : {"", "20"}) {
+    SCOPED_TRACE(keys);
+    Dialogue t;
+    t.CallerTypes(keys);
+    AskCompleteNumber(&t.field_);
+    EXPECT_EQ(FieldBytes(t.field_), std::string(15, '\0'));
+    EXPECT_TRUE(g_run.CallerHungUp);
+    EXPECT_TRUE(t.env_.modem().carrier()) << "the callback run drops the line";
+    // The prompt is out at 4 s of the virtual clock here; the keys come half a
+    // second later; the limit is exceeded once more than 180 s have passed.
+    EXPECT_GT(t.env_.clock().ElapsedMs(), 180000);
+    EXPECT_LT(t.env_.clock().ElapsedMs(), 186000);
+    EXPECT_NE(ReadFile("vortane.log").find(" No keystroke for 3 minutes in the number dialogue: counted as a hang-up.\r\n"),
+              std::string::npos);
+  }
+  // A keystroke every two minutes keeps the dialogue going.
+  Dialogue t;
+  t.env_.modem().set_carrier(true);
+  t.env_.modem().When("phone number: ", SimMatch::kEndsWith, 120000, "5");
+  t.env_.modem().When("5", SimMatch::kEndsWith, 120000, "5");
+  t.env_.modem().When("55", SimMatch::kEndsWith, 120000, "\r");
+  AskCompleteNumber(&t.field_);
+  EXPECT_EQ(FieldText(t.field_), "55");
+  EXPECT_FALSE(g_run.CallerHungUp);
+}
+
+// The local console gets the same limit, and takes printable characters only.
+TEST_F(AskCompleteNumberTest, TheLocalConsoleToo) {
+  SimKeyboard keyboard(env_.clock());
+  SetKeyboard(&keyboard);
+  keyboard.TypeAt(181000 + 4000 + 1000, "(201)555-0134\r");
+  AskCompleteNumber(&field_);
+  EXPECT_EQ(FieldText(field_), "");
+  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_NE(ReadFile("vortane.log").find("counted as a hang-up"), std::string::npos);
+  SimKeyboard typist(env_.clock());
+  SetKeyboard(&typist);
+  typist.TypeAt(env_.clock().ElapsedMs() + 1000, "\x1b[A(201)555-0134\x07\r");
+  AskCompleteNumber(&field_);
+  EXPECT_EQ(FieldText(field_), "[A(201)555-0134");
+  EXPECT_EQ(g_callers.PhoneText, "[A(201)555-0134");
+  EXPECT_FALSE(g_run.CallerHungUp);
+  SetKeyboard(nullptr);
 }
 
 TEST_F(AskCompleteNumberTest, WithoutCarrierOneLineIsReadFromTheLocalKeyboard) {

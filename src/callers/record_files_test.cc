@@ -45,6 +45,25 @@ TEST_F(RecordFilesTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
   EXPECT_NE(env_.Trace().find("User_info: JOHN DOE   (201)555-0134\r\n"), std::string::npos);
 }
 
+// A TRANSLAT.TXT pair whose dial form occurs inside a number in the stored
+// shape would turn (514)555-0134 into (514)(514)555-0 if it were read
+// backwards; such a number is left as it is, with no log line and no write.
+TEST_F(RecordFilesTest, CanonicalNumberIsNeverDeTranslated) {
+  g_settings.AreaCode = "514";
+  WriteFile("translat.txt", "(514)555- 555-\r\n");
+  const UserRecord first = MakeRecord("MARC TREMBLAY", "(514)555-0134");
+  WriteRecords("lastuser.bbs", {first});
+  LoadCaller();
+  EXPECT_EQ(ReadRecord("lastuser.bbs"), first);
+  EXPECT_EQ(g_callers.PhoneText, "(514)555-0134");
+  EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
+  // A repaired number is in the stored shape too.
+  WriteRecords("lastuser.bbs", {MakeRecord("MARC TREMBLAY", "514 555 0134")});
+  LoadCaller();
+  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(514)555-0134");
+  EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
+}
+
 TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheOnlyRecord) {
   const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");
   WriteRecords("LASTUSER.BBS", {first, MakeRecord("OTHER", "x", 9)});
@@ -94,12 +113,14 @@ TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {
 // Found by fuzzing the caller load: a TRANSLAT.TXT word holding a NUL put the
 // bytes behind it into the phone field, behind the NUL that ends its text.
 TEST_F(RecordFilesTest, DeTranslationByABinaryTableStoresTextThenNuls) {
-  WriteFile("translat.txt", std::string("(201)\0XY 555-01\r\n", 18));
-  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
+  // (A number in the stored shape is never de-translated; the digits left of
+  // one that cannot be rebuilt are.)
+  WriteFile("translat.txt", std::string("(201)\0XY 55501\r\n", 17));
+  const UserRecord first = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {first});
   LoadCaller();
   const UserRecord now = ReadRecord("lastuser.bbs");
-  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)(201)") + std::string(5, '\0'));
+  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)") + std::string(10, '\0'));
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/caller_state.h"
 #include "callers/phone_number.h"
@@ -93,7 +94,9 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
   const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
   bool found = false;
-  for (;;) {
+  std::vector<ScreeningNotes::User>& users = g_callers.Notes.duplicates;
+  users.clear();
+  for (long first = 0;; first += static_cast<long>(records)) {
     size_t n = ReadFull(fd, block.get(), block_size, path);
     size_t whole = n / kRecordSize;
     for (size_t i = 0; i < whole; ++i) {
@@ -110,6 +113,7 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
         LogWrite(LogStamp() + " Not calling back `" + ReferenceName() + "' at " + their_phone + ".");
       }
       LogWrite(LogStamp() + " `" + ReferenceName() + "' has same phone number as `" + their_name + "'.");
+      users.push_back({their_name, first + static_cast<long>(i)});
       found = true;
     }
     if (n < block_size) break;
@@ -119,21 +123,35 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
 
 }  // namespace
 
-PhoneField ReCheckNumber(const PhoneField& number) {
+bool NumberIsComplete(const PhoneField& number) {
+  return FieldLength(number.data()) == 13 || PunctuationInPlace(number);
+}
+
+std::string ReCheckNumber(const PhoneField& number) {
   CallerState& c = g_callers;
   PhoneField a = number;
   PhoneField b = number;
   g_run.CallerHungUp = false;
+  bool asked = false;
   // A number of 13 characters passes whatever it holds, and so does one with
   // its punctuation in place whatever its length.
   while (!(FieldLength(b.data()) == 13 || g_run.CallerHungUp || PunctuationInPlace(a))) {
     b = DigitsOf(a);
     AskCompleteNumber(&b);
+    asked = true;
     a = b;
-    g_run.CallerHungUp = !FossilCarrier();
+    // The dialogue itself counts three minutes of silence as a hang-up.
+    g_run.CallerHungUp = g_run.CallerHungUp || !FossilCarrier();
   }
 
-  if (c.IncompleteAsked) {
+  if (asked && FieldLength(a.data()) == 0) {
+    // Nothing typed (a hang-up, the end of the console's input): the record
+    // keeps the number it had.
+    a = PhoneOf(c.CallerRecord);
+    b = a;
+    c.PhoneText = FieldText(a);
+    c.PreviousPhoneText = c.PhoneText;
+  } else if (asked) {
     DeTranslate();
     if (c.DeTranslated) {
       a = MakePhoneField(c.PhoneText);
@@ -149,14 +167,24 @@ PhoneField ReCheckNumber(const PhoneField& number) {
     if (FindDuplicates(PhoneOf(c.CallerRecord))) RefuseDuplicate();
   }
 
+  // Nobody is called back after a hang-up in the dialogue, so there is
+  // nothing to translate.
+  if (g_run.CallerHungUp) {
+    TraceWrite("fin clean, hung up");
+    return {};
+  }
   StatusWrite(FieldBytes(b));
-  TranslateNumber(&b);
-  TraceWrite("fin clean " + FieldBytes(b));
-  return b;
+  std::string dial = TranslateNumber(b);
+  TraceWrite("fin clean " + dial);
+  return dial;
 }
 
 bool FindDuplicates(const PhoneField& number) {
   if (CheckBadNumber(number)) RefuseBadNumber();
+  return FindOtherUsers(number);
+}
+
+bool FindOtherUsers(const PhoneField& number) {
   g_run.DuplicateFound = false;
   const std::string path = HostPath(g_settings.UserFile);
   int err = 0;
@@ -191,13 +219,18 @@ bool MatchWildcard(const std::string& pattern, const std::string& number) {
 bool CheckBadNumber(const PhoneField& number) {
   const std::string n = FieldText(number);
   bool bad = false;
+  ScreeningNotes& notes = g_callers.Notes;
+  notes.bad_line = 0;
+  notes.bad_text.clear();
   DosTextFile f;
-  if (!DosTextOpen(&f, "number.bad")) return false;
+  if (!DosTextOpenTable(&f, "number.bad")) return false;
   // A line with "#" is a pattern for the whole number; any other line that is
   // not empty matches a number that contains it. An empty line matches nothing.
   std::string line;
+  int line_no = 0;
   while (!DosTextEof(&f)) {
     DosTextReadLine(&f, &line);
+    ++line_no;
     // A line longer than the number can neither cover it nor occur in it, and
     // a pattern must be as long as the number; so most lines cost one length
     // test.
@@ -215,6 +248,8 @@ bool CheckBadNumber(const PhoneField& number) {
   DosTextClose(&f);
   if (Contains(n, line)) bad = true;
   if (bad) {
+    notes.bad_line = line_no;
+    notes.bad_text = line;
     const std::string name = ReferenceName();
     LogWrite(LogStamp() + " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");
     if (line != n) {

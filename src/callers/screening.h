@@ -13,13 +13,25 @@ namespace vortane {
 // Insists on a complete number (the dialogue, as often as needed), writes a
 // newly typed number into the last-caller file and screens it again, then turns
 // the number into its dial form, which it returns (15 characters, NULs
-// included). Ends the run with code 3 or 4.
-PhoneField ReCheckNumber(const PhoneField& number);
+// Insists on a complete number (the dialogue, as often as needed), writes a
+// newly typed number into the last-caller file and screens it again, then turns
+// the number into its dial string, which it returns whole. An empty answer
+// keeps the record's number. After a hang-up in the dialogue (or three minutes
+// without a keystroke) nobody is called back, and the dial string is empty.
+// Ends the run with code 3 or 4.
+std::string ReCheckNumber(const PhoneField& number);
+
+// Whether the number passes without the dialogue: 13 characters, whatever
+// they are, or the parentheses and the dash in place, whatever the length.
+bool NumberIsComplete(const PhoneField& number);
 
 // The bad-number check, then the scan of the user file for other users with the
 // same 15 phone bytes. Sets and returns DuplicateFound; ends the run with code
 // 3 when the number is listed as bad.
 bool FindDuplicates(const PhoneField& number);
+// The scan of the user file alone: sets and returns DuplicateFound, logs and
+// notes each other user with the same 15 phone bytes.
+bool FindOtherUsers(const PhoneField& number);
 
 // True when NUMBER.BAD lists the number (logged and traced).
 bool CheckBadNumber(const PhoneField& number);

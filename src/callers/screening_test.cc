@@ -1,6 +1,8 @@
 #include "callers/screening.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,12 +209,11 @@ TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {
                         Case{"(201)555-013", "555-013"}}) {
     g_callers = CallerState{};
     g_callers.ReferenceRecord = MakeRecord("JOHN DOE", c.stored);
-    PhoneField dial = ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
-    EXPECT_EQ(FieldText(dial), c.dialled) << c.stored;
+    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), c.dialled) << c.stored;
     EXPECT_FALSE(g_callers.IncompleteAsked);
   }
   EXPECT_EQ(env_.modem().SentText(), "");
-  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013" + std::string(8, '\0') + "\r\n"));
+  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013\r\n"));
 }
 
 TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
@@ -225,8 +226,7 @@ TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  PhoneField dial = ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
-  EXPECT_EQ(FieldText(dial), "555-0134");
+  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
   EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-0134");
@@ -264,6 +264,72 @@ TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "55");
+}
+
+// Nothing typed before a hang-up, a bare Enter at the local console, the end
+// of the console's input, or three minutes of silence: the record keeps the
+// number it had, and nobody is called back.
+TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
+  struct Case {
+    const char* what;
+    bool carrier;
+    const char* console;  // keys typed at the local console; nullptr: none
+    int hang_up_ms;       // 0: the caller stays on line and types nothing
+  } cases[] = {
+      {"hang-up with nothing typed", true, nullptr, 5000},
+      {"silent caller on line", true, nullptr, 0},
+      {"bare Enter at the console", false, "\r", 0},
+      {"end of the console's input", false, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModemTestEnv env;
+    g_settings.AreaCode = "201";
+    g_settings.RealNameIsNumber = true;
+    OpenLog();
+    const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
+    WriteRecords("lastuser.bbs", {stored});
+    g_callers.ReferenceRecord = stored;
+    g_callers.CallerRecord = stored;
+    env.modem().set_carrier(c.carrier);
+    if (c.hang_up_ms) env.modem().HangUpAt(c.hang_up_ms);
+    SimKeyboard keyboard(env.clock());
+    if (c.console) keyboard.TypeAt(1000, c.console);
+    SetKeyboard(&keyboard);
+    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "");
+    EXPECT_TRUE(g_run.CallerHungUp);
+    EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
+    EXPECT_EQ(FieldText(g_callers.CallerRecord, field::kPhone), "555-12");
+    EXPECT_EQ(g_callers.PhoneText, "555-12");
+    const std::string log = ReadFile("vortane.log");
+    EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
+    EXPECT_EQ(log.find("counted as a hang-up") != std::string::npos, c.carrier && !c.hang_up_ms) << log;
+    SetKeyboard(nullptr);
+  }
+}
+
+TEST_F(ScreeningTest, UnreadableBadNumberListIsAnIoErrorStop) {
+  std::filesystem::create_directory("number.bad");
+  EXPECT_EQ(ExitCodeOf([] { CheckBadNumber(MakePhoneField("(201)555-0134")); }), 100);
+}
+
+// What vortsim --number reports: the line that matched, and the records of
+// the other users.
+TEST_F(ScreeningTest, TheStepsNoteWhy) {
+  WriteFile("number.bad", "\r\n911\r\n(201)555-####\r\n");
+  EXPECT_TRUE(CheckBadNumber(MakePhoneField("(201)555-0134")));
+  EXPECT_EQ(g_callers.Notes.bad_line, 3);
+  EXPECT_EQ(g_callers.Notes.bad_text, "(201)555-####");
+  EXPECT_FALSE(CheckBadNumber(MakePhoneField("(201)556-0134")));
+  EXPECT_EQ(g_callers.Notes.bad_line, 0);
+  WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3), MakeRecord("JOHN DOE", "(201)555-0134"),
+                            MakeRecord("AL SMITH", "(201)555-0199"), MakeRecord("BO DIAZ", "(201)555-0134")});
+  EXPECT_TRUE(FindOtherUsers(MakePhoneField("(201)555-0134")));
+  ASSERT_EQ(g_callers.Notes.duplicates.size(), 2u);
+  EXPECT_EQ(g_callers.Notes.duplicates[0].name, "JANE ROE");
+  EXPECT_EQ(g_callers.Notes.duplicates[0].record, 0);
+  EXPECT_EQ(g_callers.Notes.duplicates[1].name, "BO DIAZ");
+  EXPECT_EQ(g_callers.Notes.duplicates[1].record, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/caller_state.h"
 #include "callers/long_distance.h"
+#include "config/settings.h"
 #include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -64,11 +65,13 @@ XlatRule SplitRule(std::string_view line) {
 }
 
 // Whether the rule on `line` applies to the long-distance form `form`: its
-// prefix (the first word) begins the form. A blank line has an empty prefix,
-// which begins every form.
+// prefix (the first word) begins the form. A line that is empty or only
+// blanks is no rule: a stray one at the end of the file would otherwise apply
+// to every number and make it local.
 bool RuleApplies(std::string_view line, std::string_view form) {
   size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;  // a blank line has an empty prefix
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i == line.size()) return false;
   // The prefix runs to the next blank; compared as it is read, a rule for
   // another number is left at its first differing character.
   for (size_t k = 0; i < line.size() && line[i] != ' '; ++i, ++k) {
@@ -95,6 +98,14 @@ std::string ReplaceFirst(const std::string& text, const std::string& from, const
   return (parts.before + to + parts.after).substr(0, kMaxTextLength);
 }
 
+// (AAA)EEE-NNNN: 13 characters with the parentheses and the dash in place, the
+// shape the number repair takes as well formed.
+bool InStoredShape(const std::string& t) { return t.size() == 13 && t[0] == '(' && t[4] == ')' && t[8] == '-'; }
+
+// A dial string ends at a NUL (a table read from a binary file), as the line
+// sends it.
+std::string UpToNul(const std::string& s) { return s.substr(0, s.find('\0')); }
+
 }  // namespace
 
 std::string LongDistanceForm(const PhoneField& number) {
@@ -109,64 +120,83 @@ std::string LongDistanceForm(const PhoneField& number) {
   return form;
 }
 
-void TranslateNumber(PhoneField* number) {
-  std::string form = LongDistanceForm(*number);
+std::string TranslateNumber(const PhoneField& number) {
+  ScreeningNotes& notes = g_callers.Notes;
+  notes.table.clear();
+  notes.rule_line = 0;
+  notes.rule_text.clear();
+  std::string form = LongDistanceForm(number);
   DosTextFile f;
-  if (!DosTextOpen(&f, "callxlat.txt")) {
+  if (!DosTextOpenTable(&f, "callxlat.txt")) {
     StatusWrite("...Using old method...");
-    TranslateOldStyle(number);
-    CheckAreaCode(number);
-    return;
+    if (!TranslateOldStyle(number)) return CheckAreaCode(number);
+    // A translated number is dialled as the table wrote it; whether the call
+    // is long distance is decided on the number as it is stored.
+    if (DecideLongDistance(number) && !g_settings.CallLongDistance) return {};
+    return UpToNul(g_callers.PhoneText);
   }
+  notes.table = "CALLXLAT.TXT";
   // When no rule applies the number is dialled in its long-distance form, and
   // so it is a long-distance call.
   std::string dial = form;
   bool long_distance = true;
+  notes.distance = "long distance: no rule applies, so the number is dialled in its long-distance form";
   std::string line;
-  while (!DosTextEof(&f)) {
+  for (int n = 1; !DosTextEof(&f); ++n) {
     DosTextReadLine(&f, &line);
     if (!RuleApplies(line, form)) continue;
     XlatRule rule = SplitRule(line);
     dial.assign(rule.replacement);
     dial.append(form, rule.prefix.size());
     long_distance = rule.marker.starts_with('$');
+    notes.rule_line = n;
+    notes.rule_text = line;
+    notes.distance = long_distance ? "long distance: the rule's marker begins with $"
+                                   : "local: the rule has no $ marker";
     break;
   }
   DosTextClose(&f);
   g_run.IsLongDistance = long_distance;
-  StoreText(number, dial);
+  return UpToNul(dial);
 }
 
-void TranslateOldStyle(PhoneField* number) {
+bool TranslateOldStyle(const PhoneField& number) {
   std::string& phone = g_callers.PhoneText;
-  phone = FieldText(*number);
+  phone = FieldText(number);
   g_run.OldStyleTranslated = false;
   DosTextFile f;
-  if (!DosTextOpen(&f, "translat.txt")) {
+  if (!DosTextOpenTable(&f, "translat.txt")) {
     StatusWrite(kNoOldStyleTable);
-    return;
+    return false;
   }
+  ScreeningNotes& notes = g_callers.Notes;
+  notes.table = "TRANSLAT.TXT";
   std::string line, word1, word2;
-  while (!DosTextEof(&f)) {
+  for (int n = 1; !DosTextEof(&f); ++n) {
     DosTextReadLine(&f, &line);
     if (!SplitPair(line, &word1, &word2)) continue;
     LogWrite(LogStamp() + " " + phone + "  " + word2 + "  " + word1);
     if (word1.empty() || phone.find(word1) == std::string::npos) continue;
     phone = ReplaceFirst(phone, word1, word2);
     StatusWrite("  Translated to " + phone + "\n\r");
-    StoreText(number, phone);
     g_run.OldStyleTranslated = true;
+    notes.rule_line = n;
+    notes.rule_text = line;
     break;
   }
   DosTextClose(&f);
+  return g_run.OldStyleTranslated;
 }
 
 void DeTranslate() {
   g_callers.DeTranslated = false;
   const std::string entry = g_callers.PhoneText;
   LogWrite(LogStamp() + " " + g_run.TaskHex);
+  // A number in the stored shape is not in a dial form: read backwards, a
+  // pair such as "(514)555- 555-" would only damage it.
+  if (InStoredShape(entry)) return;
   DosTextFile f;
-  if (!DosTextOpen(&f, "translat.txt")) {
+  if (!DosTextOpenTable(&f, "translat.txt")) {
     StatusWrite(kNoOldStyleTable);
     return;
   }

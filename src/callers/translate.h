@@ -16,12 +16,14 @@ namespace vortane {
 // positions 4 and 8 of the field: 1-AAA-EEE-NNNN for a canonical number.
 std::string LongDistanceForm(const PhoneField& number);
 
-// Turns the number into its dial form in place and sets IsLongDistance.
-void TranslateNumber(PhoneField* number);
-// The TRANSLAT.TXT step on the number in place; sets PhoneText and
-// OldStyleTranslated.
-void TranslateOldStyle(PhoneField* number);
-// TRANSLAT.TXT backwards on PhoneText; sets DeTranslated.
+// The dial form of the number, whole, and IsLongDistance. Empty when the call
+// is long distance, LD is off and the old method decided (it is refused).
+std::string TranslateNumber(const PhoneField& number);
+// The TRANSLAT.TXT step: PhoneText becomes the number with the first pair that
+// applies, whole. True (and OldStyleTranslated) when a pair applied.
+bool TranslateOldStyle(const PhoneField& number);
+// TRANSLAT.TXT backwards on PhoneText; sets DeTranslated. A number already in
+// the stored shape (AAA)EEE-NNNN is left as it is.
 void DeTranslate();
 
 }  // namespace vortane

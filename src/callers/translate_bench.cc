@@ -78,13 +78,12 @@ void BM_PlainRead(benchmark::State& state) {
 void BM_TranslateNumber(benchmark::State& state) {
   bench::BenchDir dir;
   if (!Setup(state, dir)) return;
-  PhoneField number{};
-  double s = bench::SecondsPerPass(state, [&number] {
-    number = MakePhoneField(kNumber);
-    TranslateNumber(&number);
-    benchmark::DoNotOptimize(number);
+  std::string dial;
+  double s = bench::SecondsPerPass(state, [&dial] {
+    dial = TranslateNumber(MakePhoneField(kNumber));
+    benchmark::DoNotOptimize(dial);
   });
-  if (FieldText(number) != kDial || g_run.IsLongDistance) {
+  if (dial != kDial || g_run.IsLongDistance) {
     state.SkipWithError("the last rule was not the one applied");
     return;
   }

@@ -1,10 +1,10 @@
 // Fuzzing the dial-number translation: CALLXLAT.TXT, TRANSLAT.TXT and
 // CALL_LD.LST from the input, a number field of any 15 bytes, then
 // TranslateNumber (the prefix rules, or without them the old method and the
-// area-code decision, with SORRY.MSG to the caller or to the screen), and
-// DeTranslate on a number text from the input. The number field is always text
-// then NULs, a refused number is empty, the prefix rules and the backward
-// reading agree with plain readings of them, and nothing ends the run.
+// area-code decision), and DeTranslate on a number text from the input. The
+// dial string is text without NULs, a refused number is empty and nothing
+// reaches the line, the prefix rules and the backward reading agree with plain
+// readings of them, and nothing ends the run.
 //
 // Input: a flags byte (bit 0: CALLXLAT.TXT, bit 1: TRANSLAT.TXT, bit 2:
 // CALL_LD.LST, bit 3: LD on, bit 4: the caller on line, bit 5: home area "201"
@@ -64,7 +64,8 @@ void ReferenceXlat(const std::vector<std::string>& lines, const std::string& for
   *ld = true;
   for (const std::string& line : lines) {
     std::vector<std::string> w = Words(line);
-    const std::string prefix = w.empty() ? "" : w[0];
+    if (w.empty()) continue;  // a line of blanks is no rule
+    const std::string prefix = w[0];
     if (form.compare(0, prefix.size(), prefix) != 0) continue;
     *dial = (w.size() > 1 ? w[1] : "") + form.substr(prefix.size());
     // The marker is what follows the second word, blanks trimmed.
@@ -76,6 +77,8 @@ void ReferenceXlat(const std::vector<std::string>& lines, const std::string& for
 // TRANSLAT.TXT read backwards plainly: the first line without "###" that has a
 // blank and whose second word the text holds; that word becomes the first.
 bool ReferenceDeTranslate(const std::vector<std::string>& lines, const std::string& entry, std::string* out) {
+  // A number in the stored shape is left alone.
+  if (entry.size() == 13 && entry[0] == '(' && entry[4] == ')' && entry[8] == '-') return false;
   for (const std::string& line : lines) {
     if (line.find("###") != std::string::npos) continue;
     size_t blank = line.find(' ');
@@ -124,20 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OpenLog();
 
   const std::string form = LongDistanceForm(number);
-  PhoneField dial = number;
-  int code = box.Run([&] { TranslateNumber(&dial); });
+  std::string dial;
+  int code = box.Run([&] { dial = TranslateNumber(number); });
   fuzz::Require(code == -1, "the translation ended the run");
-  fuzz::Require(TextThenNuls(dial), "the dial form is not text then NULs");
+  fuzz::Require(dial.find('\0') == std::string::npos, "the dial string holds a NUL");
+  fuzz::Require(modem.SentText().empty(), "the translation sent something to the line");
   if (flags & 1) {
     std::string want;
     bool ld = false;
     ReferenceXlat(fuzz::TextLines(tables[0]), form, &want, &ld);
-    want = want.substr(0, 15);
-    fuzz::Require(FieldText(dial) == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
+    fuzz::Require(dial == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
     fuzz::Require(g_run.IsLongDistance == ld, "the long-distance marker was misread");
   } else if (g_run.IsLongDistance && !g_settings.CallLongDistance) {
-    fuzz::Require(FieldText(dial).empty(), "a refused number is not empty");
-    fuzz::Require(!modem.carrier(), "the line stayed up after the refusal");
+    fuzz::Require(dial.empty(), "a refused number is not empty");
   }
 
   g_callers = CallerState{};

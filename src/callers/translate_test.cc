@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "core/caller_state.h"
@@ -61,38 +62,42 @@ TEST(TranslateTest, LongDistanceForm) {
 struct RuleCase {
   const char* what;
   const char* callxlat;
-  std::string dial;  // all 15 bytes
+  std::string dial;
   bool long_distance;
+  int rule_line;  // the line that applied, 0 for none
 };
 
 TEST(TranslateTest, CallXlatRules) {
   const RuleCase cases[] = {
-      {"home area dropped", "1-201-\r\n", "555-0134" + Nuls(7), false},
-      {"prefix replaced", "1-201-555- 9,555-\r\n", "9,555-0134" + Nuls(5), false},
-      {"every number long distance", "1- 1- $\r\n", "1-201-555-0134" + Nuls(1), true},
-      {"first rule that applies wins", "1-415- 9,415- $\r\n1-201-\r\n1- 1- $\r\n", "555-0134" + Nuls(7), false},
-      {"a blank line applies to all and ends the search", "1-415- 415- $\r\n\r\n1-201-\r\n",
-       "1-201-555-0134" + Nuls(1), false},
-      {"blanks around and between fields", "   1-201-555-    9,555-    $ area 555  \r\n", "9,555-0134" + Nuls(5),
-       true},
-      {"marker must begin with $", "1-201- 9, LD$\r\n", "9,555-0134" + Nuls(5), false},
-      {"a last line without CR", "1-201-", "555-0134" + Nuls(7), false},
-      {"longer than the field keeps 15", "1- 9,,,1-\r\n", "9,,,1-201-555-0", false},
+      {"home area dropped", "1-201-\r\n", "555-0134", false, 1},
+      {"prefix replaced", "1-201-555- 9,555-\r\n", "9,555-0134", false, 1},
+      {"every number long distance", "1- 1- $\r\n", "1-201-555-0134", true, 1},
+      {"first rule that applies wins", "1-415- 9,415- $\r\n1-201-\r\n1- 1- $\r\n", "555-0134", false, 2},
+      // A line that is empty or only blanks is no rule, wherever it stands.
+      {"an empty line is skipped", "1-415- 415- $\r\n\r\n1-201-\r\n", "555-0134", false, 3},
+      {"a line of blanks is skipped", "   \r\n1-201-555- 9,555-\r\n", "9,555-0134", false, 2},
+      {"an empty last line leaves no rule applying", "1-415-\r\n\r\n", "1-201-555-0134", true, 0},
+      {"blanks around and between fields", "   1-201-555-    9,555-    $ area 555  \r\n", "9,555-0134", true, 1},
+      {"marker must begin with $", "1-201- 9, LD$\r\n", "9,555-0134", false, 1},
+      {"a last line without CR", "1-201-", "555-0134", false, 1},
+      // The dial string is dialled whole, however long the replacement makes it.
+      {"an outside-line prefix keeps the whole number", "1- 9,1- $\r\n", "9,1-201-555-0134", true, 1},
+      {"longer than a phone field", "1- 9,,,,,,1-\r\n", "9,,,,,,1-201-555-0134", false, 1},
       // No rule applies: the long-distance form is dialled, and that is a
       // long-distance call whatever the last line's marker says.
-      {"no rule applies", "1-415- 415- $\r\n1-416- 416-\r\n", "1-201-555-0134" + Nuls(1), true},
-      {"empty file", "", "1-201-555-0134" + Nuls(1), true},
-      {"rules after a Ctrl-Z do not count", "1-416-\r\n\x1a" "1-201-\r\n", "1-201-555-0134" + Nuls(1), true},
+      {"no rule applies", "1-415- 415- $\r\n1-416- 416-\r\n", "1-201-555-0134", true, 0},
+      {"empty file", "", "1-201-555-0134", true, 0},
+      {"rules after a Ctrl-Z do not count", "1-416-\r\n\x1a" "1-201-\r\n", "1-201-555-0134", true, 0},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("CallXlat.Txt", c.callxlat);
     g_run.IsLongDistance = !c.long_distance;
-    PhoneField number = MakePhoneField("(201)555-0134");
-    TranslateNumber(&number);
-    EXPECT_EQ(FieldBytes(number), c.dial);
+    EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), c.dial);
     EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
+    EXPECT_EQ(g_callers.Notes.table, "CALLXLAT.TXT");
+    EXPECT_EQ(g_callers.Notes.rule_line, c.rule_line);
     // The rules need no old method and write nothing.
     EXPECT_EQ(StatusText(), "");
     EXPECT_EQ(ReadFile("vortane.log"), "");
@@ -101,9 +106,7 @@ TEST(TranslateTest, CallXlatRules) {
 
 TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   Env env;
-  PhoneField number = MakePhoneField("(201)555-0134");
-  TranslateNumber(&number);
-  EXPECT_EQ(FieldBytes(number), "555-0134" + Nuls(7));
+  EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), "555-0134");
   EXPECT_FALSE(g_run.IsLongDistance);
   EXPECT_FALSE(g_run.OldStyleTranslated);
   EXPECT_EQ(g_callers.PhoneText, "(201)555-0134");
@@ -113,18 +116,42 @@ TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   EXPECT_TRUE(env.Trace().starts_with("areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\n"));
 }
 
-TEST(TranslateTest, OldMethodTranslatesThenDecides) {
-  Env env;
-  g_settings.CallLongDistance = true;
-  WriteFile("translat.txt", "(201) 9,\r\n");
-  PhoneField number = MakePhoneField("(201)555-0134");
-  TranslateNumber(&number);
-  EXPECT_TRUE(g_run.OldStyleTranslated);
-  EXPECT_EQ(g_callers.PhoneText, "9,555-0134");
-  // "9," is no area code of the home area.
-  EXPECT_TRUE(g_run.IsLongDistance);
-  EXPECT_EQ(FieldBytes(number), "1-9,555-0134" + Nuls(3));
-  EXPECT_EQ(StatusText(), "...Using old method...  Translated to 9,555-0134|");
+// With the old method a pair that applied gives the dial string as it
+// stands; whether the call is long distance is decided on the number as it is
+// stored, by the area code and CALL_LD.LST.
+TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
+  struct {
+    const char* what;
+    const char* translat;
+    const char* call_ld;  // nullptr: none
+    const char* number;
+    bool ld;
+    std::string dial;
+    bool long_distance;
+  } cases[] = {
+      {"home area, written long", "(201) 1-201-\r\n", nullptr, "(201)555-0134", false, "1-201-555-0134", false},
+      {"home area, LD on", "(201) 1-201-\r\n", nullptr, "(201)555-0134", true, "1-201-555-0134", false},
+      {"home area exchange dropped", "(201)555- 555-\r\n", nullptr, "(201)555-0134", false, "555-0134", false},
+      {"outside-line prefix", "(201) 9,\r\n", nullptr, "(201)555-0134", true, "9,555-0134", false},
+      {"other area, LD on", "(415) 1-415-\r\n", nullptr, "(415)555-0134", true, "1-415-555-0134", true},
+      {"other area, LD off: refused", "(415) 1-415-\r\n", nullptr, "(415)555-0134", false, "", true},
+      {"listed exchange, LD on", "(201) 1-\r\n", "555\r\n", "(201)555-0134", true, "1-555-0134", true},
+      {"listed exchange, LD off: refused", "(201) 1-\r\n", "555\r\n", "(201)555-0134", false, "", true},
+      // No pair applied: the area code and the list give the dial form.
+      {"no pair applied", "(415) 1-415-\r\n", nullptr, "(201)555-0134", false, "555-0134", false},
+      {"no pair applied, other area", "(416) 1-416-\r\n", nullptr, "(415)555-0134", true, "1-(415)555-0134",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    g_settings.CallLongDistance = c.ld;
+    WriteFile("translat.txt", c.translat);
+    if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
+    EXPECT_EQ(TranslateNumber(MakePhoneField(c.number)), c.dial);
+    EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
+    EXPECT_EQ(g_callers.Notes.table, "TRANSLAT.TXT");
+  }
 }
 
 TEST(TranslateTest, OldStyleTranslation) {
@@ -132,29 +159,28 @@ TEST(TranslateTest, OldStyleTranslation) {
     const char* what;
     const char* translat;
     const char* number;
-    std::string field;  // all 15 bytes
     const char* phone_text;
     bool translated;
     Lines log;
   } cases[] = {
-      {"pair applied", "(201) 1-201-\r\n", "(201)555-0134", "1-201-555-0134" + Nuls(1), "1-201-555-0134", true,
+      {"pair applied", "(201) 1-201-\r\n", "(201)555-0134", "1-201-555-0134", true,
        {" (201)555-0134  1-201-  (201)"}},
       {"stops at the first pair applied", "(415) 9,\r\n(201) 1-201-\r\n555 666\r\n", "(201)555-0134",
-       "1-201-555-0134" + Nuls(1), "1-201-555-0134", true,
+       "1-201-555-0134", true,
        {" (201)555-0134  9,  (415)", " (201)555-0134  1-201-  (201)"}},
-      {"first occurrence only", "555 666\r\n", "(555)555-0134", "(666)555-0134" + Nuls(2), "(666)555-0134", true,
+      {"first occurrence only", "555 666\r\n", "(555)555-0134", "(666)555-0134", true,
        {" (555)555-0134  666  555"}},
       {"a line beginning with a blank never applies", " (201) 1-201-\r\n", "(201)555-0134",
-       "(201)555-0134" + Nuls(2), "(201)555-0134", false, {" (201)555-0134  (201)  "}},
-      {"a line without a blank is no pair", "(201)\r\n", "(201)555-0134", "(201)555-0134" + Nuls(2),
+       "(201)555-0134", false, {" (201)555-0134  (201)  "}},
+      {"a line without a blank is no pair", "(201)\r\n", "(201)555-0134",
        "(201)555-0134", false, {}},
-      {"word 2 empty replaces by nothing", "(201) \r\n", "(201)555-0134", "555-0134" + Nuls(7), "555-0134", true,
+      {"word 2 empty replaces by nothing", "(201) \r\n", "(201)555-0134", "555-0134", true,
        {" (201)555-0134    (201)"}},
       {"anything after word 2 is ignored", "(201)   1-201-  extra words\r\n", "(201)555-0134",
-       "1-201-555-0134" + Nuls(1), "1-201-555-0134", true, {" (201)555-0134  1-201-  (201)"}},
-      {"### lines are read forwards", "(201) 1-201- ###\r\n", "(201)555-0134", "1-201-555-0134" + Nuls(1),
        "1-201-555-0134", true, {" (201)555-0134  1-201-  (201)"}},
-      {"longer than the field keeps 15", "(201) 9,,,,1-201-\r\n", "(201)555-0134", "9,,,,1-201-555-",
+      {"### lines are read forwards", "(201) 1-201- ###\r\n", "(201)555-0134",
+       "1-201-555-0134", true, {" (201)555-0134  1-201-  (201)"}},
+      {"longer than a phone field is kept whole", "(201) 9,,,,1-201-\r\n", "(201)555-0134",
        "9,,,,1-201-555-0134", true, {" (201)555-0134  9,,,,1-201-  (201)"}},
   };
   for (const auto& c : cases) {
@@ -162,9 +188,7 @@ TEST(TranslateTest, OldStyleTranslation) {
     Env env;
     WriteFile("TRANSLAT.TXT", c.translat);
     g_run.OldStyleTranslated = !c.translated;
-    PhoneField number = MakePhoneField(c.number);
-    TranslateOldStyle(&number);
-    EXPECT_EQ(FieldBytes(number), c.field);
+    EXPECT_EQ(TranslateOldStyle(MakePhoneField(c.number)), c.translated);
     EXPECT_EQ(g_callers.PhoneText, c.phone_text);
     EXPECT_EQ(g_run.OldStyleTranslated, c.translated);
     EXPECT_EQ(Env::LogMessages(), c.log);
@@ -183,8 +207,13 @@ TEST(TranslateTest, DeTranslation) {
   } cases[] = {
       {"dial form back to the stored shape", "(201) 1-201-\r\n", "1-201-555-0134", "(201)555-0134", true,
        {" 1-201-555-0134  (201)  1-201-", " 1-201-555-0134 De-Translated to (201)555-0134."}},
-      {"a canonical number is not spared", "X 555\r\n", "(201)555-0134", "(201)X-0134", true,
-       {" (201)555-0134  X  555", " (201)555-0134 De-Translated to (201)X-0134."}},
+      // A number in the stored shape is never read backwards: the table is
+      // not even opened.
+      {"a canonical number is left alone", "(514)555- 555-\r\n", "(514)555-0134", "(514)555-0134", false, {}},
+      {"whatever its other characters", "X 555\r\n", "(201)555-01X4", "(201)555-01X4", false, {}},
+      {"a near miss is still read", "(201) 1-201-\r\n(514) 514\r\n", "(514)555-01345", "((514))555-01345", true,
+       {" (514)555-01345  (201)  1-201-", " (514)555-01345  (514)  514",
+        " (514)555-01345 De-Translated to ((514))555-01345."}},
       {"### lines are skipped", "(201) 1-201- ###\r\n(###) 1-###-\r\n", "1-201-555-0134", "1-201-555-0134",
        false, {}},
       {"one word never applies", "1-201- \r\n1-201-\r\n", "1-201-555-0134", "1-201-555-0134", false,
@@ -232,10 +261,24 @@ TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n 1- $\r\n";
   WriteFile("callxlat.txt", junk);
-  PhoneField number = MakePhoneField("(201)555-0134");
-  TranslateNumber(&number);
-  EXPECT_EQ(FieldBytes(number), "1-201-555-0134" + Nuls(1));
+  EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), "1-201-555-0134");
   EXPECT_TRUE(g_run.IsLongDistance);
+}
+
+// A table that is there but cannot be read is a fault of the set-up: the run
+// stops with the I/O error code before anything is dialled, instead of going
+// on as if the table were missing.
+TEST(TranslateTest, UnreadableTablesAreAnIoErrorStop) {
+  for (const char* table : {"callxlat.txt", "translat.txt"}) {
+    SCOPED_TRACE(table);
+    Env env;
+    std::filesystem::create_directory(table);
+    EXPECT_EQ(testenv::ExitCodeOf([] { TranslateNumber(MakePhoneField("(201)555-0134")); }), 100);
+  }
+  Env env;
+  std::filesystem::create_directory("translat.txt");
+  g_callers.PhoneText = "1-201-555-0134";
+  EXPECT_EQ(testenv::ExitCodeOf([] { DeTranslate(); }), 100);
 }
 
 }  // namespace

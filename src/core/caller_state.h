@@ -8,10 +8,36 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/user_record.h"
 
 namespace vortane {
+
+// Why the screening steps decided as they did: which line of which table
+// matched, which users have the number, why the call is long distance or
+// local. The steps fill it as they go; the run itself never reads it, and
+// `vortsim --number` prints it.
+struct ScreeningNotes {
+  // NUMBER.BAD: the line that matched (counted from 1; 0 when none did).
+  int bad_line = 0;
+  std::string bad_text;
+  // The other users with the number: their names and record numbers (the
+  // first record of the user file is record 0).
+  struct User {
+    std::string name;
+    long record = 0;
+  };
+  std::vector<User> duplicates;
+  // The translation: the table that was read ("CALLXLAT.TXT" or
+  // "TRANSLAT.TXT"; empty when there was none), the line that applied
+  // (counted from 1; 0 when none did) and its text.
+  std::string table;
+  int rule_line = 0;
+  std::string rule_text;
+  // Why the call is long distance or local.
+  std::string distance;
+};
 
 struct CallerState {
   // The caller's record, from the first record of the last-caller file.
@@ -34,6 +60,8 @@ struct CallerState {
   // program reports what the run changed against it.
   UserRecord LoadedRecord{};
   bool Loaded = false;
+
+  ScreeningNotes Notes;
 };
 
 extern CallerState g_callers;

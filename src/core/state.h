@@ -4,7 +4,6 @@
 // read; tests create it afresh.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -30,8 +29,9 @@ struct RunState {
   bool IsLongDistance = false;
   bool OldStyleTranslated = false;
 
-  // The number the dial-back dials: 15 characters, the text followed by NULs.
-  std::array<char, 15> DialNumber{};
+  // The dial string the dial-back sends after the DIAL command, whole (the
+  // translation tables may make it longer than a phone field).
+  std::string DialNumber;
 };
 
 extern RunState g_run;

@@ -91,18 +91,29 @@ void ResetLine() {
 
 }  // namespace
 
+std::string NotDialledBecause(const std::string& dial) {
+  // Dialling nothing would only take the line off hook; a dial string cut to
+  // fit would call somebody else.
+  if (dial.empty()) return "No number to dial, no call-back made.";
+  if (dial.size() > kMaxDialLength) {
+    return "Dial string of " + std::to_string(dial.size()) + " characters, more than " +
+           std::to_string(kMaxDialLength) + ", no call-back made.";
+  }
+  return {};
+}
+
 void DialBack() {
   g_dial.BusyCount = 0;
   g_dial.ResponseLine.clear();
   g_dial.CountdownShown = -1;
 
-  // Dialling nothing would only take the line off hook.
-  if (g_run.DialNumber[0] == '\0') {
-    StatusWrite("No number to dial, no call-back made.\n\r");
-    LogWrite(LogStamp() + " No number to dial, no call-back made.");
+  const std::string& number = g_run.DialNumber;
+  const std::string why = NotDialledBecause(number);
+  if (!why.empty()) {
+    StatusWrite(why + "\n\r");
+    LogWrite(LogStamp() + " " + why);
     return;
   }
-  const std::string number(g_run.DialNumber.data(), FieldLength(g_run.DialNumber.data()));
 
   do {
     ++g_dial.AttemptCount;

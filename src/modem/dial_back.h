@@ -23,9 +23,17 @@ struct DialBackState {
 
 extern DialBackState g_dial;
 
+// The longest dial string that is dialled: with the DIAL string in front it
+// still fits the command line of the modems Vortane is used with.
+constexpr size_t kMaxDialLength = 40;
+
+// Why `dial` is not dialled at all (empty, or longer than kMaxDialLength), as
+// the log says it; empty when it is dialled.
+std::string NotDialledBecause(const std::string& dial);
+
 // Dials DialNumber (run state) until a carrier comes or the attempts are used
-// up. The caller asks the carrier afterwards. An empty DialNumber is not dialled
-// at all: a status and a log line say so.
+// up. The caller asks the carrier afterwards. A DialNumber that is empty or too
+// long is not dialled at all: a status and a log line say so.
 void DialBack();
 
 }  // namespace vortane

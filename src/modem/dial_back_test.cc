@@ -32,7 +32,7 @@ struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
     g_dial = DialBackState{};
     OpenLog();
-    g_run.DialNumber = MakePhoneField("555-1234");
+    g_run.DialNumber = "555-1234";
   }
   SimModem& modem() { return env.modem(); }
   VirtualClock& clock() { return env.clock(); }
@@ -239,21 +239,37 @@ TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   EXPECT_EQ(g_screen.status_x, 1);  // each value ends with a CR
 }
 
-TEST(DialBackTest, WholeFieldNumberAndOwnDialString) {
+// The dial string is dialled whole, up to 40 characters: an outside-line
+// prefix and the long-distance form together are longer than a phone field.
+TEST(DialBackTest, LongDialStringsAndOwnDialString) {
+  for (const std::string& number : {std::string("1-(514)555-1234"), std::string("9,1-514-555-1234"), std::string(36, ',') + "1234"}) {
+    SCOPED_TRACE(number);
+    Scene s;
+    g_settings.RetryCount = 1;
+    g_settings.DialString = "ATDP";
+    g_run.DialNumber = number;
+    s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
+    DialBack();
+    EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP" + number}));
+    EXPECT_NE(s.env.Trace().find("\r\n" + number + "\r\n"), std::string::npos);
+    EXPECT_EQ(StatusRow(1), "Dialing " + number);
+  }
+}
+
+// One character more is refused whole, never cut to fit.
+TEST(DialBackTest, TooLongDialStringIsNotDialled) {
   Scene s;
-  g_settings.RetryCount = 1;
-  g_settings.DialString = "ATDP";
-  g_run.DialNumber = MakePhoneField("1-(514)555-1234");  // 15 characters, no NUL
-  s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
+  g_run.DialNumber = std::string(37, ',') + "1234";
   DialBack();
-  EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP1-(514)555-1234"}));
-  EXPECT_NE(s.env.Trace().find("\r\n1-(514)555-1234\r\n"), std::string::npos);
-  EXPECT_EQ(StatusRow(1), "Dialing 1-(514)555-1234");
+  EXPECT_EQ(s.modem().SentText(), "");
+  EXPECT_EQ(g_dial.AttemptCount, 0);
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{" Dial string of 41 characters, more than 40, no call-back made."}));
 }
 
 TEST(DialBackTest, EmptyNumberIsNotDialled) {
   Scene s;
-  g_run.DialNumber = PhoneField{};
+  g_run.DialNumber.clear();
   DialBack();
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(s.modem().dtr_drops(), 0);

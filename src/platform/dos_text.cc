@@ -73,6 +73,13 @@ bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err) {
   return true;
 }
 
+bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name) {
+  int err = 0;
+  if (DosTextOpen(f, dos_name, &err)) return true;
+  if (err != ENOENT && err != ENOTDIR) IoErrorStop(f->path, err);
+  return false;
+}
+
 bool DosTextEof(DosTextFile* f) { return Peek(f) < 0; }
 
 void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {

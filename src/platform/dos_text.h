@@ -29,6 +29,11 @@ struct DosTextFile {
 // not exist, cannot be opened or is not a regular file; `*err` gets the
 // system's error number.
 bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err = nullptr);
+// Opens one of the operator's optional tables (NUMBER.BAD, CALLXLAT.TXT, ...).
+// False only when it does not exist. One that exists but cannot be read (no
+// permission, a directory, a FIFO or a device) is a fault of the set-up, not a
+// missing table: the I/O error stop, naming the file and the reason.
+bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name);
 // True when no character is left before the end of the file (or a Ctrl-Z).
 bool DosTextEof(DosTextFile* f);
 // Reads the next line into `*line` (without its line end). At the end of the file

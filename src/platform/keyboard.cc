@@ -9,4 +9,9 @@ Keyboard* g_keyboard = nullptr;
 Keyboard* TheKeyboard() { return g_keyboard; }
 void SetKeyboard(Keyboard* keyboard) { g_keyboard = keyboard; }
 
+bool Keyboard::ReadLineWithin(std::string* line, int /*quiet_ms*/, bool* timed_out) {
+  *timed_out = false;
+  return ReadLine(line);
+}
+
 }  // namespace vortane

@@ -22,6 +22,10 @@ class Keyboard {
   // A descriptor that becomes readable when a key is typed, for the idle wait
   // of a loop that reads keys; -1 when there is none to wait on.
   virtual int WaitFd() { return -1; }
+  // Like ReadLine, but gives up once no key has come for `quiet_ms`: then
+  // `*timed_out` is set, the keys of the unfinished line are dropped, and the
+  // result is false. A keyboard that cannot tell waits as ReadLine does.
+  virtual bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out);
 };
 
 // The process-wide keyboard. Not owned; nullptr means no keyboard at all.

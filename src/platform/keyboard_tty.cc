@@ -4,6 +4,7 @@
 #include "platform/keyboard_tty.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,15 +38,27 @@ void EndBegunKeyboards() {
   for (TtyKeyboard* k : keyboards) k->End();
 }
 
+int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Waits until `fd` can be read without blocking, acting on stop signals
-// meanwhile. False when the descriptor is unusable.
-bool WaitReadable(int fd) {
+// meanwhile. False when the descriptor is unusable, or (with `quiet_ms` not
+// negative) when nothing came for that long: then `*timed_out` is set.
+bool WaitReadable(int fd, int quiet_ms = -1, bool* timed_out = nullptr) {
+  const int64_t start = MonotonicMs();
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     int r = poll(&p, 1, kReadSliceMs);
     if (r > 0) return (p.revents & POLLNVAL) == 0;
     if (r < 0 && errno != EINTR) return false;
     CheckStopSignal();
+    if (quiet_ms >= 0 && MonotonicMs() - start > quiet_ms) {
+      *timed_out = true;
+      return false;
+    }
   }
 }
 
@@ -172,9 +185,9 @@ bool TtyKeyboard::ReadByteBlocking(uint8_t* ch) {
       *ch = TakePending();
       return true;
     }
-    if (at_end_) return false;
-    if (!WaitReadable(fd_)) {
-      SeenEndOfInput();
+    if (at_end_ || timed_out_) return false;
+    if (!WaitReadable(fd_, quiet_ms_, &timed_out_)) {
+      if (!timed_out_) SeenEndOfInput();
       return false;
     }
     FetchByte(0);
@@ -184,6 +197,19 @@ bool TtyKeyboard::ReadByteBlocking(uint8_t* ch) {
 bool TtyKeyboard::ReadLine(std::string* line) {
   line->clear();
   return terminal_ ? ReadTerminalLine(line) : ReadStreamLine(line);
+}
+
+bool TtyKeyboard::ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out) {
+  quiet_ms_ = quiet_ms;
+  timed_out_ = false;
+  bool ok = ReadLine(line);
+  quiet_ms_ = -1;
+  *timed_out = timed_out_;
+  if (timed_out_) {
+    line->clear();
+    return false;
+  }
+  return ok;
 }
 
 bool TtyKeyboard::ReadStreamLine(std::string* line) {
@@ -223,8 +249,14 @@ bool TtyKeyboard::ReadTerminalLine(std::string* line) {
   bool ok = true;
   std::string got;
   for (;;) {
-    if (!WaitReadable(fd_)) {
-      SeenEndOfInput();
+    if (!WaitReadable(fd_, quiet_ms_, &timed_out_)) {
+      if (timed_out_) {
+        // On a terminal the keys of a line come when Enter is pressed: the
+        // time runs from the question, and an unfinished line is dropped.
+        tcflush(fd_, TCIFLUSH);
+      } else {
+        SeenEndOfInput();
+      }
       ok = !got.empty();
       break;
     }

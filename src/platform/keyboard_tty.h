@@ -39,6 +39,7 @@ class TtyKeyboard : public Keyboard {
   bool ReadLine(std::string* line) override;
   // The terminal while it is in the key settings and not at its end.
   int WaitFd() override;
+  bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out) override;
 
  private:
   // Reads one byte into the pending bytes if one can be had within `wait_ms`
@@ -59,6 +60,8 @@ class TtyKeyboard : public Keyboard {
   bool begun_ = false;
   bool key_mode_ = false;  // the terminal is in the key settings
   bool at_end_ = false;
+  int quiet_ms_ = -1;       // the limit of the line being read, -1 for none
+  bool timed_out_ = false;  // that limit ran out
   termios saved_{};
   termios keys_{};
   std::string pending_;  // bytes read from the input and not yet handed out

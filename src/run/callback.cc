@@ -44,6 +44,15 @@ std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone
   ExitProgram(kExitWrongPassword);
 }
 
+// A long-distance caller who is not called back is told so, whichever table
+// decided: a clear screen, SORRY.MSG and the ENTER pause, then the line is cut.
+void TellWhyNotCalledBack() {
+  if (!FossilCarrier()) return;
+  FossilSendChar('\f');
+  SendLongDistanceText();
+  PressEnter();
+}
+
 // The modem set-up before dialling: the INIT string, then the carrier wait.
 void InitialiseModem() {
   SendToCaller(g_settings.InitString + "\r\n");
@@ -83,12 +92,19 @@ void CallbackSequence() {
     HangUp();
     ExitProgram(kExitDuplicate);
   }
-  g_run.DialNumber = ReCheckNumber(PhoneOf(c.ReferenceRecord));
+  // The second check starts from the number the first one settled on (the
+  // completed one, written back), so a number typed right is not asked for
+  // again. After a hang-up in the dialogue nobody is asked or called.
+  if (!g_run.CallerHungUp) g_run.DialNumber = ReCheckNumber(PhoneOf(c.CallerRecord));
 
   // The hang-up.
   if (g_run.CallerHungUp) StatusWrite("User hung-up!!! Bad boy!\n\r");
-  const bool refused = g_run.IsLongDistance && !g_settings.CallLongDistance;
-  if (!refused) SendToCaller("Get ready, we will call you back in a few secs...\n\r");
+  const bool refused = !g_run.CallerHungUp && g_run.IsLongDistance && !g_settings.CallLongDistance;
+  if (refused) {
+    TellWhyNotCalledBack();
+  } else {
+    SendToCaller("Get ready, we will call you back in a few secs...\n\r");
+  }
   TheClock().Delay(1000);
   while (FossilCarrier()) HangUp();
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(g_run.IsLongDistance) + " LD = " +
@@ -99,7 +115,7 @@ void CallbackSequence() {
   // Modem set-up and dialling.
   TheClock().Delay(1000);
   InitialiseModem();
-  const std::string dial = FieldText(g_run.DialNumber.data(), g_run.DialNumber.size());
+  const std::string& dial = g_run.DialNumber;
   LogWrite(LogStamp() + " Calling back `" + NameOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
   if (g_run.OldStyleTranslated) {
     LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " +

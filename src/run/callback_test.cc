@@ -216,18 +216,62 @@ const Ending kEndings[] = {
        EXPECT_EQ(t.Log().back(), " Failed to Connect!");
        EXPECT_NE(t.modem().SentText().find("Get ready, we will call you back in a few secs..."), std::string::npos);
      }},
+    // A hang-up in the dialogue ends as a hang-up, with code 0, whatever the
+    // number: nobody is asked a second time (the local console would give an
+    // empty line) and nothing is dialled.
     {"HungUpInTheNumberDialogueLongDistanceOff",
      [](CallbackTest& t) {
        t.Stored("555-01");
        t.modem().When("phone number: ", SimMatch::kEndsWith, 500, "20155");
        t.modem().HangUpAt(30000);
      },
-     5,
+     0,
      [](CallbackTest& t) {
-       EXPECT_EQ(t.modem().SentText().find("Get ready"), std::string::npos);
-       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at 555-01, no L.D. !");
-       // The second check asked the local console, which had no line to give.
-       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "");
+       EXPECT_TRUE(t.modem().dial_commands().empty());
+       EXPECT_EQ(t.Log().back(), " Failed to Connect!");
+       const std::string log = ReadFile("vortane.log");
+       EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
+       EXPECT_EQ(log.find("no L.D."), std::string::npos);
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "20155");
+     }},
+    {"HungUpBeforeTypingAnything",
+     [](CallbackTest& t) {
+       t.Stored("555-12");
+       t.modem().HangUpAt(30000);
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().dial_commands().empty());
+       EXPECT_EQ(ReadRecord("lastuser.bbs"), t.caller_) << "the record keeps its number";
+     }},
+    {"SilentCallerInTheNumberDialogue",
+     [](CallbackTest& t) { t.Stored("555-12"); },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().dial_commands().empty());
+       EXPECT_FALSE(t.modem().carrier()) << "the line is dropped";
+       EXPECT_LT(t.env_.clock().ElapsedMs(), 5 * 60 * 1000);
+       EXPECT_NE(ReadFile("vortane.log").find(" No keystroke for 3 minutes in the number dialogue: counted as a "
+                                              "hang-up."),
+                 std::string::npos);
+       EXPECT_NE(t.Status().find("User hung-up!!! Bad boy!"), std::string::npos);
+       EXPECT_EQ(ReadRecord("lastuser.bbs"), t.caller_);
+     }},
+    // A number typed right in the dialogue is taken: not asked for again, and
+    // the second check dials it.
+    {"NumberTypedRightIsNotAskedAgain",
+     [](CallbackTest& t) {
+       t.Stored("555-12");
+       t.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0177\r\n", SimFire::kEveryTime);
+       t.Answers();
+     },
+     6,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.modem().dial_commands(), std::vector<std::string>{"ATDT555-0177"});
+       const std::string log = ReadFile("vortane.log");
+       EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
+       EXPECT_EQ(log.find("Incomplete number -=> (201)555-0177"), std::string::npos);
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0177");
      }},
     {"BadNumber", [](CallbackTest&) {
        WriteFile("number.bad", "555-01\r\n");
@@ -266,6 +310,8 @@ const Ending kEndings[] = {
        EXPECT_NE(t.Status().find("Long Distance number or area code not specified."), std::string::npos);
        EXPECT_EQ(ScreenRow(22), ScreenRow(24)) << "the status window is cleared";
      }},
+    // Whichever table decided, the refused caller hears why, once: a form
+    // feed, SORRY.MSG and the ENTER pause, then the line is cut.
     {"LongDistanceByExchangeList",
      [](CallbackTest&) {
        unlink("callxlat.txt");
@@ -274,8 +320,17 @@ const Ending kEndings[] = {
      5,
      [](CallbackTest& t) {
        EXPECT_TRUE(t.modem().far_end_heard().ends_with(
-           "Please wait!\n\rNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
+           "Please wait!\n\r\fNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
        EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (201)555-0134, no L.D. !");
+     }},
+    {"LongDistanceByRule",
+     [](CallbackTest& t) { t.Stored("(415)555-0134"); },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with(
+           "Please wait!\n\r\fNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
+       EXPECT_FALSE(t.modem().carrier());
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (415)555-0134, no L.D. !");
      }},
     {"ThreeWrongPasswords",
      [](CallbackTest& t) {

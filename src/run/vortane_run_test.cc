@@ -232,8 +232,7 @@ const std::string kGetReady = "Get ready, we will call you back in a few secs...
 const std::string kAskNumber =
     "It seems that your phone number was not complete, or in the wrong format.\n\r"
     "Make sure that you use this format, (###)###-####  using the parentheses\n\r" +
-    std::string(36, ' ') + "^   ^   ^\n\rwhere needed. Please Re-enter your phone number: \n\rThanks!\n\r"
-    "\n\rRe-Checking for dups...Please wait!\n\r";
+    std::string(36, ' ') + "^   ^   ^\n\rwhere needed. Please Re-enter your phone number: \n\rThanks!\n\r";
 const std::string kRefusedLd = " Not calling `JOHN DOE' at (201)555-0134, no L.D. !";
 
 const NoCarrierPath kNoCarrierPaths[] = {
@@ -242,21 +241,19 @@ const NoCarrierPath kNoCarrierPaths[] = {
      {kBanner, " ", " Calling back `JOHN DOE' at (201)555-0134.", " Telephone number being dialed is 555-0134.",
       " Retry #1", " Failed to Connect!"}},
     // Nobody types the number again (the local console reads an empty line):
-    // the caller has hung up, and is not called back.
-    {"HungUpInTheNumberDialogue", "LD\r\n", "555-01", "xlat", 0,
-     kChecking + kAskNumber + kAskNumber + kGetReady + "ATH1M0\n\r",
-     {kBanner, " ", " Incomplete number -=> 555-01.", " Complete number ? -=> .", " ", " Incomplete number -=> .",
-      " Complete number ? -=> .", " ", " Failed to Connect!"}},
+    // the caller has hung up, is asked once, keeps the stored number, and is
+    // not called back.
+    {"HungUpInTheNumberDialogue", "LD\r\n", "555-01", "xlat", 0, kChecking + kAskNumber + kGetReady + "ATH1M0\n\r",
+     {kBanner, " ", " Incomplete number -=> 555-01.", " Complete number ? -=> .", " Failed to Connect!"}},
     {"BadNumber", "", "(201)555-0134", "bad", 3, kChecking,
      {kBanner, " ", " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !"}},
     {"Duplicate", "", "(201)555-0134", "dup", 4,
      kChecking + "This phone number is already in use by another user...\n\r",
      {kBanner, " ", " Not calling back `JOHN DOE' at (201)555-0134.",
       " `JOHN DOE' has same phone number as `JANE ROE'."}},
-    {"LongDistanceByAreaCode", "AREA 415\r\n", "(201)555-0134", "", 5, kChecking + "\fATH0\r\fATH0\r",
-     {kBanner, " ", kRefusedLd}},
-    {"LongDistanceByExchangeList", "", "(201)555-0134", "ld-list", 5, kChecking + "ATH0\rATH0\r",
-     {kBanner, " ", kRefusedLd}},
+    // Nobody is on line to be told why, so nothing more goes out.
+    {"LongDistanceByAreaCode", "AREA 415\r\n", "(201)555-0134", "", 5, kChecking, {kBanner, " ", kRefusedLd}},
+    {"LongDistanceByExchangeList", "", "(201)555-0134", "ld-list", 5, kChecking, {kBanner, " ", kRefusedLd}},
     {"NoLastCaller", "INFO nobody.bbs\r\n", "(201)555-0134", "", 1, "",
      {kBanner, " `Nobody.Bbs' not found! Aborting..."}},
 };

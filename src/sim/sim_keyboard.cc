@@ -25,10 +25,25 @@ uint8_t SimKeyboard::ReadKey() {
 }
 
 bool SimKeyboard::ReadLine(std::string* line) {
+  bool timed_out = false;
+  return ReadLineWithin(line, -1, &timed_out);
+}
+
+bool SimKeyboard::ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out) {
+  *timed_out = false;
   auto is_end = [](uint8_t c) { return c == '\r' || c == '\n'; };
   auto end = std::find_if(queue_.begin(), queue_.end(), is_end);
+  int64_t last_key = clock_.ElapsedMs();
   while (end == queue_.end() && !scheduled_.empty()) {
-    clock_.AdvanceTo(*scheduled_.begin());
+    const int64_t next = *scheduled_.begin();
+    if (quiet_ms >= 0 && next - last_key > quiet_ms) {
+      clock_.AdvanceTo(last_key + quiet_ms);
+      queue_.clear();
+      *timed_out = true;
+      return false;
+    }
+    clock_.AdvanceTo(next);
+    last_key = std::max(last_key, next);
     end = std::find_if(queue_.begin(), queue_.end(), is_end);
   }
   if (end == queue_.end() && queue_.empty()) return false;

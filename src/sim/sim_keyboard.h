@@ -36,6 +36,8 @@ class SimKeyboard : public Keyboard {
   uint8_t ReadKey() override;
   // The text up to the next CR or LF, without it (CR LF counts as one line end).
   bool ReadLine(std::string* line) override;
+  // The same, with the clock moved on by `quiet_ms` at most between keys.
+  bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out) override;
 
  private:
   VirtualClock& clock_;

@@ -20,6 +20,7 @@
 #include "platform/serial_port.h"
 #include "core/exit.h"
 #include "run/vortane.h"
+#include "vortsim/number_verdict.h"
 #include "vortsim/run_report.h"
 #include "sim/scenario.h"
 #include "sim/sim_keyboard.h"
@@ -215,6 +216,7 @@ void Finish(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--number") return NumberVerdictMain(argc, argv);
   Options opt;
   int early = ParseCommandLine(argc, argv, &opt);
   if (early >= 0) return early;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -254,6 +255,73 @@ TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
                         " Failed to Connect!", "level: 10 -> 20"});
   ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\n\r", kAskName, "\f\n\r\n\rThank you!",
                                         "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
+}
+
+// The mends to the number steps, each as the caller on line would meet it in
+// a copy of the demo folder.
+TEST(VortsimRunTest, SoundNumbers) {
+  const std::string on_line = "carrier\nwhen \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n";
+  struct Case {
+    const char* what;
+    const char* stored;
+    std::map<std::string, std::string> files;  // written ("" removes the file)
+    std::string config;                        // added to vortane.cfg
+    std::string scenario;                      // after the caller on line
+    int exit_code;
+    std::vector<std::string> report;  // in this order in vortsim's report
+    std::string absent;               // nowhere in the report
+  } cases[] = {
+      {"a canonical number is never de-translated", "(514)555-0134",
+       {{"callxlat.txt", ""}, {"translat.txt", "(514)555- 555-\r\n"}}, "", "", 0,
+       {"ATDT555-0134", " Telephone number being dialed is 555-0134."}, "De-Translated"},
+      {"an old-method translation is dialled as written", "(514)555-0134",
+       {{"callxlat.txt", ""}, {"translat.txt", "(514) 1-514-\r\n"}}, "", "", 0,
+       {"ATDT1-514-555-0134", "ATDT1-514-555-0134"}, "no L.D."},
+      {"a stray empty line of CALLXLAT.TXT is no rule", "(415)555-0134", {{"callxlat.txt", "1-514-\r\n\r\n"}}, "",
+       "", 5, {"Exit code 5", " Not calling `MARC TREMBLAY' at (415)555-0134, no L.D. !"}, "ATDT"},
+      {"the dial string is dialled whole", "(415)555-0134", {{"callxlat.txt", "1- 9,1- $\r\n"}}, "LD\r\n", "", 0,
+       {"ATDT9,1-415-555-0134", " Telephone number being dialed is 9,1-415-555-0134."}, ""},
+      {"an empty answer keeps the stored number", "555-12", {}, "", "at 60000 hangup\n", 0,
+       {"Exit code 0"}, "phone:"},
+      {"a silent caller is dropped after 3 minutes", "555-12", {}, "", "", 0,
+       {" No keystroke for 3 minutes in the number dialogue: counted as a hang-up."}, "124"},
+      {"a number typed with CR LF is taken at once", "555-12", {}, "",
+       "when \"phone number: \" after 500 send \"(514)555-0177\\r\\n\"\n", 0,
+       {"ATDT555-0177", "phone: \"555-12\" -> \"(514)555-0177\""}, ""},
+      {"a refusal by CALLXLAT.TXT says why", "(415)555-0134", {{"sorry.msg", "No long distance, sorry.\r\n"}}, "", "",
+       5, {"Exit code 5"}, ""},
+      {"an unreadable NUMBER.BAD stops the run", "(514)555-0134", {{"number.bad", "/"}}, "", "", 100,
+       {"Exit code 100"}, "ATDT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    DemoFolder();
+    std::string record = ReadFile("lastuser.bbs");
+    std::string phone(c.stored);
+    phone.resize(15, '\0');
+    record.replace(93, 15, phone);
+    WriteFile("lastuser.bbs", record);
+    WriteFile("vortane.cfg", ReadFile("vortane.cfg") + c.config);
+    for (const auto& [name, bytes] : c.files) {
+      std::filesystem::remove(name);
+      if (bytes == "/") {
+        std::filesystem::create_directory(name);
+      } else if (!bytes.empty()) {
+        WriteFile(name, bytes);
+      }
+    }
+    WriteFile("caller.scn", on_line + c.scenario);
+    SimRun r = RunVortsim({"--sent", "sent.bin", "caller.scn"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    ExpectInOrder(r.out, c.report);
+    if (!c.absent.empty()) {
+      EXPECT_EQ(r.out.find(c.absent), std::string::npos) << r.out;
+    }
+    if (std::string(c.what) == "a refusal by CALLXLAT.TXT says why") {
+      ExpectInOrder(ReadFile("sent.bin"), {"\fNo long distance, sorry.\n\rPress ENTER to continue...\r", "ATH0\r"});
+    }
+  }
 }
 
 }  // namespace

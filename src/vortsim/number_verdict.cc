@@ -1,0 +1,166 @@
+// The screening steps run on one number, with what they note printed.
+#include "vortsim/number_verdict.h"
+
+#include <unistd.h>
+
+#include "core/caller_state.h"
+#include "callers/phone_number.h"
+#include "callers/screening.h"
+#include "callers/translate.h"
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/screen.h"
+#include "modem/dial_back.h"
+#include "platform/dos_names.h"
+#include "platform/record_io.h"
+#include "run/command_line.h"
+#include "core/exit.h"
+#include "core/state.h"
+
+namespace vortane {
+namespace {
+
+const char* const kPlaceholder = "(NO LAST CALLER)";
+
+// The first record of the last-caller file, read and nothing else; false when
+// there is none.
+bool PeekLastCaller(UserRecord* record) {
+  const std::string path = HostPath(g_settings.InfoFile);
+  int fd = OpenRecordFile(path);
+  if (fd < 0) return false;
+  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, path);
+  CloseRecordFile(fd);
+  return n == kRecordSize;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report) {
+  g_run = RunState{};
+  g_settings = Settings{};
+  g_log = LogState{};  // neither the log nor the trace is opened
+  g_callers = CallerState{};
+  std::vector<const char*> args{"vortane"};
+  for (const std::string& s : switches) args.push_back(s.c_str());
+  ExamineCommandLine(static_cast<int>(args.size()), args.data());
+  g_run.DebugMode = false;
+  ReadSettings();
+
+  std::string& out = *report;
+  CallerState& c = g_callers;
+  UserRecord caller{};
+  if (!PeekLastCaller(&caller)) {
+    caller = UserRecord{};
+    StoreText(&caller, field::kName, kPlaceholder);
+  }
+  const std::string name = FieldText(caller, field::kName);
+  // The run reads the number from the record's 15-character field.
+  const PhoneField as_stored = MakePhoneField(number);
+  out += "Caller: " + name + "\n";
+  out += "Stored number: " + Quoted(FieldText(as_stored)) + "\n";
+
+  // The repair and the backward reading of TRANSLAT.TXT, as at the start of
+  // the run.
+  c.PhoneText = FieldText(as_stored);
+  c.PreviousPhoneText = c.PhoneText;
+  const bool rebuilt = RepairPhoneFormat();
+  DeTranslate();
+  const PhoneField stored = rebuilt || c.DeTranslated ? MakePhoneField(c.PhoneText) : as_stored;
+  const bool complete = NumberIsComplete(stored);
+  if (c.DeTranslated) {
+    out += "Repaired: " + FieldText(stored) + " (read back from its dial form with TRANSLAT.TXT)\n";
+  } else if (rebuilt) {
+    out += "Repaired: " + FieldText(stored) + " (rebuilt from its digits)\n";
+  } else if (complete) {
+    out += "Repaired: not needed, " + FieldText(stored) + " passes as it is\n";
+  } else {
+    out += "Repaired: cannot be repaired; the caller would be asked to type the number again\n";
+  }
+
+  SetPhone(&caller, stored);
+  c.CallerRecord = caller;
+  c.ReferenceRecord = caller;
+  const bool bad = CheckBadNumber(stored);
+  if (bad) {
+    out += "Bad-number list: NUMBER.BAD line " + std::to_string(c.Notes.bad_line) + " matches: " +
+           Quoted(c.Notes.bad_text) + "\n";
+  } else {
+    out += "Bad-number list: not listed\n";
+  }
+  const bool duplicate = !bad && FindOtherUsers(stored);
+  if (bad) {
+    out += "Duplicates: not looked for (the bad number ends the run first)\n";
+  } else if (duplicate) {
+    out += "Duplicates:";
+    for (const ScreeningNotes::User& u : c.Notes.duplicates) {
+      out += " " + Quoted(u.name) + " (record " + std::to_string(u.record) + ")";
+    }
+    out += "\n";
+  } else if (access(HostPath(g_settings.UserFile).c_str(), F_OK) != 0) {
+    out += "Duplicates: not looked for, " + g_settings.UserFile + " not found\n";
+  } else {
+    out += "Duplicates: none in " + g_settings.UserFile + "\n";
+  }
+
+  std::string dial;
+  if (complete) {
+    dial = TranslateNumber(stored);
+    const ScreeningNotes& n = c.Notes;
+    if (n.table.empty()) {
+      out += "Translation: no CALLXLAT.TXT and no TRANSLAT.TXT; the area code decides\n";
+    } else if (n.rule_line == 0) {
+      out += "Translation: " + n.table + ", no line applies\n";
+    } else {
+      out += "Translation: " + n.table + " line " + std::to_string(n.rule_line) + " applies: " +
+             Quoted(n.rule_text) + "\n";
+    }
+    out += "Dial string: " + (dial.empty() ? std::string("(none)") : dial) + "\n";
+    out += "Distance: " + n.distance + (g_settings.CallLongDistance ? " (LD is on)" : " (LD is off)") + "\n";
+  } else {
+    out += "Translation: none until the caller has typed a complete number\n";
+  }
+
+  int code = kExitNormal;
+  std::string outcome;
+  if (bad) {
+    code = kExitBadNumber;
+    outcome = "the number is listed as bad: BADNBR.TXT, hang-up";
+  } else if (duplicate) {
+    code = kExitDuplicate;
+    outcome = "another user has the number: hang-up";
+  } else if (!complete) {
+    outcome = "the caller would be asked for the number; nothing is dialled without an answer";
+  } else if (g_run.IsLongDistance && !g_settings.CallLongDistance) {
+    code = kExitLongDistance;
+    outcome = "long distance and LD is off: SORRY.MSG, hang-up";
+  } else if (std::string why = NotDialledBecause(dial); !why.empty()) {
+    outcome = why;
+  } else {
+    outcome = "calls back: " + g_settings.DialString + dial;
+  }
+  out += "Outcome: exit code " + std::to_string(code) + ", " + outcome + "\n";
+  return code;
+}
+
+int NumberVerdictMain(int argc, char** argv) {
+  if (argc < 3) {
+    const std::string usage = "vortsim: --number needs a NUMBER\nusage: vortsim --number NUMBER [SWITCH...]\n";
+    if (write(STDERR_FILENO, usage.data(), usage.size()) < 0) return 64;
+    return 64;
+  }
+  std::vector<std::string> switches(argv + 3, argv + argc);
+  std::string report;
+  int code = NumberVerdict(argv[2], switches, &report);
+  size_t done = 0;
+  while (done < report.size()) {
+    ssize_t n = write(STDOUT_FILENO, report.data() + done, report.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return code;
+}
+
+}  // namespace vortane

@@ -1,0 +1,25 @@
+// vortsim --number: what a run would do with one stored phone number, step by
+// step (the repair, NUMBER.BAD, the other users, the translation and the
+// distance, the outcome), read from the current folder as a run reads it, with
+// no dialogue, no modem and no clock, and without writing or creating a file.
+// The sysop's way to try NUMBER.BAD, CALLXLAT.TXT, TRANSLAT.TXT and
+// CALL_LD.LST before a caller meets them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vortane {
+
+// The verdict on `number` as the caller's stored number, with `switches` as
+// vortane's command line (/T chooses the last-caller file). `*report` gets the
+// lines to print; the result is the exit code the run would end with: 3, 4 or
+// 5, or 0 when it would call back (or ask the caller for the number). A table
+// that is there but cannot be read ends the process as a run would (100).
+int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report);
+
+// `vortsim --number NUMBER [SWITCH...]`: the verdict on standard output, and
+// its code as the exit code; 64 with a usage line when NUMBER is missing.
+int NumberVerdictMain(int argc, char** argv);
+
+}  // namespace vortane

@@ -1,0 +1,136 @@
+// The verdict on one number against a small folder of tables, and the
+// promise that it writes nothing.
+#include "vortsim/number_verdict.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/record_test_support.h"
+#include "modem/test_state.h"
+
+extern char** environ;
+
+namespace vortane {
+namespace {
+
+using testenv::MakeRecord;
+using testenv::ReadFile;
+using testenv::TestEnv;
+using testenv::WriteFile;
+using testenv::WriteRecords;
+
+// A BBS in area 201 with every table: one bad exchange, one other user, a PBX
+// prefix for the home area and long distance for the rest.
+void SmallFolder(const std::string& extra_config = "") {
+  WriteFile("vortane.cfg", "AREA 201\r\nUSERFILE user.bbs\r\nINFO lastuser.bbs\r\n" + extra_config);
+  WriteFile("number.bad", "\r\n(201)555-6###\r\n911\r\n");
+  WriteFile("callxlat.txt", "1-201-555- 9,555-\r\n1-201-\r\n\r\n1- 9,1- $\r\n");
+  WriteRecords("user.bbs", {MakeRecord("MARC TREMBLAY", "(201)555-0134"), MakeRecord("JANE ROE", "(201)555-0177")});
+  WriteRecords("lastuser.bbs", {MakeRecord("MARC TREMBLAY", "(201)555-0134")});
+}
+
+TEST(NumberVerdictTest, EachStepSaysWhy) {
+  struct Case {
+    const char* number;
+    int code;
+    std::vector<std::string> lines;  // each appears in the report
+  } cases[] = {
+      {"201 555 0134", 0,
+       {"Caller: MARC TREMBLAY\n", "Repaired: (201)555-0134 (rebuilt from its digits)\n",
+        "Bad-number list: not listed\n", "Duplicates: none in USER.BBS\n",
+        "Translation: CALLXLAT.TXT line 1 applies: \"1-201-555- 9,555-\"\n", "Dial string: 9,555-0134\n",
+        "Distance: local: the rule has no $ marker (LD is off)\n", "Outcome: exit code 0, calls back: ATDT9,555-0134\n"}},
+      {"(201)444-1234", 0,
+       {"Repaired: not needed, (201)444-1234 passes as it is\n", "CALLXLAT.TXT line 2 applies: \"1-201-\"\n",
+        "Dial string: 444-1234\n"}},
+      {"(201)555-6543", 3,
+       {"Bad-number list: NUMBER.BAD line 2 matches: \"(201)555-6###\"\n",
+        "Outcome: exit code 3, the number is listed as bad"}},
+      {"201-555-0177", 4, {"Duplicates: \"JANE ROE\" (record 1)\n", "Outcome: exit code 4, another user"}},
+      // The empty line 3 is no rule, so line 4 decides.
+      {"(415)555-0134", 5,
+       {"CALLXLAT.TXT line 4 applies: \"1- 9,1- $\"\n", "Dial string: 9,1-415-555-0134\n",
+        "Distance: long distance: the rule's marker begins with $ (LD is off)\n", "Outcome: exit code 5, long distance"}},
+      {"555-12", 0,
+       {"Repaired: cannot be repaired; the caller would be asked to type the number again\n",
+        "Outcome: exit code 0, the caller would be asked for the number"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    TestEnv env;
+    SmallFolder();
+    std::string report;
+    EXPECT_EQ(NumberVerdict(c.number, {}, &report), c.code);
+    for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  }
+}
+
+TEST(NumberVerdictTest, TheOldMethodAndItsExchangeList) {
+  TestEnv env;
+  SmallFolder("LD\r\n");
+  std::filesystem::remove("callxlat.txt");
+  WriteFile("translat.txt", "(201) 1-201-\r\n");
+  WriteFile("call_ld.lst", "123\r\n556 across the lake\r\n");
+  std::string report;
+  EXPECT_EQ(NumberVerdict("(201)556-0134", {}, &report), 0);
+  for (const char* line : {"Translation: TRANSLAT.TXT line 1 applies: \"(201) 1-201-\"\n",
+                           "Dial string: 1-201-556-0134\n",
+                           "Distance: long distance: exchange 556 of the home area is listed in CALL_LD.LST, line 2 "
+                           "(LD is on)\n"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  }
+  // Without the last-caller record a placeholder name stands in.
+  std::filesystem::remove("lastuser.bbs");
+  report.clear();
+  EXPECT_EQ(NumberVerdict("(201)555-0199", {}, &report), 0);
+  EXPECT_NE(report.find("Caller: (NO LAST CALLER)\n"), std::string::npos) << report;
+}
+
+// Every file of the folder, with its bytes.
+std::map<std::string, std::string> Folder() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    files[e.path().filename().string()] = e.is_regular_file() ? ReadFile(e.path().string()) : "(not a file)";
+  }
+  return files;
+}
+
+int RunVortsim(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  args.insert(args.begin(), VORTSIM_BIN);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, VORTSIM_BIN, &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Not even the log, the trace or a repaired record: the folder is byte for
+// byte as it was, whatever the verdict, with /D and /T too.
+TEST(NumberVerdictTest, VortsimWritesNothingAndExitsWithTheVerdict) {
+  TestEnv env;
+  SmallFolder();
+  WriteRecords("lastus01.bbs", {MakeRecord("MARC TREMBLAY", "201 555 0134")});
+  const auto before = Folder();
+  EXPECT_EQ(RunVortsim({"--number", "201 555 0134", "/D", "/T1"}), 0);
+  EXPECT_EQ(RunVortsim({"--number", "(201)555-6543"}), 3);
+  EXPECT_EQ(RunVortsim({"--number", "(201)555-0177"}), 4);
+  EXPECT_EQ(RunVortsim({"--number", "(415)555-0134"}), 5);
+  EXPECT_EQ(RunVortsim({"--number"}), 64);
+  EXPECT_EQ(Folder(), before);
+}
+
+}  // namespace
+}  // namespace vortane
