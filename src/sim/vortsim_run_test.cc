@@ -256,5 +256,53 @@ TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
                                         "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
 }
 
+// vortsim --example: the folder written, and what it refuses. An option is
+// never taken for the folder's name, and nothing is written then.
+TEST(VortsimRunTest, ExampleCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"--example"}, 64, "vortsim: --example needs the name of a new folder\n"},
+      {{"--example", "--help"}, 64, "vortsim: --example needs the name of a new folder, not --help"},
+      {{"--example=--help"}, 64, "vortsim: --example needs the name of a new folder, not --help"},
+      {{"--example="}, 64, "vortsim: --example needs the name of a new folder\n"},
+      {{"--example", "bbs", "story.scn"}, 64, "vortsim: --example takes nothing after the folder: story.scn\n"},
+      {{"--example", "here"}, 73, "vortsim: here is already there; the example goes into a new folder\n"},
+      {{"--example", "no/such/bbs"}, 73, "vortsim: cannot create no/such/bbs: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    TestEnv env;
+    std::filesystem::create_directory("here");
+    SimRun r = RunVortsim(c.args);
+    std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exit_code, c.exit_code) << shown;
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"here"}) << shown;
+    EXPECT_EQ(testenv::FolderNames("here"), std::set<std::string>{}) << shown;
+  }
+}
+
+TEST(VortsimRunTest, TheExampleFolderRehearsesTheDemoStory) {
+  TestEnv env;
+  SimRun made = RunVortsim({"--example=my bbs"});
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  // It says how to run it, with the folder quoted for the shell and this
+  // vortsim by its full path.
+  EXPECT_NE(made.out.find("    cd 'my bbs' && " + std::filesystem::canonical(VORTSIM_BIN).string() +
+                          " --real-time story.scn\n"),
+            std::string::npos)
+      << made.out;
+  std::filesystem::current_path("my bbs");
+  SimRun r = RunVortsim({"story.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  ExpectInOrder(r.out, {"Exit code 0", " Retry #2, last attempt was BUSY.", " Userfile updated.",
+                        "phone: \"514 555 0134\" -> \"(514)555-0134\"", "keys: 1 -> 1 2 3", "level: 10 -> 20"});
+}
+
 }  // namespace
 }  // namespace vortane
