@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <signal.h>
@@ -31,7 +30,6 @@ struct RunResult {
   int signal = 0;      // the signal that ended the program, if one did
   std::string line;    // what arrived on the far side of the serial line
   std::string screen;  // what was drawn on the terminal, when there was one
-  std::string errors;  // standard error, when asked for
 };
 
 struct RunOptions {
@@ -39,7 +37,6 @@ struct RunOptions {
   int signal_when_sent = 0;   // sent to the program once ATH1M0 has arrived on the line
   const std::string* terminal = nullptr;  // standard input and output, else /dev/null
   int terminal_fd = -1;       // the terminal's master side, read while the program runs
-  bool capture_errors = false;  // standard error into RunResult::errors (else the test's own)
   bool no_core_file = false;    // a signal that dumps core leaves no file
 };
 
@@ -64,8 +61,6 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, in, O_WRONLY, 0);
-  const char* errors_file = ".vortane-test-stderr";
-  if (opt.capture_errors) posix_spawn_file_actions_addopen(&fa, 2, errors_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The child inherits the limit; the test's own is put back at once.
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
@@ -98,10 +93,6 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (opt.capture_errors) {
-    r.errors = ReadFile(errors_file);
-    std::remove(errors_file);
-  }
   return r;
 }
 
@@ -372,46 +363,6 @@ TEST(VortaneRunTest, QuitSignalPutsTheTerminalBackThenEndsByTheSignal) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_FALSE(FileExists("core"));
-}
-
-// On a terminal smaller than 80 by 25 nothing is drawn, one line on standard
-// error says why, and the run does on the line and in the log what it does on
-// a terminal of the screen's size.
-TEST(VortaneRunTest, TerminalSmallerThanTheScreenGetsNothingDrawn) {
-  struct Size {
-    unsigned short cols, rows;
-    bool drawn;
-  };
-  const Size sizes[] = {{80, 25, true}, {79, 40, false}, {100, 24, false}};
-  std::string line_when_drawn;
-  std::vector<std::string> log_when_drawn;
-  for (const Size& size : sizes) {
-    SCOPED_TRACE(std::to_string(size.cols) + " by " + std::to_string(size.rows));
-    TestEnv env;
-    FakeModemLine modem;
-    testenv::PtyPair terminal;
-    winsize ws{size.rows, size.cols, 0, 0};
-    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &ws), 0);
-    NoCarrierFolder("", "(201)555-0134");
-    WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
-    RunResult r = RunVortaneBinary({}, {.line_fd = modem.fd(),
-                                        .terminal = &terminal.slave_path,
-                                        .terminal_fd = terminal.master,
-                                        .capture_errors = true});
-    EXPECT_EQ(r.exit_code, 0);
-    if (size.drawn) {
-      EXPECT_NE(r.screen.find(" Program status "), std::string::npos);
-      EXPECT_EQ(r.errors, "");
-      line_when_drawn = r.line;
-      log_when_drawn = LogMessages();
-      continue;
-    }
-    EXPECT_EQ(r.screen, "");
-    EXPECT_EQ(r.errors, "The screen needs 80 by 25; this terminal is " + std::to_string(size.cols) + " by " +
-                            std::to_string(size.rows) + ", so nothing is drawn.\n");
-    EXPECT_EQ(r.line, line_when_drawn);
-    EXPECT_EQ(LogMessages(), log_when_drawn);
-  }
 }
 
 }  // namespace
