@@ -9,29 +9,31 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME vortane)
 
 set(VORTANE_VERSION 2.01)
 
-# The man pages: scdoc sources in doc/, built to roff in build/doc/.
-find_program(SCDOC scdoc)
-if(NOT SCDOC)
-  message(FATAL_ERROR "scdoc builds the man pages: install it (bash .ci/install-deps)")
-endif()
+# The man pages are written in the man macros (doc/NAME.N); the build only
+# compresses them into build/doc/, the form installed, as Debian wants. The
+# package's changelog is compressed the same way.
 set(VORTANE_MAN_PAGES vortane.8 vortcfg.8 vortsim.1)
-set(VORTANE_MAN_OUTPUTS)
-foreach(page ${VORTANE_MAN_PAGES})
-  set(src ${PROJECT_SOURCE_DIR}/doc/${page}.scd)
-  set(out ${PROJECT_BINARY_DIR}/doc/${page})
-  add_custom_command(OUTPUT ${out} ${out}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
-    COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC} -DIN=${src} -DOUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+set(VORTANE_MAN_SOURCES)
+set(VORTANE_DOC_OUTPUTS)
+foreach(page ${VORTANE_MAN_PAGES} changelog)
+  set(src ${PROJECT_SOURCE_DIR}/doc/${page})
+  set(out ${PROJECT_BINARY_DIR}/doc/${page}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${src} -DOUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
     DEPENDS ${src} ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
-    COMMENT "Building the man page ${page}")
-  list(APPEND VORTANE_MAN_OUTPUTS ${out})
+    COMMENT "Compressing ${page}")
+  list(APPEND VORTANE_DOC_OUTPUTS ${out})
+  if(NOT page STREQUAL changelog)
+    list(APPEND VORTANE_MAN_SOURCES ${src})
+  endif()
 endforeach()
-add_custom_target(man ALL DEPENDS ${VORTANE_MAN_OUTPUTS})
+add_custom_target(man ALL DEPENDS ${VORTANE_DOC_OUTPUTS})
 
 install(TARGETS vortane vortcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/doc/vortane.8.gz ${PROJECT_BINARY_DIR}/doc/vortcfg.8.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # vortsim and its page, once its target exists; decided at the end of the
 # top-level file, wherever the target is added.
@@ -77,7 +79,8 @@ include(CPack)
 # checked in the plain build only, one at a time (both write the component's
 # manifest).
 add_test(NAME ManPages.RenderWithoutWarnings
-         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/man_lint.sh ${VORTANE_MAN_OUTPUTS})
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/man_lint.sh ${VORTANE_MAN_SOURCES})
+set_tests_properties(ManPages.RenderWithoutWarnings PROPERTIES SKIP_RETURN_CODE 77)
 if(NOT VORTANE_SANITIZE)
   add_test(NAME Packaging.InstallIntoDestdirAndUninstall
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
@@ -86,4 +89,5 @@ if(NOT VORTANE_SANITIZE)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${PROJECT_BINARY_DIR} $<TARGET_EXISTS:vortsim>)
   set_tests_properties(Packaging.InstallIntoDestdirAndUninstall Packaging.DebianPackage
                        PROPERTIES RESOURCE_LOCK install_manifest_vortane)
+  set_tests_properties(Packaging.DebianPackage PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -22,6 +22,8 @@ DESTDIR=$root cmake --install "$build" --prefix /usr/local --component vortane >
 want="usr/local/bin/vortane
 usr/local/bin/vortcfg
 usr/local/share/doc/vortane/README.md
+usr/local/share/doc/vortane/changelog.gz
+usr/local/share/doc/vortane/copyright
 usr/local/share/man/man8/vortane.8.gz
 usr/local/share/man/man8/vortcfg.8.gz"
 if [ "$with_vortsim" = 1 ]; then
@@ -38,7 +40,7 @@ for p in vortane vortcfg; do
   [ -x "$root/usr/local/bin/$p" ] || fail "$p is not executable"
   [ "$("$root/usr/local/bin/$p" --version)" = "$p 2.01" ] || fail "$p --version"
 done
-zcat "$root/usr/local/share/man/man8/vortane.8.gz" | grep -q '^\.TH "vortane" "8"' || fail "vortane.8.gz is no man page"
+zcat "$root/usr/local/share/man/man8/vortane.8.gz" | grep -q '^\.TH VORTANE 8 ' || fail "vortane.8.gz is no man page"
 cmp -s "$src/README.md" "$root/usr/local/share/doc/vortane/README.md" || fail "README differs"
 passed=$((passed + 1))
 

@@ -2,9 +2,12 @@
 # The Debian package: built with CPack into a scratch folder, named
 # vortane_2.01_ARCH.deb, with the expected fields, files and library
 # dependencies; installed into a scratch root with dpkg --root and purged again,
-# leaving nothing; and, where apt is at hand, accepted by a simulated
-# `apt install ./vortane_2.01_ARCH.deb` without any other package to fetch.
-# Nothing is installed on the machine itself and nothing is downloaded.
+# leaving nothing; accepted by lintian without an error or a warning; and,
+# where apt is at hand, accepted by a simulated `apt install
+# ./vortane_2.01_ARCH.deb` without any other package to fetch. Nothing is
+# installed on the machine itself and nothing is downloaded. Without dpkg the
+# test is skipped, without lintian its check is left out with a note;
+# VORTANE_REQUIRE_TOOLS=1 (as in CI) makes a missing tool a failure.
 #   package_test.sh BUILD_DIR WITH_VORTSIM(0|1)
 set -euo pipefail
 build=$1
@@ -15,6 +18,11 @@ trap 'rm -rf "$scratch"' EXIT
 passed=0
 
 fail() { echo "FAIL: $*"; echo "$passed passed, 1 failed"; exit 1; }
+missing_tool() {
+  [ "${VORTANE_REQUIRE_TOOLS:-0}" = 1 ] && fail "$1 is not installed (bash .ci/install-deps)"
+  echo "note: $1 is not installed, so its check is left out (bash .ci/install-deps)"
+}
+command -v dpkg-deb >/dev/null || { missing_tool dpkg-deb; exit 77; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
   || { cat "$scratch/cpack.log"; fail "cpack"; }
@@ -36,6 +44,8 @@ passed=$((passed + 1))
 want="./usr/bin/vortane
 ./usr/bin/vortcfg
 ./usr/share/doc/vortane/README.md
+./usr/share/doc/vortane/changelog.gz
+./usr/share/doc/vortane/copyright
 ./usr/share/man/man8/vortane.8.gz
 ./usr/share/man/man8/vortcfg.8.gz"
 if [ "$with_vortsim" = 1 ]; then
@@ -67,6 +77,24 @@ left=$(cd "$root" && find . -path ./var -prune -o \( -type f -o -type l \) -prin
 [ -z "$left" ] || fail "left after the purge: $left"
 dpkg --root="$root" -s vortane >/dev/null 2>&1 && fail "still known after the purge"
 passed=$((passed + 1))
+
+# The licence in the machine-readable copyright format, a changelog, and
+# nothing lintian counts as an error or a warning.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vortane/copyright)
+[ "$(head -1 <<<"$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+  || fail "copyright is not in the machine-readable format"
+grep -qx 'Copyright: 2026 The Vortane developers' <<<"$copyright" || fail "copyright names no holder"
+grep -qx 'License: Expat' <<<"$copyright" || fail "copyright names no MIT (Expat) licence"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vortane/changelog.gz | zcat | head -1 \
+  | grep -q '^vortane (2\.01) ' || fail "the changelog is not of version 2.01"
+passed=$((passed + 1))
+if command -v lintian >/dev/null; then
+  lint=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || { echo "$lint"; fail "lintian"; }
+  grep -E '^(E|W): ' <<<"$lint" && fail "lintian gives errors or warnings"
+  passed=$((passed + 1))
+else
+  missing_tool lintian
+fi
 
 if command -v apt-get >/dev/null; then
   sim=$(cd "$scratch/out" && apt-get -s -o Debug::NoLocking=1 install "./$(basename "$deb")" 2>&1) \

@@ -40,6 +40,7 @@ void WaitForInput(int fd) {
   sigaddset(&stops, SIGINT);
   sigaddset(&stops, SIGTERM);
   sigaddset(&stops, SIGHUP);
+  sigaddset(&stops, SIGQUIT);
   for (;;) {
     sigprocmask(SIG_BLOCK, &stops, &old);
     CheckStopSignal();

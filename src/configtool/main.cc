@@ -30,8 +30,9 @@ void OnStop(int) {
 
 int main(int argc, char** argv) {
   vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage);
-  // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number, the
-  // terminal restored and the old vortane.cfg untouched.
+  // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number,
+  // SIGQUIT by the signal itself (with its core dump); the terminal is
+  // restored and the old vortane.cfg left untouched.
   vortane::InstallStopSignals();
   vortane::SetStopHandler(OnStop);
   vortane::EndProcess(vortane::RunCreator(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO));

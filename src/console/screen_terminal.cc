@@ -1,6 +1,7 @@
 // Drawing the screen model on an ANSI terminal.
 #include "console/screen_terminal.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,10 +57,38 @@ bool ScreenIsBlank() {
   return true;
 }
 
+// A terminal that says it is smaller than the screen would garble it. One
+// that does not tell its size (0 by 0) is drawn on.
+bool TooSmall(int fd, int* cols, int* rows) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  *cols = ws.ws_col;
+  *rows = ws.ws_row;
+  return ws.ws_col < kScreenWidth || ws.ws_row < kScreenHeight;
+}
+
+void WriteStderr(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to say it: the run goes on
+    done += static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
 
 void TerminalAttach(bool force) {
   if (!force && !isatty(STDOUT_FILENO)) return;
+  int cols = 0, rows = 0;
+  if (!force && TooSmall(STDOUT_FILENO, &cols, &rows)) {
+    // Said once, at the start; the run itself goes on as with its output
+    // redirected.
+    WriteStderr("The screen needs 80 by 25; this terminal is " + std::to_string(cols) + " by " + std::to_string(rows) +
+                ", so nothing is drawn.\n");
+    return;
+  }
   g_active = true;
   g_full_redraw = true;
   AddRestoreHook(TerminalRestore);

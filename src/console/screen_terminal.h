@@ -3,13 +3,16 @@
 // ANSI cursor and colour sequences, each byte as its code page 437 glyph in
 // UTF-8, so the frames look like the PC's double-line frames and no byte from a
 // record or the line can ever drive the terminal. Only the cells that changed
-// are drawn. When standard output is not a terminal nothing is written.
+// are drawn. When standard output is not a terminal, or a terminal smaller than
+// the screen's 80 by 25, nothing is written (for a small one, a line on
+// standard error says so).
 #pragma once
 
 namespace vortane {
 
-// Starts mirroring when standard output is a terminal (or always, when `force`
-// is set, for tests that capture the output through a pipe). Registers the
+// Starts mirroring when standard output is a terminal of at least 80 by 25 (or
+// always, when `force` is set, for tests that capture the output through a
+// pipe). Registers the
 // restore hook that puts the terminal's colours and cursor back at the end.
 void TerminalAttach(bool force = false);
 // Draws what changed since the last call.

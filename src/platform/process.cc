@@ -41,15 +41,19 @@ void WriteEndNotes() {
   WriteStderr(text);
 }
 
+void (*g_stop_handler)(int) = nullptr;
+void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
+volatile sig_atomic_t g_pending_signal = 0;
+// The stop signal being acted on that asks for more than an exit code.
+int g_raise_at_end = 0;
+
 void RealTerminate(int code) {
   fflush(nullptr);
+  EndAsStopSignalAsks();
   _exit(code);
 }
 
 void (*g_terminate)(int) = RealTerminate;
-void (*g_stop_handler)(int) = nullptr;
-void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
-volatile sig_atomic_t g_pending_signal = 0;
 
 void OnStopSignal(int signo) { g_pending_signal = signo; }
 
@@ -110,6 +114,7 @@ void InstallStopSignals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
 }
 
 void SetStopHandler(void (*handler)(int signo)) { g_stop_handler = handler; }
@@ -118,8 +123,25 @@ void CheckStopSignal() {
   int signo = g_pending_signal;
   if (signo == 0) return;
   g_pending_signal = 0;
+  if (signo == SIGQUIT) g_raise_at_end = signo;
   if (g_stop_handler) g_stop_handler(signo);
   EndProcess(128 + signo);
+}
+
+void EndAsStopSignalAsks() {
+  int signo = g_raise_at_end;
+  if (signo == 0) return;
+  // The default action this time: the process ends by the signal, with its
+  // core dump where the system keeps them.
+  struct sigaction sa{};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(signo, &sa, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signo);
 }
 
 }  // namespace vortane

@@ -2,9 +2,11 @@
 // (the terminal's settings and colours) registers a restore hook here; the I/O
 // error stop and the exit routine both end through `EndProcess`.
 //
-// The termination signals (SIGINT, SIGTERM, SIGHUP) are turned into a pending
-// stop that the waits of the program act on from the main flow, so the exit
-// routine runs normally and never from inside a signal handler.
+// The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
+// pending stop that the waits of the program act on from the main flow, so the
+// exit routine runs normally and never from inside a signal handler. SIGQUIT
+// (Ctrl-\) takes the same way out, and then ends the process by the signal
+// itself, so it still leaves its core dump.
 #pragma once
 
 #include <string>
@@ -43,12 +45,17 @@ void SetProcessTerminator(void (*terminate)(int code));
 // open. The reporter must not stop again.
 void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void InstallStopSignals();
 // What the program does with a pending stop signal (the exit routine with code
 // 128 + the signal's number). Called by `CheckStopSignal`.
 void SetStopHandler(void (*handler)(int signo));
 // Acts on a pending stop signal, if any. The waits call it.
 void CheckStopSignal();
+// The last step of a process that a stop signal ends: after SIGQUIT it raises
+// the signal again with its default action and does not return; after any
+// other stop, or none, it returns and the process ends with its exit code. The
+// real terminator calls it; a terminator of its own calls it before _exit.
+void EndAsStopSignalAsks();
 
 }  // namespace vortane

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@ struct ChildOptions {
   int output_fd = -1;               // a descriptor to use as standard output
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   bool drop_root = false;           // a child of root runs as nobody
+  bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
 };
 
 inline int64_t WallMs() {
@@ -84,6 +86,10 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  if (opt.no_core_file) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  }
   if (opt.drop_root && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }

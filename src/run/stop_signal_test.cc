@@ -1,8 +1,9 @@
-// SIGTERM, SIGHUP and SIGINT while a run waits: in the greeting's pause, at
-// the ENTER pause, for the dial-back's result, for the answer to the name
-// question and during a password attempt. Each kind of wait is held by a
-// scenario of vortsim paced to the wall clock, and the three signals go to
-// three runs at once. The run ends with 128 + the signal, the log says why,
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT while a run waits: in the greeting's
+// pause, at the ENTER pause, for the dial-back's result, for the answer to the
+// name question and during a password attempt. Each kind of wait is held by a
+// scenario of vortsim paced to the wall clock, and the four signals go to four
+// runs at once. The run ends with 128 + the signal (SIGQUIT: by the signal
+// itself, as its default action asks, after the same end), the log says why,
 // the terminal is put back, the port is released without the line being
 // dropped, and the caller's record is as it was.
 #include <fcntl.h>
@@ -59,7 +60,10 @@ struct Stop {
   const char* signame;  // in the report
 };
 
-const Stop kStops[] = {{SIGTERM, "Terminated", "SIGTERM"}, {SIGHUP, "Hangup", "SIGHUP"}, {SIGINT, "Interrupt", "SIGINT"}};
+const Stop kStops[] = {{SIGTERM, "Terminated", "SIGTERM"},
+                       {SIGHUP, "Hangup", "SIGHUP"},
+                       {SIGINT, "Interrupt", "SIGINT"},
+                       {SIGQUIT, "Quit", "SIGQUIT"}};
 
 // A BBS folder whose caller's number needs no repair, so a run that is
 // stopped before the end writes no record.
@@ -111,7 +115,7 @@ class StopSignalTest : public ::testing::TestWithParam<Wait> {};
 TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
   const Wait& w = GetParam();
   TestEnv env;
-  std::vector<Rehearsal> runs(3);
+  std::vector<Rehearsal> runs(std::size(kStops));
   for (size_t i = 0; i < runs.size(); ++i) {
     Rehearsal& r = runs[i];
     r.dir = env.dir() + "/" + kStops[i].signame;
@@ -131,6 +135,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     opt.dir = r.dir;
     opt.input_fd = r.terminal.slave;
     opt.output_fd = r.terminal.slave;
+    opt.no_core_file = true;
     r.pid = testenv::StartChild(VORTSIM_BIN, {"--real-time", "--sent", "sent.bin", "--transcript", "line.txt",
                                               "story.scn", "/D"},
                                 opt);
@@ -154,6 +159,7 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
       if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
         r.end.ended = true;
         r.end.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       } else {
         ++left;
       }
@@ -170,7 +176,11 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     }
     ASSERT_TRUE(r.end.ended) << "still running";
     ASSERT_TRUE(r.signalled) << "never reached the wait";
-    EXPECT_EQ(r.end.exit_code, 128 + r.stop.signo);
+    if (r.stop.signo == SIGQUIT) {
+      EXPECT_EQ(r.end.signal, SIGQUIT) << "exit code " << r.end.exit_code;
+    } else {
+      EXPECT_EQ(r.end.exit_code, 128 + r.stop.signo);
+    }
     // The log says why the run ended.
     const std::string log = ReadFile(r.dir + "/vortane.log");
     EXPECT_TRUE(log.ends_with(" Stopped by signal " + std::to_string(r.stop.signo) + " (" + r.stop.name + ").\r\n"))

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <signal.h>
 
+#include <cstring>
 #include <regex>
 #include <vector>
 
@@ -25,6 +27,7 @@ using testenv::WriteFile;
 
 struct RunResult {
   int exit_code = -1;
+  int signal = 0;      // the signal that ended the program, if one did
   std::string line;    // what arrived on the far side of the serial line
   std::string screen;  // what was drawn on the terminal, when there was one
 };
@@ -34,6 +37,7 @@ struct RunOptions {
   int signal_when_sent = 0;   // sent to the program once ATH1M0 has arrived on the line
   const std::string* terminal = nullptr;  // standard input and output, else /dev/null
   int terminal_fd = -1;       // the terminal's master side, read while the program runs
+  bool no_core_file = false;    // a signal that dumps core leaves no file
 };
 
 // Appends what `fd` has to `*out`, waiting up to `ms` for something to arrive.
@@ -57,9 +61,17 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, in, O_WRONLY, 0);
+  // The child inherits the limit; the test's own is put back at once.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  if (opt.no_core_file) {
+    rlimit none{0, core.rlim_max};
+    setrlimit(RLIMIT_CORE, &none);
+  }
   pid_t pid;
   EXPECT_EQ(posix_spawn(&pid, VORTANE_BIN, &fa, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&fa);
+  setrlimit(RLIMIT_CORE, &core);
   RunResult r;
   int status = 0;
   for (;;) {
@@ -80,6 +92,7 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   }
   if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return r;
 }
 
@@ -316,6 +329,37 @@ TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
   termios after = terminal.Settings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// Ctrl-\ (SIGQUIT) ends the run the way the other stop signals do (the log
+// line, the terminal's settings, colours and cursor put back), and then by the
+// signal itself, so the core dump it asks for is still made.
+TEST(VortaneRunTest, QuitSignalPutsTheTerminalBackThenEndsByTheSignal) {
+  TestEnv env;
+  FakeModemLine modem;
+  testenv::PtyPair terminal;
+  NoCarrierFolder("", "(201)555-0134");
+  WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+  termios before = terminal.Settings();
+  RunResult r = RunVortaneBinary({"/D"}, {.line_fd = modem.fd(),
+                                          .signal_when_sent = SIGQUIT,
+                                          .terminal = &terminal.slave_path,
+                                          .terminal_fd = terminal.master,
+                                          .no_core_file = true});
+  EXPECT_EQ(r.signal, SIGQUIT) << "exit code " << r.exit_code;
+  std::vector<std::string> log = LogLines("vortane.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().ends_with(" Stopped by signal 3 (Quit).")) << log.back();
+  // Default colours, the cursor below the screen, which stays visible, and shown.
+  size_t restore = r.screen.rfind("\x1b[0m\x1b[25;1H");
+  ASSERT_NE(restore, std::string::npos) << r.screen.substr(r.screen.size() - 40);
+  std::string rest = r.screen.substr(restore + strlen("\x1b[0m\x1b[25;1H"));
+  std::erase(rest, '\r');  // the terminal's own line-end handling adds some
+  EXPECT_EQ(rest, "\n\x1b[?25h");
+  termios after = terminal.Settings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_FALSE(FileExists("core"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //
 //   vortsim [--real-time] [--start "YYYY-MM-DD HH:MM:SS"] [--sent FILE]
 //           [--transcript FILE] SCENARIO [SWITCH...]
+//   vortsim --example DIR
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/serial_port.h"
 #include "core/exit.h"
 #include "run/vortane.h"
+#include "vortsim/example.h"
 #include "vortsim/number_verdict.h"
 #include "vortsim/run_report.h"
 #include "sim/scenario.h"
@@ -40,7 +42,8 @@ constexpr int kExitIoErr = 74;
 
 const char* const kUsage =
     "usage: vortsim [--real-time] [--start \"YYYY-MM-DD HH:MM:SS\"] [--sent FILE] [--transcript FILE] "
-    "SCENARIO [SWITCH...]\n";
+    "SCENARIO [SWITCH...]\n"
+    "       vortsim --example DIR\n";
 
 const char* const kHelp =
     "Rehearses a vortane run in the current folder, with its real configuration,\n"
@@ -55,6 +58,8 @@ const char* const kHelp =
     "                     the date and time the run starts at (default: now)\n"
     "  --sent FILE        write every byte the program sent to the line\n"
     "  --transcript FILE  write the timestamped transcript of the line\n"
+    "  --example DIR      write the example BBS folder into the new folder DIR\n"
+    "                     and say how to rehearse its call-back there\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -210,6 +215,7 @@ void Finish(int code) {
   save(r.transcript_fd, r.transcript_path, r.modem->Dump());
   Say(STDOUT_FILENO, RunReport(GatherRunFacts(code, *r.modem, r.clock->ElapsedMs())));
   fflush(nullptr);
+  EndAsStopSignalAsks();  // Ctrl-\ ends vortsim by the signal, after the report
   _exit(exit_code);
 }
 
@@ -217,6 +223,8 @@ void Finish(int code) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--number") return NumberVerdictMain(argc, argv);
+  int example = AnswerExampleRequest(argc, argv);
+  if (example >= 0) return example;
   Options opt;
   int early = ParseCommandLine(argc, argv, &opt);
   if (early >= 0) return early;

@@ -85,7 +85,7 @@ std::string ExitMeaning(int code) {
   }
   if (code > 128 && code < 160) {
     int signo = code - 128;
-    const char* name = signo == 1 ? " (SIGHUP)" : signo == 2 ? " (SIGINT)" : signo == 15 ? " (SIGTERM)" : "";
+    const char* name = signo == 1 ? " (SIGHUP)" : signo == 2 ? " (SIGINT)" : signo == 3 ? " (SIGQUIT)" : signo == 15 ? " (SIGTERM)" : "";
     return "stopped by signal " + std::to_string(signo) + name;
   }
   return "not an exit code of vortane";

@@ -21,6 +21,7 @@ TEST(RunReportTest, ExitMeanings) {
       {6, "wrong password after the call-back"},
       {100, "an input/output error"},
       {130, "stopped by signal 2 (SIGINT)"},
+      {131, "stopped by signal 3 (SIGQUIT)"},
       {143, "stopped by signal 15 (SIGTERM)"},
       {137, "stopped by signal 9"},
       {124, "the rehearsal was stopped: the run was still going after 48 hours of simulated time"},

@@ -1,6 +1,7 @@
 // Runs of the built vortsim program in a temporary directory.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 
 #include "core/user_record.h"
 #include "modem/test_state.h"
+#include "platform/test_child.h"
+#include "platform/test_pty.h"
 #include "sim/demo_records.h"
 
 extern char** environ;
@@ -321,6 +324,102 @@ TEST(VortsimRunTest, SoundNumbers) {
     if (std::string(c.what) == "a refusal by CALLXLAT.TXT says why") {
       ExpectInOrder(ReadFile("sent.bin"), {"\fNo long distance, sorry.\n\rPress ENTER to continue...\r", "ATH0\r"});
     }
+  }
+}
+
+// vortsim --example: the folder written, and what it refuses. An option is
+// never taken for the folder's name, and nothing is written then.
+TEST(VortsimRunTest, ExampleCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"--example"}, 64, "vortsim: --example needs the name of a new folder\n"},
+      {{"--example", "--help"}, 64, "vortsim: --example needs the name of a new folder, not --help"},
+      {{"--example=--help"}, 64, "vortsim: --example needs the name of a new folder, not --help"},
+      {{"--example="}, 64, "vortsim: --example needs the name of a new folder\n"},
+      {{"--example", "bbs", "story.scn"}, 64, "vortsim: --example takes nothing after the folder: story.scn\n"},
+      {{"--example", "here"}, 73, "vortsim: here is already there; the example goes into a new folder\n"},
+      {{"--example", "no/such/bbs"}, 73, "vortsim: cannot create no/such/bbs: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    TestEnv env;
+    std::filesystem::create_directory("here");
+    SimRun r = RunVortsim(c.args);
+    std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exit_code, c.exit_code) << shown;
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"here"}) << shown;
+    EXPECT_EQ(testenv::FolderNames("here"), std::set<std::string>{}) << shown;
+  }
+}
+
+TEST(VortsimRunTest, TheExampleFolderRehearsesTheDemoStory) {
+  TestEnv env;
+  SimRun made = RunVortsim({"--example=my bbs"});
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  // It says how to run it, with the folder quoted for the shell and this
+  // vortsim by its full path.
+  EXPECT_NE(made.out.find("    cd 'my bbs' && " + std::filesystem::canonical(VORTSIM_BIN).string() +
+                          " --real-time story.scn\n"),
+            std::string::npos)
+      << made.out;
+  std::filesystem::current_path("my bbs");
+  SimRun r = RunVortsim({"story.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  ExpectInOrder(r.out, {"Exit code 0", " Retry #2, last attempt was BUSY.", " Userfile updated.",
+                        "phone: \"514 555 0134\" -> \"(514)555-0134\"", "keys: 1 -> 1 2 3", "level: 10 -> 20"});
+}
+
+// On a terminal smaller than 80 by 25 nothing is drawn, one line on standard
+// error says why, and the run sends and logs what it does on a terminal of
+// the screen's size. A terminal that does not tell its size is drawn on.
+TEST(VortsimRunTest, TerminalSmallerThanTheScreenGetsNothingDrawn) {
+  struct Size {
+    unsigned short cols, rows;
+    bool drawn;
+  };
+  const Size sizes[] = {{80, 25, true}, {0, 0, true}, {60, 20, false}, {79, 25, false}, {80, 24, false}};
+  std::string sent_when_drawn, log_when_drawn;
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + " by " + std::to_string(size.rows));
+    TestEnv env;
+    DemoFolder();
+    testenv::PtyPair terminal;
+    ASSERT_TRUE(terminal.ok());
+    winsize ws{size.rows, size.cols, 0, 0};
+    ASSERT_EQ(ioctl(terminal.master, TIOCSWINSZ, &ws), 0);
+    testenv::ChildOptions opt;
+    opt.output_fd = terminal.slave;
+    opt.errors = "err.txt";
+    pid_t pid = testenv::StartChild(VORTSIM_BIN, {"--start", "2026-12-21 10:00:00", "--sent", "sent.bin", "story.scn"},
+                                    opt);
+    ASSERT_GT(pid, 0);
+    std::string screen;
+    testenv::ChildEnd end = testenv::WaitChild(pid, 30000, [&] { testenv::ReadAvailable(terminal.master, &screen, 5); });
+    testenv::ReadAvailable(terminal.master, &screen, 20);
+    EXPECT_EQ(end.exit_code, 0);
+    std::string log = ReadFile("vortane.log");
+    if (size.drawn) {
+      EXPECT_NE(screen.find(" Program status "), std::string::npos);
+      EXPECT_EQ(ReadFile("err.txt"), "");
+      if (sent_when_drawn.empty()) {
+        sent_when_drawn = ReadFile("sent.bin");
+        log_when_drawn = log;
+      }
+      continue;
+    }
+    EXPECT_EQ(ReadFile("err.txt"), "The screen needs 80 by 25; this terminal is " + std::to_string(size.cols) + " by " +
+                                       std::to_string(size.rows) + ", so nothing is drawn.\n");
+    // Only the report, no cursor or colour sequence.
+    EXPECT_TRUE(screen.starts_with("Exit code 0: ")) << screen.substr(0, 80);
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(ReadFile("sent.bin") == sent_when_drawn);
+    EXPECT_EQ(log, log_when_drawn);
   }
 }
 
