@@ -13,6 +13,8 @@ using testenv::ModemTestEnv;
 using testenv::WriteFile;
 
 std::string Nuls(size_t n) { return std::string(n, '\0'); }
+// The trace shows a field's NULs as blanks.
+std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
@@ -84,14 +86,14 @@ TEST(LongDistanceTest, TraceOfALocalNumber) {
     PhoneField number = MakePhoneField("(201)555-0134");
     CheckAreaCode(&number);
     EXPECT_EQ(env.Trace(),
-              "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\nCALL_LD.LST not found\r\n");
+              "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
     PhoneField number = MakePhoneField("(201)555-0134");
     CheckAreaCode(&number);
-    EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\n");
+    EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\n");
   }
 }
 
@@ -101,9 +103,9 @@ TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   WriteFile("call_ld.lst", "555\r\n");
   PhoneField number = MakePhoneField("(201)555-0134");
   CheckAreaCode(&number);
-  EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) +
-                             "\r\nTRUE  1-555-0134" + Nuls(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
-                             Nuls(5) + "\r\n");
+  EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +
+                             "\r\nTRUE  1-555-0134" + Blanks(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
+                             Blanks(5) + "\r\n");
 }
 
 // What a refused caller hears: the refusal text, the ENTER pause, then the line
@@ -126,7 +128,7 @@ TEST(LongDistanceTest, OtherAreaWithLdOffIsRefused) {
   EXPECT_EQ(StatusText(), "Long Distance number or area code not specified.|Aborting dialout!|");
   std::string trace = env.Trace();
   EXPECT_TRUE(trace.starts_with("areacode 415\r\nnold\r\n")) << trace;
-  EXPECT_TRUE(trace.ends_with("Lowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n")) << trace;
+  EXPECT_TRUE(trace.ends_with("Lowering DTR\r\nSending \xAE" "ATH0 \xAF\r\nRaising DTR\r\n")) << trace;
 }
 
 TEST(LongDistanceTest, ListedExchangeWithLdOffIsRefusedWithoutFormFeed) {
@@ -145,8 +147,8 @@ TEST(LongDistanceTest, ListedExchangeWithLdOffIsRefusedWithoutFormFeed) {
   EXPECT_EQ(env.modem().commands().back(), "ATH");
   EXPECT_EQ(StatusText(), "");
   std::string trace = env.Trace();
-  EXPECT_NE(trace.find("\r\nTRUE  " + Nuls(15) + "  this is ld\r\nnold\r\n"), std::string::npos) << trace;
-  EXPECT_TRUE(trace.ends_with("Raising DTR\r\nfin ld_same_area " + Nuls(15) + "\r\n")) << trace;
+  EXPECT_NE(trace.find("\r\nTRUE  " + Blanks(15) + "  this is ld\r\nnold\r\n"), std::string::npos) << trace;
+  EXPECT_TRUE(trace.ends_with("Raising DTR\r\nfin ld_same_area " + Blanks(15) + "\r\n")) << trace;
 }
 
 TEST(LongDistanceTest, RefusalWithoutSorryMsgOrCarrier) {

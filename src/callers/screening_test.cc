@@ -192,7 +192,7 @@ TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {
     EXPECT_FALSE(g_callers.IncompleteAsked);
   }
   EXPECT_EQ(env_.modem().SentText(), "");
-  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013" + std::string(8, '\0') + "\r\n"));
+  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013" + std::string(8, ' ') + "\r\n"));
 }
 
 TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
