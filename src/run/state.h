@@ -29,6 +29,8 @@ struct RunState {
   bool DuplicateFound = false;
   bool IsLongDistance = false;
   bool OldStyleTranslated = false;
+  // The caller passed the re-identification and the record was updated.
+  bool Validated = false;
 
   // The number the dial-back dials: 15 characters, the text followed by NULs.
   std::array<char, 15> DialNumber{};

@@ -250,8 +250,10 @@ TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
   WriteFile("lastuser.bbs", record);
   SimRun r = RunVortsim({"--sent", "sent.bin", "ld.scn"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
+  // The line cut after the farewell is no failed call-back.
   ExpectInOrder(r.out, {"ATDT1-418-555-0134", " Telephone number being dialed is 1-418-555-0134.", " Userfile updated.",
-                        " Failed to Connect!", "level: 10 -> 20"});
+                        "level: 10 -> 20"});
+  EXPECT_EQ(r.out.find("Failed to Connect!"), std::string::npos) << r.out;
   ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\n\r", kAskName, "\f\n\r\n\rThank you!",
                                         "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
 }
