@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(lines.size() >= kTracedCount, "settings missing from the trace");
   size_t first = lines.size() - kTracedCount;
   for (size_t i = 0; i < first; ++i)
-    fuzz::Require(StartsWith(lines[i], "Value out of range, line ") || StartsWith(lines[i], "Not a number, line "),
+    fuzz::Require(StartsWith(lines[i], "Value out of range, vortane.cfg line ") ||
+                      StartsWith(lines[i], "Not a number, vortane.cfg line "),
                   "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)
     fuzz::Require(StartsWith(lines[first + i], kTraced[i]), "the settings trace out of order");
