@@ -15,6 +15,8 @@ using testenv::ModemTestEnv;
 using testenv::WriteFile;
 
 std::string Nuls(size_t n) { return std::string(n, '\0'); }
+// The trace shows a field's NULs as blanks.
+std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
@@ -79,13 +81,13 @@ TEST(LongDistanceTest, TraceOfALocalNumber) {
     Env env;
     CheckAreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(),
-              "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\nCALL_LD.LST not found\r\n");
+              "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
     CheckAreaCode(MakePhoneField("(201)555-0134"));
-    EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\n");
+    EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\n");
   }
 }
 
@@ -94,9 +96,9 @@ TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   g_settings.CallLongDistance = true;
   WriteFile("call_ld.lst", "555\r\n");
   CheckAreaCode(MakePhoneField("(201)555-0134"));
-  EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) +
-                             "\r\nTRUE  1-555-0134" + Nuls(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
-                             Nuls(5) + "\r\n");
+  EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +
+                             "\r\nTRUE  1-555-0134" + Blanks(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
+                             Blanks(5) + "\r\n");
 }
 
 // A refused number comes back empty; the caller is told and the line cut by

@@ -107,10 +107,13 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
     EXPECT_EQ(g_callers.PreviousPhoneText, text);
     EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Incomplete number -=> 555-01.\r\n"
                                                   "91/3/5  12:00:00 Complete number ? -=> " + text + ".\r\n"));
+    // The trace shows the field's NULs as blanks.
     const std::string trace = t.env_.Trace();
-    EXPECT_NE(trace.find("Incomplete phone number: \xAE" "55501" + std::string(10, '\0') + "\xAF\r\n"),
+    EXPECT_NE(trace.find("Incomplete phone number: \xAE" "55501" + std::string(10, ' ') + "\xAF\r\n"),
               std::string::npos);
-    EXPECT_NE(trace.find("Complete: \xAE" + c.field + "\xAF\r\n"), std::string::npos);
+    std::string traced = c.field;
+    for (char& ch : traced) ch = ch == '\0' ? ' ' : ch;
+    EXPECT_NE(trace.find("Complete: \xAE" + traced + "\xAF\r\n"), std::string::npos);
     EXPECT_NE(ScreenRow(22).find("Incomplete phone number!!!"), std::string::npos);
   }
 }

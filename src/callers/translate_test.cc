@@ -113,7 +113,7 @@ TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   // The two texts share a row and wrap at the window's 76 columns.
   EXPECT_EQ(StatusText(), "...Using old method...Can't find your OLD STYLE translation file, TRANSLAT.T|XT|");
   // The number reached the area-code test unchanged.
-  EXPECT_TRUE(env.Trace().starts_with("areacode 201\r\nld_same_area (201)555-0134" + Nuls(2) + "\r\n"));
+  EXPECT_TRUE(env.Trace().starts_with("areacode 201\r\nld_same_area (201)555-0134" + std::string(2, ' ') + "\r\n"));
 }
 
 // With the old method a pair that applied gives the dial string as it

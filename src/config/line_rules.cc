@@ -51,11 +51,32 @@ std::string TextValue(const std::string& rest) { return TrimLeft(UpperCase(rest)
 std::string AreaValue(const std::string& rest) { return TextValue(rest).substr(0, 3); }
 
 NumberResult NumberValue(const std::string& rest, int32_t lo, int32_t hi, int32_t* value) {
-  if (!ParseNumber(TrimLeft(rest), value)) {
+  // "WAIT 30 " is 30: blanks or tabs behind a value are easily left there and
+  // cannot be seen.
+  std::string text = TrimLeft(rest);
+  size_t end = text.find_last_not_of(" \t");
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  if (!ParseNumber(text, value)) {
     *value = 0;
     return NumberResult::kNotNumber;
   }
   return (*value < lo || *value > hi) ? NumberResult::kOutOfRange : NumberResult::kValue;
+}
+
+NumberResult ApplyKeysLine(Keyword keyword, const std::string& rest, KeySetting* keys) {
+  const bool key_number = keyword == Keyword::kKeyNumber;
+  int32_t v = 0;
+  NumberResult r = key_number ? NumberValue(rest, 1, 8, &v) : NumberValue(rest, 0, 255, &v);
+  if (r == NumberResult::kValue) {
+    keys->value = static_cast<uint8_t>(v);
+    keys->number_mode = key_number;
+  }
+  return r;
+}
+
+uint8_t KeyMask(const KeySetting& keys) {
+  if (keys.number_mode && keys.value >= 1 && keys.value <= 8) return static_cast<uint8_t>(1u << (keys.value - 1));
+  return keys.value;
 }
 
 }  // namespace vortane

@@ -53,21 +53,36 @@ std::string AreaValue(const std::string& rest);
 
 enum class NumberResult { kValue, kNotNumber, kOutOfRange };
 
-// A number value: the rest without its leading blanks, read by the number rule.
-// kNotNumber leaves `*value` 0; kOutOfRange leaves it the number as read, which
-// lies outside [lo, hi].
+// A number value: the rest without its leading blanks, and without the blanks
+// and tabs after the digits, read by the number rule. kNotNumber leaves
+// `*value` 0; kOutOfRange leaves it the number as read, which lies outside
+// [lo, hi].
 NumberResult NumberValue(const std::string& rest, int32_t lo, int32_t hi, int32_t* value);
 
 // Sets a number field from a rest by the reader's rule: a number in 0..hi is
-// taken, a rest that is no number gives 0, and a number outside the range
-// leaves the field as it was (the line is ignored). Returns which it was.
+// taken; a rest that is no number, or a number outside the range, leaves the
+// field as it was (the line is ignored, and the reader names it). Returns
+// which it was.
 template <typename T>
 NumberResult SetNumberField(const std::string& rest, int32_t hi, T* field) {
   int32_t v = 0;
   NumberResult r = NumberValue(rest, 0, hi, &v);
   if (r == NumberResult::kValue) *field = static_cast<T>(v);
-  if (r == NumberResult::kNotNumber) *field = 0;
   return r;
 }
+
+// The keys to toggle, as the KEYS and KEY# lines set them in file order. A
+// KEYS line gives the mask (0 to 255) and switches the key-number mode off, so
+// the later line wins; a KEY# line gives one key number (1 to 8) and switches
+// it on. A line whose value is no number or out of its range is ignored.
+struct KeySetting {
+  uint8_t value = 0;  // the mask, or in the key-number mode the key number
+  bool number_mode = false;
+};
+
+NumberResult ApplyKeysLine(Keyword keyword, const std::string& rest, KeySetting* keys);
+
+// The mask the setting stands for: bit n-1 for key n.
+uint8_t KeyMask(const KeySetting& keys);
 
 }  // namespace vortane

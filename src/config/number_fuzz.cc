@@ -61,12 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (is_number) fuzz::Require(got == want, "ParseNumber read another value");
 
   // A configuration field of 0..255 that held 77 (the field rule skips the
-  // leading blanks, as the reference does): a number in range is taken, a text
-  // that is no number gives 0, an out-of-range number leaves the 77.
+  // leading blanks, as the reference does, and the blanks and tabs behind the
+  // digits): a number in range is taken, a text that is no number and an
+  // out-of-range number leave the 77.
+  std::string field_text = text;
+  field_text.erase(field_text.find_last_not_of(" \t") == std::string::npos ? 0
+                                                                            : field_text.find_last_not_of(" \t") + 1);
+  const bool field_reference = ReferenceNumber(field_text, &want);
   uint8_t field = 77;
   NumberResult r = SetNumberField(text, 255, &field);
-  if (!reference) {
-    fuzz::Require(r == NumberResult::kNotNumber && field == 0, "a field not set to 0 by a non-number");
+  if (!field_reference) {
+    fuzz::Require(r == NumberResult::kNotNumber && field == 77, "a field changed by a non-number");
   } else if (want < 0 || want > 255) {
     fuzz::Require(r == NumberResult::kOutOfRange && field == 77, "a field changed by an out-of-range number");
   } else {

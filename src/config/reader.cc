@@ -10,6 +10,8 @@
 #include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/screen_terminal.h"
+#include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/process.h"
 #include "core/exit.h"
@@ -21,28 +23,56 @@ Settings g_settings;
 
 namespace {
 
-// A number line whose value breaks the field's range is reported and ignored:
-// the field keeps the value it had.
-template <typename T>
-void ApplyNumber(const std::string& line, const std::string& rest, int32_t hi, T* field,
-                 bool* was_number = nullptr) {
-  switch (SetNumberField(rest, hi, field)) {
-    case NumberResult::kValue:
-      if (was_number) *was_number = true;
-      break;
-    case NumberResult::kNotNumber:
-      break;
-    case NumberResult::kOutOfRange: {
-      std::string msg = "Value out of range, line ignored: " + TrimLeft(line);
-      StatusWrite(msg + "\n\r");
-      TraceWrite(msg);
-      LogLater(" " + msg);
-      break;
-    }
+// The configuration line as a message shows it: without its leading blanks,
+// control characters as blanks, so it cannot move the status window's cursor
+// or drive the terminal that standard error goes to.
+std::string Shown(const std::string& line) {
+  std::string out = TrimLeft(line);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+// A number line that is ignored (its value is no number, or breaks the
+// field's range) is named with its line number, its text and the value the
+// setting keeps: in the status window, the trace and the log (as soon as it is
+// open), and on standard error when no screen is drawn.
+void ReportIgnored(NumberResult r, int number, const std::string& line, const std::string& keyword,
+                   unsigned value) {
+  const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
+  const std::string msg = std::string(what) + ", " + kConfigFileName + " line " + std::to_string(number) +
+                          " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")";
+  StatusWrite(msg + "\n\r");
+  TraceWrite(msg);
+  LogLater(" " + msg);
+  // Standard error gets the line as the screen would show it. A run that ends
+  // on a set-up fault writes the whole screen there, this line included once.
+  if (!TerminalMirrored()) {
+    std::string shown;
+    for (char c : msg) AppendCp437AsUtf8(static_cast<uint8_t>(c), &shown);
+    AddEndNote(shown);
   }
 }
 
-void ApplyLine(const std::string& line) {
+template <typename T>
+void ApplyNumber(int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
+                 T* field) {
+  NumberResult r = SetNumberField(rest, hi, field);
+  if (r != NumberResult::kValue) ReportIgnored(r, number, line, keyword, *field);
+}
+
+// The KEYS and KEY# lines, read in file order into g_settings.ToggleKeys and
+// KeyNumberMode; the key number becomes its mask once the whole file is read.
+void ApplyKeys(int number, const std::string& line, const ConfigLine& c) {
+  Settings& s = g_settings;
+  KeySetting keys{s.ToggleKeys, s.KeyNumberMode};
+  NumberResult r = ApplyKeysLine(c.keyword, c.rest, &keys);
+  s.ToggleKeys = keys.value;
+  s.KeyNumberMode = keys.number_mode;
+  if (r != NumberResult::kValue) ReportIgnored(r, number, line, "KEYS", KeyMask(keys));
+}
+
+void ApplyLine(int number, const std::string& line) {
   Settings& s = g_settings;
   ConfigLine c = ParseConfigLine(line);
   switch (c.keyword) {
@@ -66,10 +96,10 @@ void ApplyLine(const std::string& line) {
       s.UserFile = TextValue(c.rest);
       break;
     case Keyword::kLevel:
-      ApplyNumber(line, c.rest, 65535, &s.ValidatedLevel);
+      ApplyNumber(number, line, c.rest, 65535, "LEVEL", &s.ValidatedLevel);
       break;
     case Keyword::kPort:
-      if (!g_run.PortFromCommandLine) ApplyNumber(line, c.rest, 65535, &g_run.PortNumber);
+      if (!g_run.PortFromCommandLine) ApplyNumber(number, line, c.rest, 65535, "PORT", &g_run.PortNumber);
       break;
     case Keyword::kHangUp:
       s.HangUpString = TextValue(c.rest);
@@ -84,25 +114,23 @@ void ApplyLine(const std::string& line) {
       s.InitString = TextValue(c.rest);
       break;
     case Keyword::kWait:
-      ApplyNumber(line, c.rest, 255, &s.CarrierWait);
+      ApplyNumber(number, line, c.rest, 255, "WAIT", &s.CarrierWait);
       break;
     case Keyword::kTime:
-      ApplyNumber(line, c.rest, 65535, &s.SessionTime);
+      ApplyNumber(number, line, c.rest, 65535, "TIME", &s.SessionTime);
       break;
     case Keyword::kArea:
       s.AreaCode = AreaValue(c.rest);
       break;
     case Keyword::kRetry:
-      ApplyNumber(line, c.rest, 255, &s.RetryCount);
+      ApplyNumber(number, line, c.rest, 255, "RETRY", &s.RetryCount);
       break;
     case Keyword::kLongDistance:
       s.CallLongDistance = true;
       break;
     case Keyword::kKeys:
-      ApplyNumber(line, c.rest, 255, &s.ToggleKeys);
-      break;
     case Keyword::kKeyNumber:
-      ApplyNumber(line, c.rest, 255, &s.ToggleKeys, &s.KeyNumberMode);
+      ApplyKeys(number, line, c);
       break;
   }
 }
@@ -168,17 +196,17 @@ void ReadSettings() {
   }
   SetDefaults();
   std::string line;
+  int number = 0;
   do {
     DosTextReadLine(&f, &line);
-    ApplyLine(line);
+    ApplyLine(++number, line);
   } while (!DosTextEof(&f));
   DosTextClose(&f);
 
   if (!g_run.TaskTag.empty()) g_settings.InfoFile = ApplyTaskTag(g_settings.InfoFile, g_run.TaskTag);
   TraceSettings();
   Settings& s = g_settings;
-  if (s.KeyNumberMode && s.ToggleKeys >= 1 && s.ToggleKeys <= 8)
-    s.ToggleKeys = static_cast<uint8_t>(1u << (s.ToggleKeys - 1));
+  s.ToggleKeys = KeyMask(KeySetting{s.ToggleKeys, s.KeyNumberMode});
   TraceWrite("(Toggle Val) " + std::to_string(s.ToggleKeys));
 }
 

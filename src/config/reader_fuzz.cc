@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(s.InfoFile.find("01") != std::string::npos, "the /T tag is missing from INFO");
   }
 
-  // The trace: a line for each ignored out-of-range value, then the thirteen
-  // settings and the toggle value, in that order.
+  // The trace: a line for each ignored number line (no number, or out of
+  // range), then the thirteen settings and the toggle value, in that order.
   static const char* const kTraced[] = {
       "(userfile)   ", "(level)      ", "(port)       ", "(hangup)     ", "(dial)       ",
       "(info)       ", "(init)       ", "(wait)       ", "(time)       ", "(area)       ",
@@ -72,13 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(lines.size() >= kTracedCount, "settings missing from the trace");
   size_t first = lines.size() - kTracedCount;
   for (size_t i = 0; i < first; ++i)
-    fuzz::Require(StartsWith(lines[i], "Value out of range, line ignored: "), "an unexpected trace line");
+    fuzz::Require(StartsWith(lines[i], "Value out of range, vortane.cfg line ") ||
+                      StartsWith(lines[i], "Not a number, vortane.cfg line "),
+                  "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)
     fuzz::Require(StartsWith(lines[first + i], kTraced[i]), "the settings trace out of order");
   fuzz::Require(lines.back() == "(Toggle Val) " + std::to_string(s.ToggleKeys), "the toggle value traced wrong");
   if (s.KeyNumberMode) {
     unsigned k = s.ToggleKeys;
-    fuzz::Require(k < 1 || k > 8 || (k & (k - 1)) == 0, "a key number not turned into its mask");
+    fuzz::Require(k != 0 && (k & (k - 1)) == 0, "a key number not turned into the mask of one key");
   }
 
   box.End();

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "console/log.h"
 #include "config/test_state.h"
+#include "console/screen.h"
 
 namespace vortane {
 namespace {
@@ -53,9 +57,12 @@ TEST(ReaderTest, NumberLines) {
     int level;
   } cases[] = {
       {"LEVEL 20", 20},   {"LEVEL $14", 20},       {"LEVEL +20", 20},  {"level20", 20},
-      {"   Level 20", 20}, {"LEVEL 20 ", 0},        {"LEVEL 20 ;x", 0}, {"LEVEL", 0},
-      {"LEVEL X", 0},     {"LEVEL 5\r\nLEVEL 7", 7}, {"\tLEVEL 20", 3},  {"LEVEL 65535", 65535},
-      // Inside the number rule but outside the field: the line is ignored.
+      {"   Level 20", 20}, {"LEVEL 5\r\nLEVEL 7", 7}, {"\tLEVEL 20", 3},  {"LEVEL 65535", 65535},
+      // Blanks and tabs behind the digits cannot be seen, and do not count.
+      {"LEVEL 20 ", 20},  {"LEVEL 20\t", 20},       {"LEVEL 20 \t ", 20},
+      // No number at all, or inside the number rule but outside the field: the
+      // line is ignored, and the level keeps the value it had.
+      {"LEVEL 20 ;x", 3}, {"LEVEL", 3},            {"LEVEL X", 3},     {"LEVEL 9\r\nLEVEL 25   ; validated", 9},
       {"LEVEL -1", 3},    {"LEVEL 70000", 3},      {"LEVEL 9\r\nLEVEL 70000", 9},
   };
   for (const Case& c : cases) {
@@ -67,7 +74,9 @@ TEST(ReaderTest, NumberLines) {
 TEST(ReaderTest, PortLines) {
   TestEnv env;
   const std::pair<const char*, int> cases[] = {
-      {"PORT2", 2}, {"PORT 2", 2}, {"  port 2", 2}, {"PORT=2", 0}, {"PORT COM2", 0},
+      {"PORT2", 2}, {"PORT 2", 2}, {"  port 2", 2}, {"PORT 2 ", 2},
+      // Not numbers: named and ignored, so the port stays COM1.
+      {"PORT=2", 1}, {"PORT COM2", 1}, {"PORT 2\r\nPORT COM1", 2},
   };
   for (auto& [text, port] : cases) {
     Read(text);
@@ -106,17 +115,82 @@ TEST(ReaderTest, LongDistanceFlag) {
 
 TEST(ReaderTest, KeysAndKeyNumbers) {
   TestEnv env;
-  const std::pair<const char*, int> cases[] = {
-      {"KEYS 3", 3},   {"KEY# 3", 4},  {"KEY# 1", 1},          {"KEY# 8", 128},
-      {"KEY# 9", 9},   {"KEY# X", 0},  {"KEY# 3\r\nKEYS 3", 4}, {"KEY# 0", 0},
-      {"KEYS 255", 255}, {"KEYS 256", 0},
+  struct Case {
+    const char* text;
+    int mask;
+    bool key_number_mode;
   };
-  for (auto& [text, mask] : cases) {
-    Read(text);
-    EXPECT_EQ(g_settings.ToggleKeys, mask) << text;
+  const Case cases[] = {
+      {"KEYS 3", 3, false},
+      {"KEY# 3", 4, true},
+      {"KEY# 1", 1, true},
+      {"KEY# 8", 128, true},
+      {"KEYS 255", 255, false},
+      // The later line wins, whichever of the two keywords it has.
+      {"KEY# 3\r\nKEYS 3", 3, false},
+      {"KEY# 3\r\nKEYS 6", 6, false},
+      {"KEYS 6\r\nKEY# 3", 4, true},
+      {"KEY# 3\r\nKEY# 5", 16, true},
+      // A key number outside 1 to 8, or a value that is no number, is ignored.
+      {"KEY# 0", 0, false},
+      {"KEY# 9", 0, false},
+      {"KEY# 12", 0, false},
+      {"KEY# X", 0, false},
+      {"KEYS 256", 0, false},
+      {"KEY# 3\r\nKEY# 12", 4, true},
+      {"KEY# 3\r\nKEYS X", 4, true},
+      {"KEYS 6\r\nKEY# 9", 6, false},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    EXPECT_EQ(g_settings.ToggleKeys, c.mask) << c.text;
+    EXPECT_EQ(g_settings.KeyNumberMode, c.key_number_mode) << c.text;
   }
-  Read("KEY# X");
-  EXPECT_FALSE(g_settings.KeyNumberMode);
+}
+
+// A number line that is ignored is named with its line number, its text and
+// the value the setting keeps, in the status window, the trace and the log.
+TEST(ReaderTest, IgnoredNumberLinesAreNamed) {
+  TestEnv env;
+  struct Case {
+    std::string text;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"WAIT 30 \r\nLEVEL 20\r\nKEYS 6\t\r\n", {}},
+      {"; settings\r\nLEVEL 25   ; validated level\r\n",
+       {"Not a number, vortane.cfg line 2 ignored: LEVEL 25   ; validated level (LEVEL stays 3)"}},
+      {"WAIT 20\r\n  WAIT 45s\r\nWAIT 300\r\n",
+       {"Not a number, vortane.cfg line 2 ignored: WAIT 45s (WAIT stays 20)",
+        "Value out of range, vortane.cfg line 3 ignored: WAIT 300 (WAIT stays 20)"}},
+      {"RETRY\r\nTIME x\r\nPORT COM2\r\n",
+       {"Not a number, vortane.cfg line 1 ignored: RETRY (RETRY stays 3)",
+        "Not a number, vortane.cfg line 2 ignored: TIME x (TIME stays 30)",
+        "Not a number, vortane.cfg line 3 ignored: PORT COM2 (PORT stays 1)"}},
+      {"KEY# 3\r\nKEY# 12\r\nKEYS 300\r\n",
+       {"Value out of range, vortane.cfg line 2 ignored: KEY# 12 (KEYS stays 4)",
+        "Value out of range, vortane.cfg line 3 ignored: KEYS 300 (KEYS stays 4)"}},
+      // A control character in the line is shown as a blank.
+      {"LEVEL 2\x1b[2J\r\n", {"Not a number, vortane.cfg line 1 ignored: LEVEL 2 [2J (LEVEL stays 3)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TestEnv::ResetState();
+    g_run.DebugMode = true;
+    OpenTrace();
+    WriteFile("vortane.cfg", c.text);
+    ReadSettings();
+    CloseTrace();
+    std::vector<std::string> status = MessageLines();
+    std::vector<std::string> shown(status.begin() + 1, status.end());  // behind "Reading config file."
+    EXPECT_EQ(shown, c.messages);
+    std::string trace = testenv::ReadFile("vortane.deb");
+    for (const std::string& m : c.messages) EXPECT_NE(trace.find("\r\n" + m + "\r\n"), std::string::npos) << trace;
+    // The log is not open yet: its lines wait for it.
+    std::vector<std::string> held;
+    for (const std::string& m : c.messages) held.push_back(" " + m);
+    EXPECT_EQ(g_log.held, held);
+  }
 }
 
 TEST(ReaderTest, MaxiLog) {
@@ -139,7 +213,7 @@ TEST(ReaderTest, LineRules) {
   TestEnv env;
   // LF alone does not end a line: only the first keyword counts.
   Read("LEVEL 20\nWAIT 10\n");
-  EXPECT_EQ(g_settings.ValidatedLevel, 0);
+  EXPECT_EQ(g_settings.ValidatedLevel, 3);  // "20\nWAIT 10\n" is no number
   EXPECT_EQ(g_settings.CarrierWait, 30);
   Read("USERFILE a\nb");
   EXPECT_EQ(g_settings.UserFile, "A\nB");
@@ -226,7 +300,7 @@ TEST(ReaderTest, TraceLines) {
   std::string trace = testenv::ReadFile("vortane.deb");
   std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
   EXPECT_EQ(body,
-            "Value out of range, line ignored: WAIT 300\r\n"
+            "Value out of range, vortane.cfg line 2 ignored: WAIT 300 (WAIT stays 30)\r\n"
             "(userfile)   C:\\Bbs\\User.Bbs\r\n"
             "(level)      3\r\n"
             "(port)       1\r\n"

@@ -53,6 +53,13 @@ std::string ConfigFileText(const ConfigAnswers& a) {
     AddLine(&t, "; LD");
     AddLine(&t, "");
   }
+  if (!a.kept_lines.empty()) {
+    AddLine(&t, ";");
+    AddLine(&t, "; Kept from the old file");
+    AddLine(&t, ";");
+    for (const std::string& line : a.kept_lines) AddLine(&t, line);
+    AddLine(&t, "");
+  }
   return t;
 }
 

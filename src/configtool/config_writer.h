@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vortane {
 
@@ -22,10 +23,14 @@ struct ConfigAnswers {
   std::string info_file;
   bool long_distance = false;
   std::string area;
+  // Lines of the old file that no question asks about (MAXILOG,
+  // REALNAME=NUMBER), written unchanged after the asked-for ones.
+  std::vector<std::string> kept_lines;
 };
 
 // The bytes of the file: every line, the last empty one included, ends with
-// CR LF, and no Ctrl-Z follows.
+// CR LF, and no Ctrl-Z follows. Kept lines come in a block of their own after
+// the long-distance block.
 std::string ConfigFileText(const ConfigAnswers& answers);
 
 }  // namespace vortane

@@ -5,10 +5,8 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "config/line_rules.h"
-#include "console/helpers.h"
 #include "configtool/config_writer.h"
 #include "platform/replace_file.h"
 #include "configtool/console_io.h"
@@ -32,11 +30,16 @@ bool Ask(Dialogue* d, const std::string& prompt, std::string* answer) {
   return ReadAnswerLine(&d->in, answer);
 }
 
+// An answer of blanks (spaces or tabs) only is an empty answer, as for the
+// numeric questions: a blank typed by mistake must not become a user-file name
+// or a dial command of a blank.
+bool IsEmptyAnswer(const std::string& answer) { return answer.find_first_not_of(" \t") == std::string::npos; }
+
 // A text question: an empty answer keeps the current text.
 bool AskText(Dialogue* d, const std::string& prompt, const std::string& current, std::string* value) {
   std::string answer;
   if (!Ask(d, prompt, &answer)) return false;
-  *value = answer.empty() ? current : answer;
+  *value = IsEmptyAnswer(answer) ? current : answer;
   return true;
 }
 
@@ -77,34 +80,20 @@ bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t current, uin
 std::string InParens(const std::string& value) { return "(" + value + ")"; }
 std::string InParens(unsigned value) { return InParens(std::to_string(value)); }
 
-// The old line as the warning shows it: leading blanks dropped, control
-// characters as "?", so a stray byte cannot drive the terminal.
-std::string Printable(const std::string& line) {
-  std::string out;
-  for (unsigned char c : TrimLeft(line)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-  return out;
-}
-
-// Reads the existing file, when there is one, into `values`. Each line the new
-// file will not hold is named on standard error now, while the operator can
-// still stop and keep the old file.
-void ReadExistingFile(int out_fd, int err_fd, CurrentValues* values) {
+// Reads the existing file, when there is one, into `values`.
+void ReadExistingFile(int out_fd, CurrentValues* values) {
   DosTextFile file;
   if (!DosTextOpen(&file, kConfigFileName)) return;
   ConsoleWrite(out_fd, "Reading existing VORTANE.CFG.\n");
-  std::vector<DroppedLine> dropped;
-  ReadCurrentValues(&file, values, &dropped);
+  ReadCurrentValues(&file, values);
   DosTextClose(&file);
-  for (const DroppedLine& d : dropped)
-    ConsoleWrite(err_fd, "vortcfg: warning: the new vortane.cfg will not hold line " + std::to_string(d.number) +
-                             " of the old one: " + Printable(d.text) + "\n");
 }
 
 // The thirteen questions, in their order. False at the end of input.
 bool AskQuestions(Dialogue* d, const CurrentValues& cur, ConfigAnswers* a) {
   std::string port;
   if (!Ask(d, "Enter COM port #" + InParens(cur.port) + ":", &port)) return false;
-  a->port = port.empty() ? std::to_string(cur.port) : port;
+  a->port = IsEmptyAnswer(port) ? std::to_string(cur.port) : port;
   ConsoleWrite(d->out_fd, a->port + "\n");
 
   if (!AskNumber(d, "Security level when user is validated: " + InParens(cur.level), 65535, cur.level, &a->level))
@@ -113,7 +102,7 @@ bool AskQuestions(Dialogue* d, const CurrentValues& cur, ConfigAnswers* a) {
   const std::string digits = KeyDigits(cur.keys);
   std::string keys;
   if (!Ask(d, "Keys to toggle when user is validated: " + InParens(digits), &keys)) return false;
-  a->keys = KeyMaskFromAnswer(keys.empty() ? digits : keys);
+  a->keys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
 
   if (!AskSmallNumber(d, "Number of seconds to wait for carrier: " + InParens(cur.wait), cur.wait, &a->wait))
     return false;
@@ -152,12 +141,13 @@ int RunCreator(int in_fd, int out_fd, int err_fd) {
   ConsoleWrite(out_fd, "\n");
 
   CurrentValues current = DefaultCurrentValues();
-  ReadExistingFile(out_fd, err_fd, &current);
+  ReadExistingFile(out_fd, &current);
   ConsoleWrite(out_fd, "\n");
 
   // Input that ends before the thirteenth answer ends the run with a message
   // and exit code 1; nothing has been written, so an old file stays as it was.
   ConfigAnswers answers;
+  answers.kept_lines = current.kept_lines;
   if (!AskQuestions(&d, current, &answers)) {
     // On a terminal the cursor still stands behind the question.
     if (isatty(out_fd) == 1) ConsoleWrite(out_fd, "\n");

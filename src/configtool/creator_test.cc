@@ -92,6 +92,7 @@ struct FileValues {
   std::string user = "user.bbs", level = "3", keys = "0", port = "1", dial = "ATDT", hangup = "ATH0",
               info = "lastuser.bbs", init = "ATZ", wait = "30", time = "30", area = "514", retry = "3";
   bool ld = false;
+  std::vector<std::string> kept = {};  // MAXILOG and REALNAME=NUMBER lines of the old file
 };
 
 std::string ExpectedFile(const FileValues& v) {
@@ -114,6 +115,11 @@ std::string ExpectedFile(const FileValues& v) {
   } else {
     for (const char* l : {"; Allow long distance?", ";", "; LD", ""}) lines.push_back(l);
   }
+  if (!v.kept.empty()) {
+    for (const char* l : {";", "; Kept from the old file", ";"}) lines.push_back(l);
+    for (const std::string& l : v.kept) lines.push_back(l);
+    lines.push_back("");
+  }
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
@@ -129,7 +135,8 @@ std::string KeysLine(const std::string& file) {
 const char kEndOfInputMessage[] =
     "vortcfg: end of input before all questions were answered; vortane.cfg left unchanged.\n";
 
-// A file in lower case holding every keyword, the ones the creator drops too.
+// A file in lower case holding every keyword, the ones no question asks about
+// too. Its last line, KEY# 3, is what the keys are: key 3, the mask 4.
 const char kLowerCaseFile[] =
     "; my settings\r\n"
     "maxilog c:\\bbs\\max.log\r\n"
@@ -149,11 +156,38 @@ const char kLowerCaseFile[] =
     "keys 129\r\n"
     "key# 3\r\n";
 
-// What vortcfg says on standard error about kLowerCaseFile's dropped lines.
-const char kLowerCaseFileWarnings[] =
-    "vortcfg: warning: the new vortane.cfg will not hold line 2 of the old one: maxilog c:\\bbs\\max.log\n"
-    "vortcfg: warning: the new vortane.cfg will not hold line 3 of the old one: realname=number\n"
-    "vortcfg: warning: the new vortane.cfg will not hold line 17 of the old one: key# 3\n";
+// The lines of kLowerCaseFile the new file holds as they are.
+const std::vector<std::string> kLowerCaseFileKept = {"maxilog c:\\bbs\\max.log", "realname=number"};
+
+// What vortane reads from vortane.cfg, as far as a rewrite could change it.
+struct ReadByVortane {
+  Settings settings;
+  uint16_t port = 0;
+  bool maxi_log = false, shared_log = false;
+  std::string log_file;
+};
+
+ReadByVortane VortaneReads() {
+  TestEnv::ResetState();
+  ReadSettings();
+  return {g_settings, g_run.PortNumber, g_log.MaxiLog, g_log.SharedLog, g_log.LogFileName};
+}
+
+void ExpectSameReading(const ReadByVortane& a, const ReadByVortane& b) {
+  EXPECT_EQ(a.settings.ToggleKeys, b.settings.ToggleKeys);
+  EXPECT_EQ(a.settings.RealNameIsNumber, b.settings.RealNameIsNumber);
+  EXPECT_EQ(a.settings.ValidatedLevel, b.settings.ValidatedLevel);
+  EXPECT_EQ(a.settings.UserFile, b.settings.UserFile);
+  EXPECT_EQ(a.settings.InfoFile, b.settings.InfoFile);
+  EXPECT_EQ(a.settings.DialString, b.settings.DialString);
+  EXPECT_EQ(a.settings.AreaCode, b.settings.AreaCode);
+  EXPECT_EQ(a.settings.CarrierWait, b.settings.CarrierWait);
+  EXPECT_EQ(a.settings.CallLongDistance, b.settings.CallLongDistance);
+  EXPECT_EQ(a.port, b.port);
+  EXPECT_EQ(a.maxi_log, b.maxi_log);
+  EXPECT_EQ(a.shared_log, b.shared_log);
+  EXPECT_EQ(a.log_file, b.log_file);
+}
 
 TEST(VortcfgRun, NoFileEnterEverywhere) {
   TestEnv env;
@@ -191,23 +225,33 @@ TEST(VortcfgRun, NoFileEnterEverywhere) {
   EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
 }
 
+// Enter at every question changes nothing the next run of vortane does: the
+// shared log, the real name and a key given by KEY# stay as they were.
 TEST(VortcfgRun, EnterEverywhereWritesTheFileBackUpperCased) {
   TestEnv env;
   WriteFile("vortane.cfg", kLowerCaseFile);
+  const ReadByVortane before = VortaneReads();
   RunResult r = RunVortcfg(EnterEverywhere("y"));
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
   for (const char* shown : {"\n\nReading existing VORTANE.CFG.\n\nEnter COM port #(2):2\n",
-                            "validated: (20)", "validated: (81)", "carrier: (45)", "connect (5): ",
+                            "validated: (20)", "validated: (3)", "carrier: (45)", "connect (5): ",
                             "INIT string: (AT&F)\n", "bbs: (60)\n", "HANG-UP string: (ATH)",
                             "Dial string: (ATDP)", "user file (C:\\BBS\\USERS.BBS)\n",
                             "info file (C:\\BBS\\LASTUS.BBS)\n", "[Y/N] Y\n", "area code: (418)\n"})
     EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
-  // The port as its decimal number, the keys as the same mask; MAXILOG,
-  // REALNAME=NUMBER and KEY# are gone.
+  // The port as its decimal number, the keys as the mask of key 3; the
+  // MAXILOG and REALNAME=NUMBER lines as they were.
   EXPECT_EQ(ReadFile("vortane.cfg"),
-            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .level = "20", .keys = "129", .port = "2",
+            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .level = "20", .keys = "4", .port = "2",
                           .dial = "ATDP", .hangup = "ATH", .info = "C:\\BBS\\LASTUS.BBS", .init = "AT&F",
-                          .wait = "45", .time = "60", .area = "418", .retry = "5", .ld = true}));
+                          .wait = "45", .time = "60", .area = "418", .retry = "5", .ld = true,
+                          .kept = kLowerCaseFileKept}));
+  ExpectSameReading(VortaneReads(), before);
+  // And once more: a file vortcfg wrote is written back byte for byte.
+  const std::string written = ReadFile("vortane.cfg");
+  EXPECT_EQ(RunVortcfg(EnterEverywhere("y")).exit_code, 0);
+  EXPECT_EQ(ReadFile("vortane.cfg"), written);
 }
 
 TEST(VortcfgRun, TypedAnswersAreWrittenAsTyped) {
@@ -222,7 +266,8 @@ TEST(VortcfgRun, TypedAnswersAreWrittenAsTyped) {
   EXPECT_EQ(ReadFile("vortane.cfg"),
             ExpectedFile({.user = "d:\\max\\user.bbs", .level = "100", .keys = "5", .port = "COM2",
                           .dial = "atdt9,", .hangup = "ath0", .info = "d:\\max\\lastusr.bbs", .init = "atz&f1",
-                          .wait = "60", .time = "90", .area = "5145", .retry = "9", .ld = true}));
+                          .wait = "60", .time = "90", .area = "5145", .retry = "9", .ld = true,
+                          .kept = kLowerCaseFileKept}));
 }
 
 TEST(VortcfgRun, KeyAnswers) {
@@ -266,19 +311,19 @@ TEST(VortcfgRun, NumericAnswersOutsideTheRuleOrRangeAreAskedAgain) {
 
 TEST(VortcfgRun, ValuesTheFileHoldsOutsideTheQuestionsRanges) {
   TestEnv env;
-  // TIME above 255 is shown and kept by Enter; lines vortane ignores as out of
-  // range leave the default.
+  // TIME above 255 is shown and kept by Enter; lines vortane ignores (out of
+  // range, or no number) leave the default.
   WriteFile("vortane.cfg", "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY -1\r\nPORT 0\r\nLEVEL x\r\n");
   RunResult r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("bbs: (300)\n"), std::string::npos);
   EXPECT_NE(r.out.find("carrier: (30)"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "0", .port = "0", .time = "300"}));
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.port = "0", .time = "300"}));
   // A typed 300 is refused. The defaults written by the first run now come
   // from the file, upper-cased.
   r = RunVortcfg(Script({"", "", "", "", "", "", "300", "255", "", "", "", "", "N", ""}));
   EXPECT_NE(r.out.find("Please enter a number from 0 to 255.\n"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .level = "0", .port = "0",
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .port = "0",
                                                    .info = "LASTUSER.BBS", .time = "255"}));
 }
 
@@ -321,7 +366,7 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
     chmod("vortane.cfg", 0600);
     RunResult r = RunVortcfg(Script(part));
     EXPECT_EQ(r.exit_code, 1) << given;
-    EXPECT_EQ(r.err, std::string(kLowerCaseFileWarnings) + kEndOfInputMessage) << given;
+    EXPECT_EQ(r.err, kEndOfInputMessage) << given;
     EXPECT_EQ(r.out.find("Thanks"), std::string::npos) << given;
     EXPECT_EQ(ReadFile("vortane.cfg"), kLowerCaseFile) << given;
     EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"}) << given;
@@ -335,28 +380,28 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
   EXPECT_TRUE(testenv::FolderNames().empty());
 }
 
-TEST(VortcfgRun, WarnsAboutEachLineTheNewFileWillNotHold) {
+// The lines no question asks about are kept whatever their case, leading
+// blanks or control characters, in file order; KEY# is held as the KEYS line
+// of its mask; comments, LD (answered anew) and unknown lines are not kept.
+TEST(VortcfgRun, LinesNoQuestionAsksAboutAreKept) {
   TestEnv env;
-  // Named with their line numbers as the file is read, before any question,
-  // so the operator can still stop with the old file as it was.
-  WriteFile("vortane.cfg", kLowerCaseFile);
+  WriteFile("vortane.cfg", "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\nREALNAME=NUMBER\r\n  maxilog\r\n");
   RunResult r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kLowerCaseFileWarnings);
-  EXPECT_EQ(r.out.find("warning"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg").find("MAXILOG"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Keys to toggle when user is validated: (4)"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.keys = "8", .kept = {"MaxiLog\tx", "REALNAME=NUMBER", "  maxilog"}}));
+}
 
-  // Only the three keywords: comments, LD (answered) and unknown lines are
-  // not warned about; leading blanks and any letter case still count, and a
-  // control character is shown as "?".
-  WriteFile("vortane.cfg", "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\n");
-  r = RunVortcfg("");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
-            "vortcfg: warning: the new vortane.cfg will not hold line 4 of the old one: Key#4\n"
-            "vortcfg: warning: the new vortane.cfg will not hold line 5 of the old one: MaxiLog?x\n" +
-                std::string(kEndOfInputMessage));
-  EXPECT_EQ(ReadFile("vortane.cfg"), "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\n");
+// An answer of blanks (spaces or tabs) is an empty answer: the value read stays.
+TEST(VortcfgRun, AnAnswerOfBlanksKeepsTheValue) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "USERFILE c:\\bbs\\users.bbs\r\nKEYS 6\r\nPORT 2\r\nDIAL ATDP\r\nAREA 418\r\n");
+  RunResult r = RunVortcfg(Script({" ", "", "  ", "", "", "\t", "", " \t ", "   ", " ", "\t", "N", "  "}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .keys = "6", .port = "2", .dial = "ATDP", .area = "418"}));
 }
 
 TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {

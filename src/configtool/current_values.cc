@@ -16,6 +16,7 @@ CurrentValues DefaultCurrentValues() {
   v.port = kDefaultPort;
   v.level = defaults.ValidatedLevel;
   v.keys = defaults.ToggleKeys;
+  v.key_lines.value = v.keys;
   v.wait = defaults.CarrierWait;
   v.retry = defaults.RetryCount;
   v.minutes = defaults.SessionTime;
@@ -29,9 +30,9 @@ CurrentValues DefaultCurrentValues() {
 }
 
 // Numbers are read as vortane reads them (SetNumberField): a value that is no
-// number reads as 0, and one outside the keyword's range leaves the earlier
-// value, as vortane ignores such a line. What the operator is shown is what
-// vortane would use.
+// number, or one outside the keyword's range, leaves the earlier value, as
+// vortane ignores such a line; KEYS and KEY# lines as vortane reads them
+// (ApplyKeysLine). What the operator is shown is what vortane would use.
 void ApplyConfigLine(const std::string& line, CurrentValues* values) {
   ConfigLine parsed = ParseConfigLine(line);
   const std::string& rest = parsed.rest;
@@ -70,27 +71,25 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       SetNumberField(rest, 255, &values->retry);
       break;
     case Keyword::kKeys:
-      SetNumberField(rest, 255, &values->keys);
+    case Keyword::kKeyNumber:
+      ApplyKeysLine(parsed.keyword, rest, &values->key_lines);
+      values->keys = KeyMask(values->key_lines);
+      break;
+    case Keyword::kMaxiLog:
+    case Keyword::kRealNameIsNumber:
+      values->kept_lines.push_back(line);
       break;
     default:
       break;
   }
 }
 
-bool NotHeldByNewFile(const std::string& line) {
-  Keyword k = ParseConfigLine(line).keyword;
-  return k == Keyword::kMaxiLog || k == Keyword::kRealNameIsNumber || k == Keyword::kKeyNumber;
-}
-
-void ReadCurrentValues(DosTextFile* file, CurrentValues* values, std::vector<DroppedLine>* dropped) {
+void ReadCurrentValues(DosTextFile* file, CurrentValues* values) {
   // The first read happens even for an empty file; it gives one empty line.
   std::string line;
-  int number = 0;
   do {
     DosTextReadLine(file, &line);
-    ++number;
     ApplyConfigLine(line, values);
-    if (dropped && NotHeldByNewFile(line)) dropped->push_back({number, line});
   } while (!DosTextEof(file));
 }
 

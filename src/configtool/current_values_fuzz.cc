@@ -1,7 +1,7 @@
 // Fuzzing vortcfg's reading of an existing vortane.cfg: any bytes as the file.
 // What vortcfg shows must be what vortane reads from the same file, and the file
 // vortcfg writes when every question is answered with Enter must read back to
-// the same values.
+// the same values and the same kept lines.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,28 +32,14 @@ CurrentValues ReadValues() {
   return v;
 }
 
-// True when a line of the file is a KEY# line, which vortane reads and vortcfg
-// leaves out.
-bool HasKeyNumberLine() {
-  DosTextFile f;
-  fuzz::Require(DosTextOpen(&f, kConfigFileName), "vortane.cfg was not opened");
-  bool found = false;
-  std::string line;
-  do {
-    DosTextReadLine(&f, &line);
-    if (ParseConfigLine(line).keyword == Keyword::kKeyNumber) found = true;
-  } while (!DosTextEof(&f));
-  DosTextClose(&f);
-  return found;
-}
-
 // Text values from a file are in upper case; the defaults of the two file
 // names are not ("user.bbs"), and written back they read in upper case, which
 // names the same file.
 bool SameValues(const CurrentValues& a, const CurrentValues& b) {
   return a.port == b.port && a.level == b.level && a.keys == b.keys && a.wait == b.wait && a.retry == b.retry &&
          a.minutes == b.minutes && UpperCase(a.user_file) == b.user_file && UpperCase(a.info_file) == b.info_file &&
-         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area;
+         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area &&
+         a.kept_lines == b.kept_lines;
 }
 
 }  // namespace
@@ -83,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(cur.hangup == s.HangUpString, "the hang-up string shown is not vortane's");
   fuzz::Require(cur.dial == s.DialString, "the dial string shown is not vortane's");
   fuzz::Require(cur.area == s.AreaCode, "the area code shown is not vortane's");
-  if (!HasKeyNumberLine()) fuzz::Require(cur.keys == s.ToggleKeys, "the keys shown are not vortane's");
+  fuzz::Require(cur.keys == s.ToggleKeys, "the keys shown are not vortane's");
 
   // Enter at every question (and N for long distance) keeps every value.
   ConfigAnswers a;
@@ -99,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.user_file = cur.user_file;
   a.info_file = cur.info_file;
   a.area = cur.area;
+  a.kept_lines = cur.kept_lines;
   box.WriteFile(kConfigFileName, ConfigFileText(a));
   CurrentValues again;
   code = box.Run([&] { again = ReadValues(); });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "config/test_state.h"
 
 namespace vortane {
@@ -42,13 +45,31 @@ TEST(ConfigToolCurrentValues, NothingUsableLeavesVortanesDefaults) {
       "",
       "\r\n\r\n",
       "; LEVEL 9\r\n;PORT 2\r\n   ; WAIT 5\r\n",
-      // Lines that count for vortane but not here.
-      "LD\r\nMAXILOG c:\\bbs\\max.log\r\nREALNAME=NUMBER\r\nKEY# 3\r\n",
+      // Lines that count for vortane but no question shows: LD is asked anew,
+      // MAXILOG and REALNAME=NUMBER are kept as lines.
+      "LD\r\nMAXILOG c:\\bbs\\max.log\r\nREALNAME=NUMBER\r\n",
       "\tLEVEL 9\r\nLEVL 9\r\nXPORT 2\r\n",
       // Out of range: vortane ignores such a line, so the earlier value stays.
       "LEVEL 70000\r\nLEVEL -1\r\nPORT 65536\r\nWAIT 300\r\nRETRY 256\r\nKEYS 256\r\nTIME 70000\r\n",
   };
   for (const char* text : texts) ExpectDefaults(ValuesOf(text), text);
+}
+
+TEST(ConfigToolCurrentValues, KeysAreReadAsVortaneReadsThem) {
+  TestEnv env;
+  const std::pair<const char*, int> cases[] = {
+      {"KEY# 3\r\n", 4},           {"KEYS 129\r\nKEY# 3\r\n", 4}, {"KEY# 3\r\nKEYS 6\r\n", 6},
+      {"KEY# 8\r\n", 128},         {"KEY# 9\r\n", 0},             {"KEY# 3\r\nKEY# 12\r\n", 4},
+      {"KEYS 5\r\nKEY# X\r\n", 5},
+  };
+  for (auto& [text, mask] : cases) EXPECT_EQ(ValuesOf(text).keys, mask) << text;
+}
+
+TEST(ConfigToolCurrentValues, LinesNoQuestionAsksAboutAreKeptAsWritten) {
+  TestEnv env;
+  CurrentValues v = ValuesOf("maxilog c:\\bbs\\max.log\r\nLEVEL 5\r\n  REALNAME=NUMBER\r\n; MAXILOG\r\nMaxiLog\r\n");
+  EXPECT_EQ(v.kept_lines, (std::vector<std::string>{"maxilog c:\\bbs\\max.log", "  REALNAME=NUMBER", "MaxiLog"}));
+  EXPECT_EQ(v.level, 5);
 }
 
 TEST(ConfigToolCurrentValues, EveryKeywordIsRead) {
@@ -82,13 +103,14 @@ TEST(ConfigToolCurrentValues, EveryKeywordIsRead) {
 
 TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
   TestEnv env;
-  // Not a number reads as 0.
+  // Blanks behind the digits do not count; a value that is no number is
+  // ignored as vortane ignores it, so the earlier value stays.
   CurrentValues v = ValuesOf("LEVEL 20 \r\nWAIT x\r\nRETRY\r\nPORT COM2\r\nTIME 5 ;min\r\nKEYS 3x\r\n");
-  EXPECT_EQ(v.level, 0);
-  EXPECT_EQ(v.wait, 0);
-  EXPECT_EQ(v.retry, 0);
-  EXPECT_EQ(v.port, 0);
-  EXPECT_EQ(v.minutes, 0);
+  EXPECT_EQ(v.level, 20);
+  EXPECT_EQ(v.wait, 30);
+  EXPECT_EQ(v.retry, 3);
+  EXPECT_EQ(v.port, 1);
+  EXPECT_EQ(v.minutes, 30);
   EXPECT_EQ(v.keys, 0);
   // The later line wins, an out-of-range one does not count, an empty text is a value.
   v = ValuesOf("LEVEL 5\r\nLEVEL 7\r\nWAIT 20\r\nWAIT 300\r\nUSERFILE\r\nAREA\r\n");
@@ -110,7 +132,7 @@ TEST(ConfigToolCurrentValues, DosTextLayout) {
   TestEnv env;
   // Lines ended by LF alone are one long line; a Ctrl-Z ends the file.
   CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\n");
-  EXPECT_EQ(v.level, 0);
+  EXPECT_EQ(v.level, 3);  // "9\nWAIT 5\n" is no number
   EXPECT_EQ(v.wait, 30);
   v = ValuesOf("USERFILE a\nb\r\nLEVEL 9\x1aLEVEL 10\r\nWAIT 5\r\n");
   EXPECT_EQ(v.user_file, "A\nB");

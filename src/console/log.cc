@@ -24,6 +24,8 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // end.
 constexpr size_t kMaxHeld = 100;
 
+void (*log_line_observer)(const std::string& line) = nullptr;
+
 std::string TwoDigits(int n) {
   std::string s;
   s += static_cast<char>('0' + n / 10 % 10);
@@ -90,13 +92,24 @@ int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
   return fd;
 }
 
+// Every control character (00h to 1Fh, and 7Fh) becomes a blank, so the line
+// keeps its length. Names and numbers from record fields carry NULs, and a
+// caller's bytes or a table's line may carry anything: an escape sequence would
+// drive the terminal of whoever reads the file, and a CR or LF would forge a
+// line.
+std::string Blanked(std::string text) {
+  for (char& c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 // The I/O error stop's line, in the log where the rest of the run is, unless
 // the log is what failed. One try: a failure here changes nothing.
 void LogIoStop(const std::string& file, const std::string& line) {
   if (g_log.log_fd < 0 || file == g_log.log_path) return;
-  std::string copy = line.substr(0, 255);
-  for (char& c : copy)
-    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
+  const std::string copy = Blanked(line.substr(0, 255));
   const std::string text = LogStamp() + " " + copy + "\r\n";
   ssize_t n;
   do {
@@ -124,11 +137,12 @@ std::string LogStamp() {
 
 void LogWrite(const std::string& text) {
   if (g_log.log_fd < 0) return;
-  std::string copy = text.substr(0, 255);
-  for (char& c : copy)
-    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
-  WriteLine(g_log.log_fd, g_log.log_path, copy);
+  const std::string line = Blanked(text.substr(0, 255));
+  WriteLine(g_log.log_fd, g_log.log_path, line);
+  if (log_line_observer) log_line_observer(line);
 }
+
+void SetLogLineObserver(void (*observer)(const std::string& line)) { log_line_observer = observer; }
 
 void LogLater(const std::string& message) {
   if (g_log.log_fd >= 0) {
@@ -146,7 +160,7 @@ void LogHeldLines() {
 
 void TraceWrite(const std::string& text) {
   if (g_log.trace_fd < 0) return;
-  WriteLine(g_log.trace_fd, g_log.trace_path, text);
+  WriteLine(g_log.trace_fd, g_log.trace_path, Blanked(text));
 }
 
 void OpenTrace() {
@@ -176,8 +190,6 @@ void OpenLog() {
   g_log.log_path = HostPath(g_log.LogFileName);
   g_log.log_fd = OpenAppend(g_log.log_path, !g_log.SharedLog, &created);
   SetIoStopReporter(LogIoStop);
-  struct stat st{};
-  g_log.log_start = fstat(g_log.log_fd, &st) == 0 ? st.st_size : 0;
 }
 
 void CloseTrace() {

@@ -29,8 +29,6 @@ struct LogState {
 
   int log_fd = -1;
   std::string log_path;
-  // The log's size when it was opened: what this run wrote starts there.
-  int64_t log_start = 0;
   int trace_fd = -1;
   std::string trace_path;
   // Messages written before the log was open, for LogHeldLines.
@@ -43,9 +41,15 @@ extern LogState g_log;
 std::string DatePart();
 // The date part and the time "14:02:09", with " VTN " behind it on a shared log.
 std::string LogStamp();
-// Writes one line to the log. NULs, CRs and LFs in the text become blanks, so
-// text from a record or typed by a caller can never forge a log line.
+// Writes one line to the log. Every control character in the text (00h to
+// 1Fh, 7Fh) becomes a blank, so text from a record, a table or a caller can
+// never forge a log line or drive the terminal of whoever reads the log.
 void LogWrite(const std::string& text);
+// Called with every line this process writes to the log, as written (without
+// its CR LF), once it is in the file. The rehearsal program lists the run's own
+// lines with it, whatever other programs add to a shared log meanwhile. None
+// by default; it outlives a fresh LogState.
+void SetLogLineObserver(void (*observer)(const std::string& line));
 // A message (beginning with a blank) for the log that may come before the log
 // is open, such as an ignored configuration line: written at once when the log
 // is open, otherwise held until LogHeldLines. The stamp is made when the line
@@ -53,7 +57,9 @@ void LogWrite(const std::string& text);
 void LogLater(const std::string& message);
 // Writes the held messages, once the log is open.
 void LogHeldLines();
-// Writes one line to the trace when it is open; does nothing otherwise.
+// Writes one line to the trace when it is open; does nothing otherwise. Control
+// characters become blanks, as in the log: the modem traffic shown in the trace
+// has its CRs and LFs as blanks.
 void TraceWrite(const std::string& text);
 
 // Opens the trace and writes its header (47 "=" for a new file, 46 when

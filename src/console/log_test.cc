@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "sim/virtual_clock.h"
 #include "console/test_state.h"
 
@@ -49,13 +52,39 @@ TEST(LogTest, YearsAndPadding) {
 TEST(LogTest, LinesAreAppendedAndNeverForged) {
   TestEnv env;
   testenv::WriteFile("vortane.log", "old line\r\n");
+  OpenTrace();
   OpenLog();
-  LogWrite(std::string(" name \0X\rY\nZ", 12));
+  // Whatever the source (a record's field, a table's line, what a caller
+  // typed), every control character becomes a blank and the length stays;
+  // printable bytes and those of code page 437 above 7Fh are kept.
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string written;
+  };
+  std::string every_control;
+  for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
+  every_control += '\x7F';
+  const std::vector<Case> cases = {
+      {"NULs of a fixed field", std::string(" name \0\0X", 9), " name   X"},
+      {"a CR and an LF", " a\rb\nc", " a b c"},
+      {"an escape sequence", " 555\x1B[1A\x1B[2K01", " 555 [1A [2K01"},
+      {"every control character", every_control, std::string(33, ' ')},
+      {"printable and code page 437", " ~ v2.01\xEE \x80\xFF", " ~ v2.01\xEE \x80\xFF"},
+  };
+  std::string log = "old line\r\n";
+  std::string trace = ReadFile("vortane.deb");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogWrite(c.text);
+    TraceWrite(c.text);
+    log += c.written + "\r\n";
+    trace += c.written + "\r\n";
+  }
   CloseLog();
-  // NUL, CR and LF become blanks; the length stays; the old line is kept.
-  EXPECT_EQ(ReadFile("vortane.log"), "old line\r\n name  X Y Z\r\n");
-  // Where this run's lines start.
-  EXPECT_EQ(g_log.log_start, 10);
+  CloseTrace();
+  EXPECT_EQ(ReadFile("vortane.log"), log);
+  EXPECT_EQ(ReadFile("vortane.deb"), trace);
 }
 
 // A run killed in the middle of a line left it cut: the next run ends it

@@ -28,6 +28,8 @@ struct RunState {
   bool DuplicateFound = false;
   bool IsLongDistance = false;
   bool OldStyleTranslated = false;
+  // The caller passed the re-identification and the record was updated.
+  bool Validated = false;
 
   // The dial string the dial-back sends after the DIAL command, whole (the
   // translation tables may make it longer than a phone field).

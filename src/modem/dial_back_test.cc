@@ -133,9 +133,10 @@ TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   EXPECT_EQ(ReadFile("vortane.log").substr(0, 26), "91/3/5  12:00:00 Retry #1\r");
   const std::string one_attempt =
       "clear buffer FALSE\r\nLowering DTR\r\nRaising DTR\r\nclear buffer FALSE\r\n555-1234\r\n"
-      "Sending \xAE" "ATDT555-1234\n\r\xAF\r\nclear buffer FALSE\r\n";
+      "Sending \xAE" "ATDT555-1234  \xAF\r\nclear buffer FALSE\r\n";
+  // The trace shows the LF CR of what was sent as blanks.
   EXPECT_EQ(s.env.Trace(), "callback retry 1\r\n" + one_attempt + "callback retry 2\r\n" + one_attempt +
-                               "callback retry 3\r\n" + one_attempt + "Sending \xAE\n\r\xAF\r\n");
+                               "callback retry 3\r\n" + one_attempt + "Sending \xAE  \xAF\r\n");
 }
 
 struct BusyCase {

@@ -58,8 +58,8 @@ TEST(LineTest, HangUpRepeatsUntilTheCarrierDrops) {
   EXPECT_EQ(t.SentAt("ATH0\r", 0), 1000);
   EXPECT_EQ(t.SentAt("ATH0\r", 1), 3000);
   EXPECT_EQ(env.Trace(),
-            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n"
-            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0\r\xAF\r\nRaising DTR\r\n");
+            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0 \xAF\r\nRaising DTR\r\n"
+            "Raccroche\r\nLowering DTR\r\nSending \xAE" "ATH0 \xAF\r\nRaising DTR\r\n");
 }
 
 TEST(LineTest, HangUpOutlastsAStubbornCarrier) {
@@ -94,7 +94,7 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
   TimedReceive('\r', 30);
   EXPECT_EQ(FossilReceiveChar(), 'Z');  // x, y and the CR are gone
   EXPECT_LT(env.clock().ElapsedMs(), 2100);
-  EXPECT_EQ(env.Trace(), "Time receive:\r \r  2.0000000000E+00 TRUE\r\n");
+  EXPECT_EQ(env.Trace(), "Time receive:     2.0000000000E+00 TRUE\r\n");
 }
 
 TEST(LineTest, TimedReceiveLimitAcrossMidnight) {
@@ -106,7 +106,7 @@ TEST(LineTest, TimedReceiveLimitAcrossMidnight) {
   EXPECT_EQ(env.clock().Now().hour, 0);
   EXPECT_EQ(env.clock().Now().second, 21);
   std::string trace = env.Trace();
-  EXPECT_EQ(trace, std::string("Time receive:") + '\0' + " \r  3.1000000000E+01 TRUE\r\n");
+  EXPECT_EQ(trace, "Time receive:     3.1000000000E+01 TRUE\r\n");
 }
 
 TEST(LineTest, TimedReceiveStopsWhenTheCarrierGoes) {
@@ -128,7 +128,7 @@ TEST(LineTest, PressEnterWithCarrier) {
   EXPECT_EQ(env.modem().far_end_heard(), "Press ENTER to continue...\r\n\rThanks!\n\r");
   EXPECT_LT(env.clock().ElapsedMs(), 1600);
   std::string trace = env.Trace();
-  EXPECT_NE(trace.find("press_enter\r\nTime receive:\r \r"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("press_enter\r\nTime receive:   "), std::string::npos) << trace;
 }
 
 TEST(LineTest, PressEnterWithoutCarrierStaysLocal) {

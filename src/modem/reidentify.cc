@@ -90,12 +90,18 @@ void FlushInbound(bool echo) {
 
 // One password entry, into typed_password: it ends at a CR, at the 16th
 // character, when the carrier goes or when WAIT has run out.
+//
+// Many terminals send CR LF for ENTER, and callers press ENTER after the "Y"
+// of the name question; neither may cost an attempt. So an LF is no character
+// of a password, and a CR while nothing is typed is ignored (an empty entry
+// could never match: a record without a password validates nobody).
 void ReadPassword(uint32_t start) {
   size_t length = 0;
   for (;;) {
     uint8_t ch = LocalKey();
     // A character from the line replaces a local key of the same pass.
     if (FossilDataReady()) ch = FossilReceiveChar();
+    bool entered = false;
     if (ch == kBackspace || ch == kDelete) {
       if (length > 0) {
         TraceWrite("BS");
@@ -103,13 +109,15 @@ void ReadPassword(uint32_t start) {
         StatusWrite("\b \b");
         typed_password[--length] = 0;
       }
-    } else if (ch != '\r' && ch != 0) {
+    } else if (ch == '\r') {
+      entered = length > 0;
+    } else if (ch != '\n' && ch != 0) {
       typed_password[length++] = ch;
       FossilSendChar('.');
       StatusWrite(".");
     }
     const int32_t elapsed = ElapsedSince(start);
-    if (ch == '\r' || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.CarrierWait) {
+    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.CarrierWait) {
       return;
     }
     if (ch == 0) AwaitNextPass(PassWait::kCallerAndKeys);

@@ -98,7 +98,7 @@ void ExpectSecretsKept(Scene& s, const std::vector<std::string>& typed) {
   for (const auto& [where, text] : outputs) {
     for (const std::string& secret : secrets) {
       for (char c : secret) {
-        if (c == '\r' || c == '\b' || c == 0x7F) continue;
+        if (c == '\r' || c == '\n' || c == '\b' || c == 0x7F) continue;
         EXPECT_EQ(text.find(c), std::string::npos) << where << " shows '" << c << "'";
         const char other = static_cast<char>(c ^ 0x20);
         if (IsAsciiLetter(c)) {
@@ -207,7 +207,8 @@ TEST(ReidentifyTest, PasswordComparison) {
       {"backspace on an empty entry is ignored", kStored, "\b\x7FQJ#Z%X!\r", true, 2000},
       {"the text so far when WAIT runs out", kStored, "QJ#Z%X!", true, 1000 + 31000},
       // A record without a password: ENTER, or silence, must not validate.
-      {"an empty stored password and ENTER", "", "\r", false, second_runs_out},
+      // ENTER with nothing typed is ignored, so WAIT runs out.
+      {"an empty stored password and ENTER", "", "\r", false, 1000 + 31000},
       {"an empty stored password and silence", "", "", false, 1000 + 31000},
   };
   for (const PasswordCase& c : cases) {
@@ -241,6 +242,40 @@ TEST(ReidentifyTest, PasswordComparison) {
   }
 }
 
+// ENTER pressed after the name answer, and terminals that send CR LF for
+// ENTER, cost no attempt: the LF is no character of the password, and a CR
+// while nothing is typed is ignored.
+TEST(ReidentifyTest, EnterAndLineFeedCostNoAttempt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, std::string>> line;  // the name answer comes at 1 s
+    int64_t ends_ms;
+    std::string echo;  // what follows the only password prompt
+  };
+  const std::string pw = kStored;
+  const std::vector<Case> cases = {
+      {"CR LF behind the password", {{2000, pw + "\r\n"}}, 2000, "......."},
+      {"the LF of the previous ENTER first", {{2000, "\n" + pw + "\r"}}, 2000, "......."},
+      {"ENTER after the Y, its LF 4 ms later", {{1500, "\r"}, {1504, "\n"}, {2000, pw + "\r\n"}}, 2000, "......."},
+      {"an LF amid the password", {{2000, "QJ#\nZ%X!\r"}}, 2000, "......."},
+      {"typed and rubbed out, then ENTER", {{2000, "Q\b\r"}, {3000, pw + "\r"}}, 3000, ".\b \b......."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.Line(1000, "y");
+    for (const auto& [ms, bytes] : c.line) s.Line(ms, bytes);
+    EXPECT_TRUE(Reidentify());
+    EXPECT_EQ(s.clock().ElapsedMs(), c.ends_ms);
+    EXPECT_EQ(s.Count(kPasswordPrompt), 1);
+    const std::string sent = s.modem().SentText();
+    EXPECT_TRUE(sent.ends_with(kPasswordPrompt + c.echo)) << sent;
+    std::vector<std::string> typed;
+    for (const auto& [ms, bytes] : c.line) typed.push_back(bytes);
+    ExpectSecretsKept(s, typed);
+  }
+}
+
 TEST(ReidentifyTest, BackspaceShowsOnBothSides) {
   Scene s;
   s.Line(1000, "y");
@@ -250,7 +285,8 @@ TEST(ReidentifyTest, BackspaceShowsOnBothSides) {
   EXPECT_TRUE(sent.ends_with(std::string(kPasswordPrompt) + ".....\b \b...")) << sent;
   // The status window: the arrow and one full stop per character kept.
   EXPECT_NE(ScreenRow(kStatusWindow.y1).find(" -->....... "), std::string::npos) << ScreenRow(kStatusWindow.y1);
-  EXPECT_NE(s.env.Trace().find("\r\nBS\r\nSending \xAE\b \b\xAF\r\n"), std::string::npos);
+  // The trace shows the backspace, blank, backspace as three blanks.
+  EXPECT_NE(s.env.Trace().find("\r\nBS\r\nSending \xAE   \xAF\r\n"), std::string::npos);
   ExpectSecretsKept(s, {"\bQJ#ZJ\b%X!\r"});
 }
 
@@ -283,12 +319,13 @@ TEST(ReidentifyTest, ThreeWrongPasswordsAndTheTrace) {
   EXPECT_FALSE(Reidentify());
   EXPECT_EQ(s.Count(kPasswordPrompt), 3);
   EXPECT_EQ(s.clock().ElapsedMs(), 4000);
-  const std::string prompt = std::string("Sending \xAE") + kPasswordPrompt + "\xAF\r\n";
+  // What was sent, with its LF CR as blanks.
+  const std::string prompt = "Sending \xAE  Please enter your password: \xAF\r\n";
   EXPECT_EQ(s.env.Trace(),
             "Attempting to flush inbound buffer\r\n"
-            "Sending \xAE\n\rHello, we're back again huh? Is your name\n\r\xAF\r\n"
+            "Sending \xAE  Hello, we're back again huh? Is your name  \xAF\r\n"
             "Sending \xAEMARY SMITH [y,n] ? \xAF\r\n"
-            "Sending \xAEy\n\r\xAF\r\n"
+            "Sending \xAEy  \xAF\r\n"
             "Attempting to flush inbound buffer\r\n"
             "clear buffer FALSE\r\n" + prompt + "1\r\n"
             "clear buffer FALSE\r\n" + prompt + "2\r\n"

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,9 @@ void AddRestoreHook(void (*hook)()) {
 void AddEndNote(const std::string& line) { EndNotes().push_back(line); }
 
 void AddEndNotesFirst(const std::vector<std::string>& lines) {
-  EndNotes().insert(EndNotes().begin(), lines.begin(), lines.end());
+  std::vector<std::string>& notes = EndNotes();
+  std::erase_if(notes, [&](const std::string& note) { return std::find(lines.begin(), lines.end(), note) != lines.end(); });
+  notes.insert(notes.begin(), lines.begin(), lines.end());
 }
 
 void ClearEndNotes() { EndNotes().clear(); }

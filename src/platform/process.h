@@ -27,7 +27,8 @@ void AddRestoreHook(void (*hook)());
 // process ends through `EndProcess` or the I/O error stop, after the restore
 // hooks have put the terminal back, so they stay readable below the screen.
 void AddEndNote(const std::string& line);
-// Puts `lines` before the notes added so far.
+// Puts `lines` before the notes added so far; a note that is one of `lines`
+// is not repeated after them.
 void AddEndNotesFirst(const std::vector<std::string>& lines);
 // Drops the notes (tests).
 void ClearEndNotes();

@@ -138,6 +138,7 @@ void CallbackSequence() {
   // Validated.
   SendAfterConnectText();
   UpdateCaller();
+  g_run.Validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
 }
 

@@ -386,13 +386,15 @@ const Ending kEndings[] = {
      [](CallbackTest& t) {
        EXPECT_EQ(t.modem().dial_commands(), std::vector<std::string>{"ATDT1-415-555-0134"});
        EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), 20);
-       // The farewell, the line cut, and then the end finds no carrier.
+       // The farewell, the line cut, and then the end finds no carrier: the
+       // modem still gets ATH1M0, but the validated call is not logged as a
+       // failed one.
        EXPECT_TRUE(t.modem().far_end_heard().ends_with("Thanks!\n\rCall us back now.\n\r"));
        EXPECT_NE(t.modem().SentText().find("Call us back now.\n\rATH0\rATH1M0\n\r"), std::string::npos);
        EXPECT_FALSE(t.modem().carrier());
-       auto log = t.Log();
-       EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-                 (std::vector<std::string>{" Userfile updated.", " Failed to Connect!"}));
+       EXPECT_EQ(t.Log().back(), " Userfile updated.");
+       EXPECT_EQ(ReadFile("vortane.log").find("Failed to Connect!"), std::string::npos);
+       EXPECT_EQ(g_screen.messages.find("Failed to CONNECT!"), std::string::npos);
        EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\n\r"));
      }},
 };

@@ -120,7 +120,12 @@ void SixteenAtOnce(bool shared_user_file) {
     }
     ASSERT_TRUE(whole);
   }
-  ASSERT_EQ(expected[" Value out of range, line ignored: WAIT 300"], kRuns * kIgnoredLines);
+  // The WAIT 300 lines follow the eight lines of the settings.
+  for (int i = 0; i < kIgnoredLines; ++i) {
+    ASSERT_EQ(expected[" Value out of range, vortane.cfg line " + std::to_string(9 + i) +
+                       " ignored: WAIT 300 (WAIT stays 10)"],
+              kRuns);
+  }
   ASSERT_EQ(expected[" Userfile updated."], kRuns) << "every caller is validated";
 
   // The same sixteen runs started at one moment, into the shared log.

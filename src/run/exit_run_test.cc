@@ -134,11 +134,13 @@ TEST(ExitRunTest, AnIgnoredConfigurationLineIsLogged) {
   ASSERT_EQ(log.size(), 4u);
   EXPECT_TRUE(log[0].ends_with(" =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=")) << log[0];
   EXPECT_TRUE(log[1].starts_with("+ ")) << log[1];
-  EXPECT_EQ(log[1].substr(17), " Value out of range, line ignored: WAIT 300") << log[1];
-  EXPECT_EQ(log[2].substr(17), " Value out of range, line ignored: LEVEL 70000") << log[2];
+  const std::string wait = "Value out of range, vortane.cfg line 1 ignored: WAIT 300 (WAIT stays 30)";
+  const std::string level = "Value out of range, vortane.cfg line 2 ignored: LEVEL 70000 (LEVEL stays 3)";
+  EXPECT_EQ(log[1].substr(17), " " + wait) << log[1];
+  EXPECT_EQ(log[2].substr(17), " " + level) << log[2];
   EXPECT_TRUE(log[3].ends_with(kNoDriver));
-  EXPECT_EQ(r.err, std::string(kReading) + "Value out of range, line ignored: WAIT 300\n"
-                   "Value out of range, line ignored: LEVEL 70000\n" + kNoDriver + "\n" +
+  // Standard error gets what the screen said, each ignored line once.
+  EXPECT_EQ(r.err, std::string(kReading) + wait + "\n" + level + "\n" + kNoDriver + "\n" +
                    "com1 -> /nonexistent/device: No such file or directory\n");
 }
 

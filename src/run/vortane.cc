@@ -120,8 +120,12 @@ void RunVortane(int argc, const char* const* argv) {
 void EndOfRun() {
   if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) SendFarewellAndCut();
   if (!FossilCarrier()) {
-    LogWrite(LogStamp() + " Failed to Connect!");
-    StatusWrite("Failed to CONNECT!\n\r");
+    // A validated long-distance caller has just been cut on purpose: that is
+    // no failed call-back, and the log must not say so.
+    if (!g_run.Validated) {
+      LogWrite(LogStamp() + " Failed to Connect!");
+      StatusWrite("Failed to CONNECT!\n\r");
+    }
     SendToCaller("ATH1M0\n\r");
     TheClock().Delay(5000);
   }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -329,6 +330,8 @@ bool ParseScenario(const std::string& name, std::string_view text, Scenario* out
       *error = name + ":" + std::to_string(line_no) + ": " + what;
       return false;
     }
+    scenario.lines.dials.resize(scenario.dials.size(), line_no);
+    scenario.lines.rules.resize(scenario.rules.size(), line_no);
   }
   *out = std::move(scenario);
   return true;
@@ -370,6 +373,26 @@ ScenarioLoad LoadScenario(const std::string& path, Scenario* out, std::string* e
     return ScenarioLoad::kBadScenario;
   }
   return ParseScenario(path, text, out, error) ? ScenarioLoad::kOk : ScenarioLoad::kBadScenario;
+}
+
+std::vector<std::string> UnusedScenarioLines(const Scenario& s, const SimModem& modem) {
+  struct Unused {
+    int line;
+    std::string text;
+  };
+  std::vector<Unused> unused;
+  for (size_t i = modem.dial_attempts(); i < s.dials.size(); ++i) {
+    unused.push_back({i < s.lines.dials.size() ? s.lines.dials[i] : 0, "dial"});
+  }
+  const std::vector<bool> fired = modem.rules_fired();
+  for (size_t i = 0; i < s.rules.size(); ++i) {
+    if (i < fired.size() && fired[i]) continue;
+    unused.push_back({i < s.lines.rules.size() ? s.lines.rules[i] : 0, "when \"" + EscapeBytes(s.rules[i].match) + "\""});
+  }
+  std::stable_sort(unused.begin(), unused.end(), [](const Unused& a, const Unused& b) { return a.line < b.line; });
+  std::vector<std::string> out;
+  for (const Unused& u : unused) out.push_back("line " + std::to_string(u.line) + ": " + u.text);
+  return out;
 }
 
 void InstallScenario(const Scenario& s, SimModem* modem, SimKeyboard* keyboard) {

@@ -47,6 +47,15 @@ struct ScenarioEvent {
   bool operator==(const ScenarioEvent&) const = default;
 };
 
+// Where each dial and each when line stands in the file (1-based), for the
+// report of lines the run never used. The layout of the file is no part of
+// what a scenario does: two scenarios that act alike compare equal.
+struct ScenarioLines {
+  std::vector<int> dials;  // one per Scenario::dials entry
+  std::vector<int> rules;  // one per Scenario::rules entry
+  bool operator==(const ScenarioLines&) const { return true; }
+};
+
 struct Scenario {
   bool carrier = false;
   bool no_driver = false;
@@ -57,6 +66,7 @@ struct Scenario {
   std::vector<SimDial> dials;      // one per dial line, in file order
   std::vector<SimRule> rules;      // in file order
   std::vector<ScenarioEvent> events;
+  ScenarioLines lines;
   bool operator==(const Scenario&) const = default;
 };
 
@@ -71,6 +81,12 @@ enum class ScenarioLoad { kOk, kCannotOpen, kBadScenario };
 // (a missing file, a directory, a device, a FIFO); kBadScenario: the line and
 // what is wrong with it, as ParseScenario reports it.
 ScenarioLoad LoadScenario(const std::string& path, Scenario* out, std::string* error);
+
+// The dial and when lines of `scenario` that the run played on `modem` never
+// used, in file order: "line 7: when \"pasword: \"", "line 4: dial". A dial
+// line is used when a dial attempt took it, a when rule when it acted. The
+// modem must have been set up by InstallScenario alone.
+std::vector<std::string> UnusedScenarioLines(const Scenario& scenario, const SimModem& modem);
 
 // Sets the modem and the keyboard up to play `scenario`; its "at" moments are
 // on the clock's time line, whose 0 is the start of the run. `keyboard` may be

@@ -32,12 +32,19 @@ std::vector<SimAction> SimFarEnd::Check(SimMatch mode) {
     if (!heard_.ends_with(e.rule.match)) continue;
     if (e.fired_at == heard_.size()) continue;
     e.fired_at = heard_.size();
+    e.fired = true;
     if (e.rule.fire == SimFire::kOnce) e.spent = true;
     // Only the first rule that matches acts, so two rules for the same prompt
     // answer its first and its second appearance.
     return {SimAction{e.rule.delay_ms, e.rule.reply, e.rule.hang_up}};
   }
   return {};
+}
+
+std::vector<bool> SimFarEnd::Fired() const {
+  std::vector<bool> fired;
+  for (const Entry& e : rules_) fired.push_back(e.fired);
+  return fired;
 }
 
 }  // namespace vortane

@@ -55,11 +55,14 @@ class SimFarEnd {
   std::vector<SimAction> Pause();
   // Everything heard in this call.
   const std::string& heard() const { return heard_; }
+  // For each rule, in the order added: it has acted at least once in the run.
+  std::vector<bool> Fired() const;
 
  private:
   struct Entry {
     SimRule rule;
     bool spent = false;
+    bool fired = false;
     size_t fired_at = 0;  // length of the text heard when it last fired
   };
   std::vector<SimAction> Check(SimMatch mode);

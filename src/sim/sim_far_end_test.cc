@@ -100,5 +100,18 @@ TEST(SimFarEndTest, ANewCallStartsTheTextAgain) {
   EXPECT_EQ(far.heard(), "okbye");
 }
 
+// What the rehearsal report lists as never used: a rule that never acted,
+// whether it never matched or always lost to an earlier rule of the same text.
+TEST(SimFarEndTest, RulesThatNeverActed) {
+  SimFarEnd far;
+  far.Add(SimRule{"password: ", SimMatch::kEndsWith, 0, "a", false, SimFire::kEveryTime});
+  far.Add(SimRule{"password: ", SimMatch::kEndsWith, 0, "b", false, SimFire::kOnce});  // always second
+  far.Add(SimRule{"pasword: ", SimMatch::kEndsWith, 0, "c", false, SimFire::kOnce});   // a typing mistake
+  far.Add(SimRule{"word", SimMatch::kContains, 0, "", false, SimFire::kOnce});
+  EXPECT_EQ(far.Fired(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(Replies(far, {"password: ", "password: "}), "aa");
+  EXPECT_EQ(far.Fired(), (std::vector<bool>{true, false, false, true}));
+}
+
 }  // namespace
 }  // namespace vortane

@@ -100,6 +100,10 @@ class SimModem : public SerialPort {
   std::string Dump() const { return transcript_.Dump(); }
   // What the far end heard in the present (or last) call.
   const std::string& far_end_heard() const { return far_end_.heard(); }
+  // For each far-end rule, in the order added: it has acted in the run.
+  std::vector<bool> rules_fired() const { return far_end_.Fired(); }
+  // Dial attempts so far; the answers given beyond them were never used.
+  size_t dial_attempts() const { return attempts_; }
 
   // --- SerialPort. Send takes no virtual time.
   bool Open() override;

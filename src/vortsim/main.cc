@@ -80,6 +80,7 @@ struct Options {
 struct Rehearsal {
   VirtualClock* clock = nullptr;
   SimModem* modem = nullptr;
+  const Scenario* scenario = nullptr;
   int sent_fd = -1;
   std::string sent_path;
   int transcript_fd = -1;
@@ -213,7 +214,9 @@ void Finish(int code) {
   };
   save(r.sent_fd, r.sent_path, r.modem->SentText());
   save(r.transcript_fd, r.transcript_path, r.modem->Dump());
-  Say(STDOUT_FILENO, RunReport(GatherRunFacts(code, *r.modem, r.clock->ElapsedMs())));
+  RunFacts facts = GatherRunFacts(code, *r.modem, r.clock->ElapsedMs());
+  facts.unused_lines = UnusedScenarioLines(*r.scenario, *r.modem);
+  Say(STDOUT_FILENO, RunReport(facts));
   fflush(nullptr);
   EndAsStopSignalAsks();  // Ctrl-\ ends vortsim by the signal, after the report
   _exit(exit_code);
@@ -265,6 +268,8 @@ int main(int argc, char** argv) {
   InstallScenario(scenario, &modem, &keyboard);
   r.clock = &clock;
   r.modem = &modem;
+  r.scenario = &scenario;
+  WatchLogLines();
   // A run that would never end (a carrier that survives every hang-up) is
   // stopped through the exit routine once it has gone on for too long.
   clock.At(kRehearsalLimitMs, [] { ExitProgram(kRehearsalLimitExitCode); });

@@ -23,6 +23,30 @@ namespace {
 // The report shows at most this much of the log.
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
+// The lines this process wrote to the log since WatchLogLines, as far as they
+// fit in kMaxLogBytes, and the bytes of those that did not.
+struct WatchedLines {
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  size_t left_out = 0;
+};
+
+WatchedLines& Watched() {
+  static WatchedLines watched;
+  return watched;
+}
+
+void KeepLogLine(const std::string& line) {
+  WatchedLines& w = Watched();
+  const size_t bytes = line.size() + 2;  // with its CR LF
+  if (w.left_out == 0 && w.bytes + bytes <= kMaxLogBytes) {
+    w.lines.push_back(line);
+    w.bytes += bytes;
+  } else {
+    w.left_out += bytes;
+  }
+}
+
 std::string Seconds(int64_t ms) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%" PRId64 ".%03" PRId64 " s", ms / 1000, ms % 1000);
@@ -67,6 +91,11 @@ bool ReadPart(const std::string& path, off_t offset, size_t max, std::string* ou
 
 }  // namespace
 
+void WatchLogLines() {
+  Watched() = WatchedLines{};
+  SetLogLineObserver(KeepLogLine);
+}
+
 std::string ExitMeaning(int code) {
   switch (code) {
     case 0: return "normal end: validated, hung up while asked for the number, or not connected";
@@ -101,16 +130,8 @@ RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms
   f.log_path = g_log.log_path;
   f.log_opened = !g_log.log_path.empty();
   if (f.log_opened) {
-    std::string text;
-    if (ReadPart(g_log.log_path, static_cast<off_t>(g_log.log_start), kMaxLogBytes, &text, &f.log_bytes_left_out, &f.log_error)) {
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        f.log_lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-      }
-    }
+    f.log_lines = Watched().lines;
+    f.log_bytes_left_out = Watched().left_out;
   }
 
   f.info_file = g_settings.InfoFile;
@@ -145,8 +166,6 @@ std::string RunReport(const RunFacts& f) {
 
   if (!f.log_opened) {
     out += "Log: not opened by this run.\n";
-  } else if (!f.log_error.empty()) {
-    out += "Log " + f.log_path + ": cannot be read back: " + f.log_error + ".\n";
   } else {
     out += "Log lines written by this run (" + f.log_path + "):";
     if (f.log_lines.empty()) out += " none";
@@ -164,6 +183,12 @@ std::string RunReport(const RunFacts& f) {
     std::vector<std::string> changes = RecordChanges(f.record_before, f.record_now);
     out += changes.empty() ? " unchanged.\n" : "\n";
     for (const std::string& c : changes) out += "  " + c + "\n";
+  }
+
+  // A rule that never fired is most often a typing mistake in its text.
+  if (!f.unused_lines.empty()) {
+    out += "Scenario lines never used:\n";
+    for (const std::string& line : f.unused_lines) out += "  " + line + "\n";
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // The short report vortsim prints after a rehearsal: how the run ended, what
-// the program dialled, the lines it added to the log, and what it changed in
-// the caller's record.
+// the program dialled, the lines it wrote to the log, what it changed in the
+// caller's record, and the scenario's lines that the run never used.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,12 @@ struct RunFacts {
   int64_t elapsed_ms = 0;  // simulated time of the run
   std::vector<std::string> dial_commands;
   std::vector<int64_t> dial_times;
-  // The log: its file, whether the run opened it, the lines the run wrote (or
-  // why they could not be read back), and how much was left out.
+  // The log: its file, whether the run opened it, the lines the run wrote
+  // itself (never those another program added meanwhile), and how much of
+  // them was left out.
   std::string log_path;
   bool log_opened = false;
   std::vector<std::string> log_lines;
-  std::string log_error;
   size_t log_bytes_left_out = 0;
   // The last-caller record as the run first read it, and the file's first
   // record at the end.
@@ -38,13 +38,20 @@ struct RunFacts {
   bool record_now_read = false;
   std::string record_error;
   UserRecord record_now{};
+  // The dial and when lines of the scenario that the run never used
+  // ("line 7: when \"pasword: \"").
+  std::vector<std::string> unused_lines;
 };
+
+// From now on every line this process writes to the log is kept for the
+// report (the ones before are forgotten). Called before the run.
+void WatchLogLines();
 
 // What an exit code of a run tells the BBS.
 std::string ExitMeaning(int code);
 
-// Collects the facts from the run state the program left behind (the log, the
-// caller data, the settings) and from the modem.
+// Collects the facts from the run state the program left behind (the log
+// lines watched, the caller data, the settings) and from the modem.
 RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms);
 
 std::string RunReport(const RunFacts& facts);

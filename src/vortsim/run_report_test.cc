@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -48,8 +50,12 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   SendText(modem, "ATDT555-0134\n\r");
 
   WriteFile("vortane.log", "an older run's line\r\n");
+  WatchLogLines();
   OpenLog();
   LogWrite("91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.");
+  // Another node's run writes to the same log meanwhile: its line is not this
+  // run's.
+  std::ofstream("vortane.log", std::ios::binary | std::ios::app) << "91/1/1  00:00:05 another node's line\r\n";
   LogWrite("91/1/1  00:00:09 \xEE \x1b[31m");
   CloseLog();
 
@@ -63,7 +69,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
             "  at 12.250 s  ATDT555-0134\n"
             "Log lines written by this run (vortane.log):\n"
             "  91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.\n"
-            "  91/1/1  00:00:09 \u03b5 \u2190[31m\n"
+            "  91/1/1  00:00:09 \u03b5  [31m\n"
             "Last-caller record (lastuser.bbs): record not read.\n");
 
   // Read, and changed since.

@@ -214,6 +214,99 @@ TEST(VortsimRunTest, TheDemoStory) {
                  "\f\n\r\n\rThank you!", "Press ENTER to continue...\r\n\rThanks!\n\r"});
   EXPECT_EQ(ReadFile("sent.bin").find("secert"), std::string::npos);
   EXPECT_EQ(ReadFile("sent.bin").find("SECRET"), std::string::npos);
+  // Every rule of the story is used.
+  EXPECT_EQ(r.out.find("never used"), std::string::npos) << r.out;
+}
+
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// A terminal that sends CR LF for ENTER, at 2400 bps (the LF 4 ms behind its
+// CR), and a caller who presses ENTER after the "Y": the right password is
+// taken at the first attempt.
+TEST(VortsimRunTest, CrLfAndAnEarlyEnterCostNoPasswordAttempt) {
+  TestEnv env;
+  DemoFolder();
+  WriteFile("crlf.scn",
+            "carrier\n"
+            "when \"Press ENTER to continue...\\r\" after 300 send \"\\r\\n\" every\n"
+            "dial 0 echo, 3000 result \"CONNECT 2400\", 8000 carrier\n"
+            "when \"[y,n] ? \" after 700 send \"Y\"\n"
+            "# The ENTER after the Y: its CR, then its LF with the password and the next CR.\n"
+            "when \"password: \" contains after 300 send \"\\r\"\n"
+            "when \"password: \" after 304 send \"\\nsecret\\r\" every\n");
+  SimRun r = RunVortsim({"--sent", "sent.bin", "crlf.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  ExpectInOrder(r.out, {" Connected!", " Userfile updated.", "level: 10 -> 20"});
+  const std::string sent = ReadFile("sent.bin");
+  EXPECT_EQ(Count(sent, "Please enter your password: "), 1) << sent;
+  ExpectInOrder(sent, {"\n\rPlease enter your password: ......\f"});
+}
+
+// A rule whose text has a typing mistake never fires: the report names it and
+// its line, and a dial line no attempt took.
+TEST(VortsimRunTest, ScenarioLinesNeverUsedAreListed) {
+  TestEnv env;
+  DemoFolder();
+  WriteFile("typo.scn",
+            "carrier\n"
+            "when \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n"
+            "dial 0 echo, 3000 result \"CONNECT 2400\", 8000 carrier\n"
+            "dial 4000 result \"BUSY\"\n"
+            "when \"[y,n] ? \" after 700 send \"Y\"\n"
+            "\n"
+            "when \"pasword: \" after 900 send \"secret\\r\"\n");
+  SimRun r = RunVortsim({"typo.scn"});
+  EXPECT_EQ(r.exit_code, 6) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Scenario lines never used:\n"
+                              "  line 4: dial\n"
+                              "  line 7: when \"pasword: \"\n"))
+      << r.out;
+}
+
+// A setting that is not a number is named on standard error (the output is no
+// terminal), in the log, and the setting keeps its value: WAIT stays 10.
+TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
+  TestEnv env;
+  DemoFolder();
+  const std::string cfg = ReadFile("vortane.cfg");
+  const int line = Count(cfg, "\n") + 1;
+  WriteFile("vortane.cfg", cfg + "WAIT 45s\r\n");
+  SimRun r = RunVortsim({"--sent", "sent.bin", "story.scn"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string named = "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 10)";
+  EXPECT_EQ(r.err, named + "\n");
+  EXPECT_NE(r.out.find(" " + named + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(ReadFile("sent.bin").find("ATS7=10\r\n"), std::string::npos);
+}
+
+// An escape sequence in the caller's record reaches neither the log nor the
+// trace: its bytes are blanks there, and the lines keep their length.
+TEST(VortsimRunTest, ControlCharactersNeverReachTheLogOrTheTrace) {
+  TestEnv env;
+  DemoFolder();
+  std::string record = ReadFile("lastuser.bbs");
+  const std::string name = "MARC\x1b[1A\x1b[2K TREMBLAY";
+  record.replace(0, name.size(), name);
+  WriteFile("lastuser.bbs", record);
+  WriteFile("quiet.scn", "carrier\nwhen \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n");
+  SimRun r = RunVortsim({"quiet.scn", "/D"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = ReadFile("vortane.log"), trace = ReadFile("vortane.deb");
+  EXPECT_NE(log.find("Calling back `MARC [1A [2K TREMBLAY'"), std::string::npos) << log;
+  for (const std::string* file : {&log, &trace}) {
+    for (size_t i = 0; i < file->size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>((*file)[i]);
+      const bool line_end = (c == '\r' && i + 1 < file->size() && (*file)[i + 1] == '\n') ||
+                            (c == '\n' && i > 0 && (*file)[i - 1] == '\r');
+      if (line_end) continue;
+      EXPECT_FALSE(c < 0x20 || c == 0x7F) << "byte " << static_cast<int>(c) << " at " << i;
+    }
+  }
 }
 
 TEST(VortsimRunTest, WrongPasswordEndsWithCode6AndTheRecordKeepsItsLevel) {
@@ -254,8 +347,10 @@ TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
   WriteFile("lastuser.bbs", record);
   SimRun r = RunVortsim({"--sent", "sent.bin", "ld.scn"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
+  // The line cut after the farewell is no failed call-back.
   ExpectInOrder(r.out, {"ATDT1-418-555-0134", " Telephone number being dialed is 1-418-555-0134.", " Userfile updated.",
-                        " Failed to Connect!", "level: 10 -> 20"});
+                        "level: 10 -> 20"});
+  EXPECT_EQ(r.out.find("Failed to Connect!"), std::string::npos) << r.out;
   ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\n\r", kAskName, "\f\n\r\n\rThank you!",
                                         "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
 }
