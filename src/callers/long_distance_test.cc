@@ -14,7 +14,6 @@ namespace {
 using testenv::ModemTestEnv;
 using testenv::WriteFile;
 
-std::string Nuls(size_t n) { return std::string(n, '\0'); }
 // The trace shows a field's NULs as blanks.
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 

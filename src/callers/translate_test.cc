@@ -17,7 +17,6 @@ using testenv::ModemTestEnv;
 using testenv::ReadFile;
 using testenv::WriteFile;
 
-std::string Nuls(size_t n) { return std::string(n, '\0'); }
 
 std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 

@@ -71,6 +71,17 @@ NumberResult SetNumberField(const std::string& rest, int32_t hi, T* field) {
   return r;
 }
 
+// Sets the port from a PORT line's rest: as SetNumberField, except that a rest
+// that is no number (PORT COM2) sets no port at all (0), so the run stops on it
+// as on any port that is neither COM1 nor COM2, rather than run on the
+// default COM1, which may be another node's line.
+template <typename T>
+NumberResult SetPortField(const std::string& rest, T* port) {
+  NumberResult r = SetNumberField(rest, 65535, port);
+  if (r == NumberResult::kNotNumber) *port = 0;
+  return r;
+}
+
 // The keys to toggle, as the KEYS and KEY# lines set them in file order. A
 // KEYS line gives the mask (0 to 255) and switches the key-number mode off, so
 // the later line wins; a KEY# line gives one key number (1 to 8) and switches

@@ -33,15 +33,9 @@ std::string Shown(const std::string& line) {
   return out;
 }
 
-// A number line that is ignored (its value is no number, or breaks the
-// field's range) is named with its line number, its text and the value the
-// setting keeps: in the status window, the trace and the log (as soon as it is
-// open), and on standard error when no screen is drawn.
-void ReportIgnored(NumberResult r, int number, const std::string& line, const std::string& keyword,
-                   unsigned value) {
-  const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
-  const std::string msg = std::string(what) + ", " + kConfigFileName + " line " + std::to_string(number) +
-                          " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")";
+// A configuration line named in the status window, the trace and the log (as
+// soon as it is open), and on standard error when no screen is drawn.
+void ReportLine(const std::string& msg) {
   StatusWrite(msg + "\n\r");
   TraceWrite(msg);
   LogLater(" " + msg);
@@ -52,6 +46,18 @@ void ReportIgnored(NumberResult r, int number, const std::string& line, const st
     for (char c : msg) AppendCp437AsUtf8(static_cast<uint8_t>(c), &shown);
     AddEndNote(shown);
   }
+}
+
+std::string LineName(int number) { return std::string(kConfigFileName) + " line " + std::to_string(number); }
+
+// A number line that is ignored (its value is no number, or breaks the
+// field's range) is named with its line number, its text and the value the
+// setting keeps.
+void ReportIgnored(NumberResult r, int number, const std::string& line, const std::string& keyword,
+                   unsigned value) {
+  const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
+  ReportLine(std::string(what) + ", " + LineName(number) + " ignored: " + Shown(line) + " (" + keyword + " stays " +
+             std::to_string(value) + ")");
 }
 
 template <typename T>
@@ -99,7 +105,14 @@ void ApplyLine(int number, const std::string& line) {
       ApplyNumber(number, line, c.rest, 65535, "LEVEL", &s.ValidatedLevel);
       break;
     case Keyword::kPort:
-      if (!g_run.PortFromCommandLine) ApplyNumber(number, line, c.rest, 65535, "PORT", &g_run.PortNumber);
+      if (!g_run.PortFromCommandLine) {
+        NumberResult r = SetPortField(c.rest, &g_run.PortNumber);
+        if (r == NumberResult::kNotNumber) {
+          ReportLine("Not a number, " + LineName(number) + ": " + Shown(line) + " (no port: only 1 and 2 are)");
+        } else if (r != NumberResult::kValue) {
+          ReportIgnored(r, number, line, "PORT", g_run.PortNumber);
+        }
+      }
       break;
     case Keyword::kHangUp:
       s.HangUpString = TextValue(c.rest);

@@ -75,8 +75,11 @@ TEST(ReaderTest, PortLines) {
   TestEnv env;
   const std::pair<const char*, int> cases[] = {
       {"PORT2", 2}, {"PORT 2", 2}, {"  port 2", 2}, {"PORT 2 ", 2},
-      // Not numbers: named and ignored, so the port stays COM1.
-      {"PORT=2", 1}, {"PORT COM2", 1}, {"PORT 2\r\nPORT COM1", 2},
+      // Not numbers: named, and no port is taken (the run stops with code 7)
+      // rather than COM1, which may be another node's line.
+      {"PORT=2", 0}, {"PORT COM2", 0}, {"PORT 2\r\nPORT COM1", 0},
+      // Out of range: named and ignored.
+      {"PORT 2\r\nPORT 70000", 2},
   };
   for (auto& [text, port] : cases) {
     Read(text);
@@ -166,7 +169,7 @@ TEST(ReaderTest, IgnoredNumberLinesAreNamed) {
       {"RETRY\r\nTIME x\r\nPORT COM2\r\n",
        {"Not a number, vortane.cfg line 1 ignored: RETRY (RETRY stays 3)",
         "Not a number, vortane.cfg line 2 ignored: TIME x (TIME stays 30)",
-        "Not a number, vortane.cfg line 3 ignored: PORT COM2 (PORT stays 1)"}},
+        "Not a number, vortane.cfg line 3: PORT COM2 (no port: only 1 and 2 are)"}},
       {"KEY# 3\r\nKEY# 12\r\nKEYS 300\r\n",
        {"Value out of range, vortane.cfg line 2 ignored: KEY# 12 (KEYS stays 4)",
         "Value out of range, vortane.cfg line 3 ignored: KEYS 300 (KEYS stays 4)"}},

@@ -44,7 +44,7 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       SetNumberField(rest, 65535, &values->level);
       break;
     case Keyword::kPort:
-      SetNumberField(rest, 65535, &values->port);
+      SetPortField(rest, &values->port);
       break;
     case Keyword::kHangUp:
       values->hangup = TextValue(rest);

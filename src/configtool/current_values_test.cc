@@ -104,12 +104,13 @@ TEST(ConfigToolCurrentValues, EveryKeywordIsRead) {
 TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
   TestEnv env;
   // Blanks behind the digits do not count; a value that is no number is
-  // ignored as vortane ignores it, so the earlier value stays.
+  // ignored as vortane ignores it, so the earlier value stays; but a PORT that
+  // is no number names no port (0), as for vortane, which then stops.
   CurrentValues v = ValuesOf("LEVEL 20 \r\nWAIT x\r\nRETRY\r\nPORT COM2\r\nTIME 5 ;min\r\nKEYS 3x\r\n");
   EXPECT_EQ(v.level, 20);
   EXPECT_EQ(v.wait, 30);
   EXPECT_EQ(v.retry, 3);
-  EXPECT_EQ(v.port, 1);
+  EXPECT_EQ(v.port, 0);
   EXPECT_EQ(v.minutes, 30);
   EXPECT_EQ(v.keys, 0);
   // The later line wins, an out-of-range one does not count, an empty text is a value.
