@@ -43,6 +43,7 @@ constexpr int kExitIoErr = 74;
 const char* const kUsage =
     "usage: vortsim [--real-time] [--start \"YYYY-MM-DD HH:MM:SS\"] [--sent FILE] [--transcript FILE] "
     "SCENARIO [SWITCH...]\n"
+    "       vortsim --number NUMBER [SWITCH...]\n"
     "       vortsim --example DIR\n";
 
 const char* const kHelp =
@@ -58,6 +59,9 @@ const char* const kHelp =
     "                     the date and time the run starts at (default: now)\n"
     "  --sent FILE        write every byte the program sent to the line\n"
     "  --transcript FILE  write the timestamped transcript of the line\n"
+    "  --number NUMBER    say, step by step, what the screening of this folder\n"
+    "                     would do with NUMBER as the caller's number; nothing\n"
+    "                     is run or written, and the exit code is the verdict\n"
     "  --example DIR      write the example BBS folder into the new folder DIR\n"
     "                     and say how to rehearse its call-back there\n"
     "  --help             show this text\n"
