@@ -276,11 +276,7 @@ void RefuseBadNumber() {
   } else {
     TraceWrite("badnbr.txt not there,");
   }
-  while (FossilCarrier()) {
-    LowerDtr();
-    SendToCaller(g_settings.HangUpString + "\r");
-    RaiseDtr();
-  }
+  CutLine();
   ExitProgram(kExitBadNumber);
 }
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "config/settings.h"
+#include "core/exit.h"
 #include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/serial_port.h"
 
 namespace vortane {
@@ -67,14 +69,32 @@ void SendToCaller(const std::string& text) {
   TraceWrite("Sending \xAE" + copy + "\xAF");
 }
 
-void HangUp() {
-  while (FossilCarrier()) {
-    TraceWrite("Raccroche");
+namespace {
+
+void DropCarrier(bool trace) {
+  for (int pass = 0; FossilCarrier(); ++pass) {
+    if (pass == kMaxHangUpPasses) {
+      const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
+                              " hang-ups: the modem must hang up when DTR drops (AT&D2) and show the carrier on "
+                              "DCD (AT&C1)";
+      StatusWrite("Carrier does not drop! Aborting...\n\r");
+      LogWrite(LogStamp() + " " + why + ".");
+      TraceWrite(why);
+      AddEndNote(why);
+      ExitProgram(kExitNoPort);
+    }
+    if (trace) TraceWrite("Raccroche");
     LowerDtr();
     SendToCaller(g_settings.HangUpString + "\r");
     RaiseDtr();
   }
 }
+
+}  // namespace
+
+void HangUp() { DropCarrier(true); }
+
+void CutLine() { DropCarrier(false); }
 
 void ClearBuffers(bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));

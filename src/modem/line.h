@@ -15,9 +15,16 @@ void LowerDtr();
 // Sends the text up to its first NUL, byte by byte, with the local echo; no
 // carrier test. Traced as "Sending «text»".
 void SendToCaller(const std::string& text);
-// While a carrier is present: DTR down, the HANGUP string and CR, DTR up. Ends
-// only when the carrier is gone.
+// While a carrier is present: DTR down, the HANGUP string and CR, DTR up, each
+// pass with its trace line. Ends when the carrier is gone. A carrier that
+// outlasts kMaxHangUpPasses passes (about two minutes) is one the modem will
+// never drop, because it does not hang up when DTR drops or because DCD is
+// forced on: the run ends then with code 7 and says why, instead of holding
+// the node for ever.
 void HangUp();
+// The same loop without its trace lines: the line cut after a farewell text.
+void CutLine();
+constexpr int kMaxHangUpPasses = 60;
 // Drops what the port already holds, showing it in the modem window when `echo`.
 void ClearBuffers(bool echo);
 // Reads until `wanted` arrives, the carrier drops, or more than `limit` seconds

@@ -75,6 +75,24 @@ TEST(LineTest, HangUpOutlastsAStubbornCarrier) {
   EXPECT_EQ(env.modem().dtr_drops(), 30);  // one pass every two seconds
 }
 
+// A carrier that no hang-up drops (a modem that ignores DTR, DCD forced on)
+// would hold the node for ever: the run ends with code 7 and says why.
+TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
+  for (bool traced : {true, false}) {
+    ModemTestEnv env;
+    env.modem().set_carrier(true);
+    env.modem().set_stubborn(SimModem::kForever);
+    EXPECT_EQ(testenv::ExitCodeOf([&] { traced ? HangUp() : CutLine(); }), 7);
+    EXPECT_EQ(env.modem().dtr_drops(), kMaxHangUpPasses);
+    EXPECT_EQ(env.clock().ElapsedMs(), 2000 * kMaxHangUpPasses);
+    EXPECT_NE(env.Trace().find("The carrier stayed up through 60 hang-ups: the modem must hang up when DTR drops "
+                               "(AT&D2) and show the carrier on DCD (AT&C1)\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(ModemTestEnv::StatusWindowText().ends_with("Carrier does not drop! Aborting...|"))
+        << ModemTestEnv::StatusWindowText();
+  }
+}
+
 TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {
   ModemTestEnv env;
   env.modem().ArriveAt(0, std::string("AB\0C", 4));

@@ -75,11 +75,7 @@ void SendFarewellAndCut() {
   } else {
     SendLines(&f);
   }
-  while (FossilCarrier()) {
-    LowerDtr();
-    SendToCaller(g_settings.HangUpString + "\r");
-    RaiseDtr();
-  }
+  CutLine();
 }
 
 }  // namespace vortane
