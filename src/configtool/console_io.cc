@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -132,15 +133,7 @@ ConsoleInput OpenConsoleInput(int fd) {
   return in;
 }
 
-void ConsoleWrite(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void ConsoleWrite(int fd, const std::string& text) { WriteAll(fd, text); }
 
 void ClearScreen(int fd) {
   if (isatty(fd) == 1) ConsoleWrite(fd, "\x1b[H\x1b[2J");

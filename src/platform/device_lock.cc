@@ -1,5 +1,6 @@
 // The lock file of a serial device.
 #include "platform/device_lock.h"
+#include "platform/write_all.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,16 +74,6 @@ std::string PidText(pid_t pid) {
   return buf;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 DeviceLock NoLock(DeviceLock lock, int err, const std::string& what) {
   lock.kind = DeviceLock::Kind::kNone;

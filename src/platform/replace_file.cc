@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -25,19 +26,7 @@ void RemoveTempFile() {
   g_temp_path.clear();
 }
 
-bool WriteAll(int fd, const std::string& bytes, int* err) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
+
 
 mode_t NewFileMode() {
   mode_t mask = umask(0);
@@ -129,7 +118,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
     g_temp_path = temp;
   }
 
-  if (!WriteAll(fd, bytes, err)) return Fail(fd, *err, err);
+  if (!WriteAll(fd, bytes)) return Fail(fd, errno, err);
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(fd, errno, err);
 
   // A stop that came in while the file was written ends the run here, before

@@ -20,6 +20,7 @@
 #include "run/command_line.h"
 #include "core/exit.h"
 #include "core/state.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -32,16 +33,7 @@ int64_t MonotonicMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-void Print(const std::string& line) {
-  std::string text = line + "\n";
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Print(const std::string& line) { WriteAll(STDOUT_FILENO, line + "\n"); }
 
 // The received bytes cut into lines at CR and LF, empty ones left out.
 std::vector<std::string> Lines(const std::string& received) {

@@ -13,6 +13,7 @@
 
 #include "sim/demo_records.h"
 #include "sim/example_files.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -24,15 +25,7 @@ constexpr int kExitIoErr = 74;
 
 const char* const kExampleUsage = "usage: vortsim --example DIR\n";
 
-void Say(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Say(int fd, const std::string& text) { WriteAll(fd, text); }
 
 bool WriteNewFile(const std::string& path, const unsigned char* bytes, size_t size, std::string* error) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);

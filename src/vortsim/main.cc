@@ -28,6 +28,7 @@
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"
 #include "sim/virtual_clock.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -93,26 +94,8 @@ struct Rehearsal {
 
 Rehearsal g_rehearsal;
 
-void Say(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void Say(int fd, const std::string& text) { WriteAll(fd, text); }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool Digits(const std::string& s, size_t at, size_t n, int* value) {
   int v = 0;
