@@ -75,7 +75,10 @@ bool DecideLongDistance(const PhoneField& number) { return Decide(number) != Dis
 
 std::string CheckAreaCode(const PhoneField& number) {
   const Distance d = Decide(number);
-  const std::string local = Bytes(number, kExchangeAt, kLocalWidth);
+  // EEE-NNNN, from the text only: bytes behind a short number's NUL (a
+  // record's leftovers) are no part of what is dialled.
+  const std::string text = FieldText(number);
+  const std::string local = text.size() > kExchangeAt ? text.substr(kExchangeAt, kLocalWidth) : "";
   if (d == Distance::kLocal) return local;
   const bool refused = !g_settings.CallLongDistance;
   std::string dial;

@@ -75,6 +75,21 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   EXPECT_TRUE(g_run.IsLongDistance);
 }
 
+// Found by fuzzing the translation again once the dial string was no longer a
+// field: the local form EEE-NNNN of a short number took the bytes behind its
+// NUL as well.
+TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
+  Env env;
+  g_settings.AreaCode = "201";
+  for (bool ld : {false, true}) {
+    g_settings.CallLongDistance = ld;
+    PhoneField number;
+    const std::string bytes("(201)555-01\0" "3\0\0", 15);
+    std::copy(bytes.begin(), bytes.end(), number.begin());
+    EXPECT_EQ(CheckAreaCode(number), "555-01");
+  }
+}
+
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;
