@@ -27,6 +27,7 @@
 
 #include "core/user_record.h"
 #include "platform/bench_support.h"
+#include "core/bench_records.h"
 
 extern char** environ;
 
@@ -37,36 +38,6 @@ constexpr int kRounds = 21;
 constexpr int64_t kBigUsers = 1000000;
 constexpr double kRunGoal = 1.0;
 
-std::string RecordBytes(const std::string& name, const std::string& phone, uint8_t seed) {
-  UserRecord r;
-  for (size_t i = 0; i < kRecordSize; ++i) r.bytes[i] = static_cast<uint8_t>(1 + (i * 7 + seed) % 255);
-  StoreText(&r, field::kName, name);
-  StoreText(&r, field::kPhone, phone);
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
-}
-
-// `records` users, each with a number of its own and none with the caller's,
-// written 4096 records at a time.
-bool WriteUserFile(const std::string& path, int64_t records) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::string block;
-  char name[40];
-  char phone[40];
-  bool ok = true;
-  for (int64_t i = 0; i < records && ok; ++i) {
-    snprintf(name, sizeof name, "USER NUMBER %lld", static_cast<long long>(i));
-    snprintf(phone, sizeof phone, "(%03d)%03d-%04d", 300 + static_cast<int>(i % 600),
-             200 + static_cast<int>(i / 10000 % 800), static_cast<int>(i % 10000));
-    block += RecordBytes(name, phone, static_cast<uint8_t>(i));
-    if (block.size() >= 4096 * kRecordSize || i + 1 == records) {
-      ok = fwrite(block.data(), block.size(), 1, f) == 1;
-      block.clear();
-    }
-  }
-  return fclose(f) == 0 && ok;
-}
-
 // A BBS folder `dir` whose caller JOHN DOE, (201)555-0134, has hung up before
 // the run: the scenario is empty, so no carrier ever comes.
 bool WriteBbsFolder(const std::string& dir, int64_t users) {
@@ -75,8 +46,8 @@ bool WriteBbsFolder(const std::string& dir, int64_t users) {
          bench::WriteWholeFile(dir + "/call1.msg", "Hello\r\n") &&
          bench::WriteWholeFile(dir + "/callxlat.txt", "1-201-\r\n1- 1- $\r\n") &&
          bench::WriteWholeFile(dir + "/hung_up.scn", "") &&
-         bench::WriteWholeFile(dir + "/lastuser.bbs", RecordBytes("JOHN DOE", "(201)555-0134", 1)) &&
-         WriteUserFile(dir + "/user.bbs", users);
+         bench::WriteWholeFile(dir + "/lastuser.bbs", bench::RecordBytes("JOHN DOE", "(201)555-0134", 1)) &&
+         bench::WriteUserFile(dir + "/user.bbs", users);
 }
 
 struct Timing {

@@ -96,7 +96,13 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   } else if (duplicate) {
     out += "Duplicates:";
     for (const ScreeningNotes::User& u : c.Notes.duplicates) {
-      out += " " + Quoted(u.name) + " (record " + std::to_string(u.record) + ")";
+      // Appended piece by piece: GCC 12 at -O3 takes " " + text for an
+      // overlapping copy and stops the Release build.
+      out += ' ';
+      out += Quoted(u.name);
+      out += " (record ";
+      out += std::to_string(u.record);
+      out += ')';
     }
     out += "\n";
   } else if (access(HostPath(g_settings.UserFile).c_str(), F_OK) != 0) {

@@ -34,6 +34,7 @@
 #include "core/user_record.h"
 #include "platform/bench_support.h"
 #include "platform/test_pty.h"
+#include "core/bench_records.h"
 
 extern char** environ;
 
@@ -104,32 +105,6 @@ long PeakKbSoFar(pid_t pid) { return StatusField(pid, "VmHWM:"); }
 // poll() or a sleep that does not find its input already there is one.
 long WakeUpsSoFar(pid_t pid) { return StatusField(pid, "voluntary_ctxt_switches:"); }
 
-// The 180-byte records of the BBS, with only the name and the phone known.
-std::string RecordBytes(const std::string& name, const std::string& phone, uint8_t seed) {
-  UserRecord r;
-  for (size_t i = 0; i < kRecordSize; ++i) r.bytes[i] = static_cast<uint8_t>(1 + (i * 7 + seed) % 255);
-  StoreText(&r, field::kName, name);
-  StoreText(&r, field::kPhone, phone);
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
-}
-
-// `records` users, each with a number of its own and none with the caller's
-// (the areas run from 300 up, the caller is in 201). Written a block at a time.
-bool WriteUserFile(const std::string& path, int64_t records) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  char name[40];
-  char phone[40];
-  bool ok = true;
-  for (int64_t i = 0; i < records && ok; ++i) {
-    snprintf(name, sizeof name, "USER NUMBER %lld", static_cast<long long>(i));
-    snprintf(phone, sizeof phone, "(%03d)%03d-%04d", 300 + static_cast<int>(i % 600),
-             200 + static_cast<int>(i / 10000 % 800), static_cast<int>(i % 10000));
-    ok = fwrite(RecordBytes(name, phone, static_cast<uint8_t>(i)).data(), kRecordSize, 1, f) == 1;
-  }
-  return fclose(f) == 0 && ok;
-}
-
 // A BBS folder (the working directory while it lives) whose caller JOHN DOE,
 // (201)555-0134, has hung up: the number is local and dialled as 555-0134.
 class BbsFolder {
@@ -139,8 +114,8 @@ class BbsFolder {
           bench::WriteWholeFile("vortane.cfg", "AREA 201\r\n" + config) &&
           bench::WriteWholeFile("call1.msg", "Hello\r\n") &&
           bench::WriteWholeFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n") &&
-          bench::WriteWholeFile("lastuser.bbs", RecordBytes("JOHN DOE", "(201)555-0134", 1)) &&
-          WriteUserFile("user.bbs", users);
+          bench::WriteWholeFile("lastuser.bbs", bench::RecordBytes("JOHN DOE", "(201)555-0134", 1)) &&
+          bench::WriteUserFile("user.bbs", users);
     if (ok_) bench::RawRead("user.bbs");  // the page cache warm
   }
   bool ok() const { return ok_; }
