@@ -23,6 +23,28 @@ std::string PidText(pid_t pid) {
   return buf;
 }
 
+// The id of a process that has ended, and a child that lives until EndChild.
+pid_t GonePid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+pid_t LiveChild() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    pause();
+    _exit(0);
+  }
+  return pid;
+}
+
+void EndChild(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 TEST(DeviceLockTest, LockFileNames) {
   EXPECT_EQ(LockFileName("/dev/ttyUSB0"), "LCK..ttyUSB0");
   EXPECT_EQ(LockFileName("/dev/pts/3"), "LCK..pts_3");
@@ -34,14 +56,8 @@ TEST(DeviceLockTest, LockFileNames) {
 // before, what TakeDeviceLock made of it, and what is left once this process
 // has let go of the device.
 TEST(DeviceLockTest, EveryStateOfTheLockFile) {
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  pid_t live = fork();
-  if (live == 0) {
-    pause();
-    _exit(0);
-  }
+  const pid_t gone = GonePid();
+  const pid_t live = LiveChild();
   struct Case {
     const char* what;
     std::string before;  // what the lock file holds; "-" for no lock file
@@ -82,8 +98,7 @@ TEST(DeviceLockTest, EveryStateOfTheLockFile) {
     EXPECT_EQ(testenv::FileExists(path), !c.ours_after) << "only this process's own lock is removed";
     EXPECT_EQ(testenv::FolderNames(folder).size(), c.ours_after ? 0u : 1u) << "no temporary file is left";
   }
-  kill(live, SIGKILL);
-  waitpid(live, nullptr, 0);
+  EndChild(live);
 }
 
 // A folder where no lock can be made: the device is used without one, and
@@ -97,14 +112,8 @@ TEST(DeviceLockTest, AFolderThatCannotBeWritten) {
 
   chmod(env.dir().c_str(), 0755);
   mkdir("locks", 0755);
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  pid_t live = fork();
-  if (live == 0) {
-    pause();
-    _exit(0);
-  }
+  const pid_t gone = GonePid();
+  const pid_t live = LiveChild();
   WriteFile("locks/LCK..ttyUSB1", PidText(live));
   WriteFile("locks/LCK..ttyUSB2", PidText(gone));
   {
@@ -118,8 +127,7 @@ TEST(DeviceLockTest, AFolderThatCannotBeWritten) {
     EXPECT_EQ(lock.kind, DeviceLock::Kind::kNone);
   }
   EXPECT_EQ(ReadFile("locks/LCK..ttyUSB2"), PidText(gone));
-  kill(live, SIGKILL);
-  waitpid(live, nullptr, 0);
+  EndChild(live);
 }
 
 TEST(DeviceLockTest, AncestorsAreFollowedUpTheChain) {

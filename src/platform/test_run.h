@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_child.h"
 #include "platform/test_env.h"
 
 extern char** environ;
@@ -56,13 +57,7 @@ inline ProgramRun RunProgram(const char* binary, std::vector<std::string> args, 
   posix_spawn_file_actions_destroy(&fa);
   int status = 0;
   for (int waited_ms = 0; pid > 0; waited_ms += 10) {
-    if (opt.terminal_fd >= 0) {
-      pollfd p{opt.terminal_fd, POLLIN, 0};
-      char buf[4096];
-      ssize_t n = 0;
-      while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && (n = read(opt.terminal_fd, buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    }
+    if (opt.terminal_fd >= 0) ReadAvailable(opt.terminal_fd, &r.out);
     if (waitpid(pid, &status, WNOHANG) == pid) {
       r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       break;
@@ -75,11 +70,7 @@ inline ProgramRun RunProgram(const char* binary, std::vector<std::string> args, 
     usleep(10000);
   }
   if (opt.terminal_fd >= 0) {
-    pollfd p{opt.terminal_fd, POLLIN, 0};
-    char buf[4096];
-    ssize_t n = 0;
-    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN) && (n = read(opt.terminal_fd, buf, sizeof buf)) > 0)
-      r.out.append(buf, static_cast<size_t>(n));
+    ReadAvailable(opt.terminal_fd, &r.out, 50);
   } else {
     r.out = ReadFile(out_name);
   }

@@ -3,16 +3,13 @@
 #include "vortsim/number_verdict.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
 
 #include "core/record_test_support.h"
 #include "modem/test_state.h"
-
-extern char** environ;
+#include "platform/test_run.h"
 
 namespace vortane {
 namespace {
@@ -99,23 +96,7 @@ std::map<std::string, std::string> Folder() {
   return files;
 }
 
-int RunVortsim(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  args.insert(args.begin(), VORTSIM_BIN);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, VORTSIM_BIN, &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunVortsim(const std::vector<std::string>& args) { return testenv::RunProgram(VORTSIM_BIN, args).exit_code; }
 
 // Not even the log, the trace or a repaired record: the folder is byte for
 // byte as it was, whatever the verdict, with /D and /T too.
