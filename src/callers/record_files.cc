@@ -15,7 +15,6 @@
 #include "platform/dos_names.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
-#include "platform/replace_file.h"
 #include "core/exit.h"
 
 namespace vortane {
@@ -69,14 +68,12 @@ void RewriteCaller(const UserRecord& record) {
   const std::string path = LastCallerPath();
   int err = 0;
   std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
-  if (ReplaceFile(path, bytes, &err)) return;
-  // No new file can be made beside it (a folder the BBS's user owns, the file
-  // writable for the group), or the disk has no room for one: the record is
-  // written over the old one instead.
-  if (err != EACCES && err != EPERM && err != ENOSPC && err != EDQUOT) IoErrorStop(path, err);
-  int in_place_err = 0;
-  if (!RewriteInPlace(path, bytes, &in_place_err)) IoErrorStop(path, err);
-  TraceWrite(path + ": no new file can be made beside it (" + strerror(err) + "), the record was written in place");
+  // Where no new file can be made beside it (a folder the BBS's user owns, the
+  // file writable for the group), or the disk has no room for one, the record
+  // is written over the old one instead.
+  bool in_place = false;
+  if (!WriteWholeFile(path, bytes, &err, &in_place)) IoErrorStop(path, err);
+  if (in_place) TraceWrite(path + ": no new file can be made beside it (" + strerror(err) + "), the record was written in place");
 }
 
 void CheckCallerWritable() {

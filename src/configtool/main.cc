@@ -1,6 +1,7 @@
 // vortcfg: the operator answers thirteen questions and gets a new vortane.cfg
 // in the current directory. It takes no command-line parameters apart from
-// --help and --version.
+// --help (or /?) and --version; any other parameter beginning with "-" ends it
+// with the usage and code 64 before a question is asked.
 #include <unistd.h>
 
 #include "configtool/console_io.h"
@@ -12,13 +13,18 @@ namespace {
 
 const char kUsage[] =
     "Usage: vortcfg\n"
-    "       vortcfg --help | --version\n"
+    "       vortcfg --help | /? | --version\n"
     "\n"
     "Asks the questions of vortane's configuration and writes vortane.cfg in the\n"
     "current folder. The values of an existing file are shown in parentheses and\n"
     "kept by Enter. Answers can be piped in, one a line.\n"
     "\n"
+    "Any other parameter beginning with - is refused (code 64) before a question\n"
+    "is asked.\n"
     "The questions and the file it writes: man 8 vortcfg\n";
+
+// Its long options besides --help and --version.
+const char* const kOptions[] = {nullptr};
 
 // A stop leaves the cursor behind the question; the shell's prompt goes on a
 // fresh line.
@@ -29,7 +35,7 @@ void OnStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage);
+  vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage, kOptions);
   // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number,
   // SIGQUIT by the signal itself (with its core dump); the terminal is
   // restored and the old vortane.cfg left untouched.

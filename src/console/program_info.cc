@@ -1,36 +1,51 @@
-// Answering --help and --version.
+// Answering --help, /?, --version and an unknown option.
 #include "console/program_info.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <string>
 
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
+namespace {
 
-InfoRequest FindInfoRequest(int argc, const char* const* argv) {
+bool Known(const char* param, const char* const* options) {
+  if (std::strcmp(param, "--help") == 0 || std::strcmp(param, "--version") == 0) return true;
+  for (const char* const* o = options; o && *o; ++o)
+    if (std::strcmp(param, *o) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const* options, std::string* unknown) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return InfoRequest::kHelp;
+    if (argv[i][0] == '-' && !Known(argv[i], options)) {
+      if (unknown) *unknown = argv[i];
+      return InfoRequest::kUnknownOption;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "/?") == 0) return InfoRequest::kHelp;
     if (std::strcmp(argv[i], "--version") == 0) return InfoRequest::kVersion;
   }
   return InfoRequest::kNone;
 }
 
-void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage) {
-  InfoRequest request = FindInfoRequest(argc, argv);
-  if (request == InfoRequest::kNone) return;
-  std::string text = request == InfoRequest::kHelp ? usage : std::string(program) + " " + kProgramVersion + "\n";
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) EndProcess(1);
-    done += static_cast<size_t>(n);
+void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
+                       const char* const* options) {
+  std::string unknown;
+  switch (FindInfoRequest(argc, argv, options, &unknown)) {
+    case InfoRequest::kNone: return;
+    case InfoRequest::kUnknownOption:
+      WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + unknown + "\n" + usage);
+      EndProcess(kExitUsage);
+    case InfoRequest::kHelp: EndProcess(WriteAll(STDOUT_FILENO, usage) ? 0 : 1);
+    case InfoRequest::kVersion:
+      EndProcess(WriteAll(STDOUT_FILENO, std::string(program) + " " + kProgramVersion + "\n") ? 0 : 1);
   }
-  EndProcess(0);
 }
 
 }  // namespace vortane

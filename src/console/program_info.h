@@ -1,22 +1,38 @@
-// --help and --version, the Linux convention for every program of the package.
-// A BBS never passes either, so they change nothing for it: the answer goes to
-// standard output and the program ends with code 0 before it touches anything
-// (no port, no log, no trace, no file, no screen).
+// The options every program of the package answers before it does anything
+// else: --help (and /?, the DOS way of asking), --version, and a parameter
+// that looks like an option the program does not know. A BBS never passes any
+// of them, so they change nothing for it: the program ends before it touches
+// anything (no port, no log, no trace, no file, no screen). A mistyped option
+// therefore never starts a run that would drop the line and ring a caller.
 #pragma once
+
+#include <string>
 
 namespace vortane {
 
 // The version every program of the package reports.
 constexpr const char* kProgramVersion = "2.01";
 
-enum class InfoRequest { kNone, kHelp, kVersion };
+// Exit code of a command line with an option the program does not know.
+constexpr int kExitUsage = 64;
 
-// The first --help or --version among the parameters (after the program name).
-InfoRequest FindInfoRequest(int argc, const char* const* argv);
+enum class InfoRequest { kNone, kHelp, kVersion, kUnknownOption };
+
+// What the parameters (after the program name) ask for. `options` lists the
+// program's long options, ended by nullptr; --help and --version are always
+// among them. A parameter that begins with "-" and is not one of them is an
+// unknown option, whatever else is there (its text goes to `*unknown`). Else
+// the first --help, /? or --version counts. Switches such as /D are none of
+// these.
+InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const* options,
+                            std::string* unknown = nullptr);
 
 // When the parameters ask for it, writes `usage` or the line "PROGRAM 2.01" to
 // standard output and ends the process (code 0; 1 when standard output cannot
-// be written). Returns when they do not.
-void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage);
+// be written); for an unknown option, "PROGRAM: unknown option X" and `usage`
+// go to standard error and the process ends with kExitUsage. Returns when the
+// parameters ask for none of these.
+void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
+                       const char* const* options);
 
 }  // namespace vortane

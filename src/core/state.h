@@ -12,6 +12,8 @@ namespace vortane {
 struct RunState {
   // /D: the debug trace is written.
   bool DebugMode = false;
+  // /E: the errorlevel program is left in the folder.
+  bool ErrorlevelProgram = false;
   // 1-based (from /P or PORT) until the configuration has been read, then
   // zero-based: 0 is COM1, 1 is COM2.
   uint16_t PortNumber = 0;

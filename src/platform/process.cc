@@ -43,6 +43,16 @@ void WriteEndNotes() {
 }
 
 void (*g_stop_handler)(int) = nullptr;
+void (*g_exit_code_recorder)(int) = nullptr;
+// The process has begun to end: a stop signal changes nothing any more.
+bool g_ending = false;
+
+// Marks the end as begun. The real end never comes back; a test's terminator
+// that does (by throwing) leaves the stop signals working for the next case.
+struct EndingNow {
+  EndingNow() { g_ending = true; }
+  ~EndingNow() { g_ending = false; }
+};
 void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
 // The stop signal being acted on that asks for more than an exit code.
@@ -57,6 +67,13 @@ void RealTerminate(int code) {
 void (*g_terminate)(int) = RealTerminate;
 
 void OnStopSignal(int signo) { g_pending_signal = signo; }
+
+// Taken out first, so it runs once even if it ends up here again.
+void RecordExitCode(int code) {
+  auto record = g_exit_code_recorder;
+  g_exit_code_recorder = nullptr;
+  if (record) record(code);
+}
 
 void RunRestoreHooks() {
   // Taken out first so that a hook that fails and stops again cannot loop.
@@ -84,11 +101,15 @@ void AddEndNotesFirst(const std::vector<std::string>& lines) {
 void ClearEndNotes() { EndNotes().clear(); }
 
 void EndProcess(int code) {
+  EndingNow ending;
   RunRestoreHooks();
+  RecordExitCode(code);
   WriteEndNotes();
   g_terminate(code);
   _exit(code);  // a terminator must not return
 }
+
+void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
 
 void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate ? terminate : RealTerminate; }
 
@@ -102,7 +123,9 @@ void IoErrorStop(const std::string& file, int err) {
   auto report = g_io_stop_reporter;
   g_io_stop_reporter = nullptr;
   if (report) report(file, line);
+  EndingNow ending;
   RunRestoreHooks();
+  RecordExitCode(kIoErrorExitCode);
   WriteEndNotes();
   WriteStderr("Run-time error: " + line + "\n");
   g_terminate(kIoErrorExitCode);
@@ -124,7 +147,7 @@ void SetStopHandler(void (*handler)(int signo)) { g_stop_handler = handler; }
 
 void CheckStopSignal() {
   int signo = g_pending_signal;
-  if (signo == 0) return;
+  if (signo == 0 || g_ending) return;
   g_pending_signal = 0;
   if (signo == SIGQUIT) g_raise_at_end = signo;
   if (g_stop_handler) g_stop_handler(signo);

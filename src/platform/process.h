@@ -33,6 +33,13 @@ void AddEndNotesFirst(const std::vector<std::string>& lines);
 // Drops the notes (tests).
 void ClearEndNotes();
 
+// What must know the code the process ends with (the errorlevel program): called
+// once, with the code, on every way out through `EndProcess` and the I/O error
+// stop, after the restore hooks and before the end notes are written, so a
+// note it adds is still written. Runs in the main flow, never in a signal
+// handler. nullptr for none.
+void SetExitCodeRecorder(void (*record)(int code));
+
 // Tests replace the final step (the real one calls _exit after flushing stdio).
 // The replacement must not return.
 void SetProcessTerminator(void (*terminate)(int code));
@@ -51,7 +58,9 @@ void InstallStopSignals();
 // What the program does with a pending stop signal (the exit routine with code
 // 128 + the signal's number). Called by `CheckStopSignal`.
 void SetStopHandler(void (*handler)(int signo));
-// Acts on a pending stop signal, if any. The waits call it.
+// Acts on a pending stop signal, if any. The waits call it. Once the process
+// has begun to end (`EndProcess`, the I/O error stop) it does nothing: what is
+// left to do then (restore hooks, the exit code recorder) runs to its end.
 void CheckStopSignal();
 // The last step of a process that a stop signal ends: after SIGQUIT it raises
 // the signal again with its default action and does not return; after any

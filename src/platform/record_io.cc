@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "platform/replace_file.h"
 
 namespace vortane {
 
@@ -81,6 +82,16 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err)
   }
   close(fd);
   return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err, bool* in_place) {
+  *in_place = false;
+  if (ReplaceFile(path, bytes, err)) return true;
+  if (*err != EACCES && *err != EPERM && *err != ENOSPC && *err != EDQUOT) return false;
+  int in_place_err = 0;
+  if (!RewriteInPlace(path, bytes, &in_place_err)) return false;
+  *in_place = true;
+  return true;
 }
 
 bool CanRewrite(const std::string& path, bool* in_place, int* err) {

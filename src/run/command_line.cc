@@ -1,6 +1,7 @@
-// The three switches.
+// The switches.
 #include "run/command_line.h"
 
+#include "config/reader.h"
 #include "console/helpers.h"
 #include "console/number.h"
 #include "core/state.h"
@@ -19,6 +20,8 @@ void ExamineCommandLine(int argc, const char* const* argv) {
     std::string head = UpperCase(param.substr(0, 2));
     if (UpperCase(param) == "/D") {
       g_run.DebugMode = true;
+    } else if (UpperCase(param) == "/E") {
+      g_run.ErrorlevelProgram = true;
     } else if (head == "/P") {
       // Only the one character behind /P counts: /P12 is port 1.
       if (param.size() >= 3 && param[2] >= '0' && param[2] <= '9') {
@@ -36,6 +39,12 @@ void ExamineCommandLine(int argc, const char* const* argv) {
       }
     }
   }
+}
+
+std::string ErrorlevelProgramName(const std::string& tag) {
+  const std::string name = "VORTEXIT.COM";
+  if (tag.empty() || UpperCase(tag) == "ER") return name;
+  return ApplyTaskTag(name, tag);
 }
 
 }  // namespace vortane

@@ -2,6 +2,7 @@
 #include "run/vortane.h"
 
 #include <string.h>
+#include <unistd.h>
 
 #include "core/caller_state.h"
 #include "config/reader.h"
@@ -15,11 +16,14 @@
 #include "modem/line.h"
 #include "modem/messages.h"
 #include "platform/clock.h"
+#include "platform/dos_names.h"
+#include "platform/errorlevel_program.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "platform/write_all.h"
 #include "run/callback.h"
 #include "run/check_port.h"
 #include "run/command_line.h"
@@ -56,11 +60,33 @@ void UseRealPort() {
   SetPort(&device);
 }
 
+// A long option that is known but that nothing here acts on ends the program
+// as an unknown one does: an option never starts a run.
+void RefuseOptionWithoutWork(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    WriteAll(STDERR_FILENO, std::string("vortane: ") + argv[i] + " is not available in this version\n");
+    EndProcess(kExitUsage);
+  }
+}
+
+// /E: the errorlevel program holds 255 from now until the run ends. When it
+// cannot be written the run goes on, and says so on standard error and, once
+// it is open, in the log.
+void StartErrorlevelProgram() {
+  std::string why;
+  const std::string path = g_run.ErrorlevelProgram ? HostPath(ErrorlevelProgramName(g_run.TaskTag)) : "";
+  if (KeepErrorlevelProgram(path, &why)) return;
+  AddEndNote(why);
+  LogLater(" " + why);
+}
+
 }  // namespace
 
 void RunVortane(int argc, const char* const* argv) {
-  AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage);
+  AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions);
   if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
+  RefuseOptionWithoutWork(argc, argv);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
   TerminalAttach();
@@ -74,6 +100,7 @@ void RunVortane(int argc, const char* const* argv) {
 
   UseRealKeyboard();
   ExamineCommandLine(argc, argv);
+  StartErrorlevelProgram();
   if (g_run.DebugMode) OpenTrace();
   ReadSettings();
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program_info.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -34,8 +36,7 @@ namespace {
 
 using namespace vortane;
 
-// sysexits.h
-constexpr int kExitUsage = 64;
+// sysexits.h (kExitUsage, 64, is every program's)
 constexpr int kExitDataErr = 65;
 constexpr int kExitNoInput = 66;
 constexpr int kExitCantCreate = 73;
@@ -45,14 +46,15 @@ const char* const kUsage =
     "usage: vortsim [--real-time] [--start \"YYYY-MM-DD HH:MM:SS\"] [--sent FILE] [--transcript FILE] "
     "SCENARIO [SWITCH...]\n"
     "       vortsim --number NUMBER [SWITCH...]\n"
-    "       vortsim --example DIR\n";
+    "       vortsim --example DIR\n"
+    "       vortsim --help | /? | --version\n";
 
 const char* const kHelp =
     "Rehearses a vortane run in the current folder, with its real configuration,\n"
     "records, message files and log, against the simulated modem, caller and\n"
-    "local keyboard that the SCENARIO file describes. The SWITCHes (/D, /Pn, /Tn)\n"
-    "are vortane's command line. After the run a short report is printed; the\n"
-    "exit code is the run's.\n"
+    "local keyboard that the SCENARIO file describes. The SWITCHes (/D, /E, /Pn,\n"
+    "/Tn) are vortane's command line; a SWITCH beginning with - is refused (code\n"
+    "64). After the run a short report is printed; the exit code is the run's.\n"
     "\n"
     "  --real-time        pace the simulated clock to the wall clock, so the\n"
     "                     screen can be watched\n"
@@ -65,7 +67,7 @@ const char* const kHelp =
     "                     is run or written, and the exit code is the verdict\n"
     "  --example DIR      write the example BBS folder into the new folder DIR\n"
     "                     and say how to rehearse its call-back there\n"
-    "  --help             show this text\n"
+    "  --help, /?         show this text\n"
     "  --version          show the version\n"
     "\n"
     "The run writes the records and the log: rehearse in a copy of the BBS folder.\n"
@@ -130,6 +132,16 @@ int Usage(const std::string& why) {
   return kExitUsage;
 }
 
+void SayHelp() { Say(STDOUT_FILENO, std::string(kUsage) + "\n" + kHelp); }
+
+// The SWITCHes are vortane's; one that begins with "-" (--check-port, a
+// mistyped option) is no rehearsal of a run. 64 with the usage, else -1.
+int RefuseOptionSwitch(const std::vector<std::string>& switches) {
+  for (const std::string& s : switches)
+    if (s[0] == '-') return Usage("the SWITCHes are vortane's /D, /E, /Pn and /Tn, not " + s);
+  return -1;
+}
+
 // Reads the command line into `*opt`. Returns -1 to go on, otherwise the exit
 // code to end with at once.
 int ParseCommandLine(int argc, char** argv, Options* opt) {
@@ -142,7 +154,7 @@ int ParseCommandLine(int argc, char** argv, Options* opt) {
     }
     if (arg.size() < 2 || arg[0] != '-') break;
     if (arg == "--help") {
-      Say(STDOUT_FILENO, std::string(kUsage) + "\n" + kHelp);
+      SayHelp();
       return 0;
     }
     if (arg == "--version") {
@@ -180,8 +192,9 @@ int ParseCommandLine(int argc, char** argv, Options* opt) {
   if (i >= argc) return Usage("the scenario file is missing");
   opt->scenario = argv[i++];
   for (; i < argc; ++i) opt->switches.push_back(argv[i]);
-  return -1;
+  return RefuseOptionSwitch(opt->switches);
 }
+
 
 int CreateOutput(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
@@ -212,7 +225,17 @@ void Finish(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--number") return NumberVerdictMain(argc, argv);
+  // The DOS way of asking for help, wherever it stands.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "/?") {
+      SayHelp();
+      return 0;
+    }
+  }
+  if (argc >= 2 && std::string(argv[1]) == "--number") {
+    int refused = RefuseOptionSwitch(std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
+    return refused >= 0 ? refused : NumberVerdictMain(argc, argv);
+  }
   int example = AnswerExampleRequest(argc, argv);
   if (example >= 0) return example;
   Options opt;

@@ -1,0 +1,43 @@
+// Writing the errorlevel program at the start and at the end of the process.
+#include "platform/errorlevel_program.h"
+
+#include <cstring>
+
+#include "platform/process.h"
+#include "platform/record_io.h"
+
+namespace vortane {
+namespace {
+
+std::string g_path;
+
+bool WriteProgram(int code, std::string* why) {
+  int err = 0;
+  bool in_place = false;
+  if (WriteWholeFile(g_path, ErrorlevelProgramBytes(code), &err, &in_place)) return true;
+  *why = g_path + " cannot be written: " + strerror(err);
+  return false;
+}
+
+// On the way out. The note reaches standard error; the log is closed by now.
+void WriteFinalCode(int code) {
+  std::string why;
+  if (!WriteProgram(code, &why)) AddEndNote(why + " (it still holds 255)");
+}
+
+}  // namespace
+
+std::string ErrorlevelProgramBytes(int code) {
+  return std::string{'\xB8', static_cast<char>(code & 0xFF), '\x4C', '\xCD', '\x21'};
+}
+
+bool KeepErrorlevelProgram(const std::string& path, std::string* why) {
+  g_path = path;
+  SetExitCodeRecorder(nullptr);
+  if (path.empty()) return true;
+  if (!WriteProgram(kErrorlevelRunning, why)) return false;
+  SetExitCodeRecorder(WriteFinalCode);
+  return true;
+}
+
+}  // namespace vortane
