@@ -1,5 +1,5 @@
-// --help and --version: which parameter asks, and runs of both built programs
-// that must answer and touch nothing.
+// --help, /?, --version and unknown options: which parameter asks, and runs of
+// the three built programs that must answer and touch nothing.
 #include "console/program_info.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +20,38 @@ using testenv::RunProgram;
 using testenv::TestEnv;
 using testenv::WriteFile;
 
-TEST(ProgramInfoTest, TheFirstRequestCounts) {
+TEST(ProgramInfoTest, WhatTheParametersAskFor) {
+  const char* const options[] = {"--check-port", nullptr};
   struct Case {
     std::vector<const char*> args;
     InfoRequest want;
+    std::string unknown = "";
   };
   const Case cases[] = {
       {{}, InfoRequest::kNone},
-      {{"/D", "/P2", "/T1"}, InfoRequest::kNone},
+      {{"/D", "/P2", "/T1", "/X", "--check-port"}, InfoRequest::kNone},
       {{"--help"}, InfoRequest::kHelp},
+      {{"/?"}, InfoRequest::kHelp},
       {{"/D", "--version"}, InfoRequest::kVersion},
       {{"--version", "--help"}, InfoRequest::kVersion},
       {{"--help", "--version"}, InfoRequest::kHelp},
-      // Only the exact words.
-      {{"--HELP", "-h", "--help=x", "--versions", "/?"}, InfoRequest::kNone},
+      {{"/D", "/?", "--version"}, InfoRequest::kHelp},
+      // Only the exact words; anything else that looks like an option is
+      // unknown, wherever it stands.
+      {{"-h"}, InfoRequest::kUnknownOption, "-h"},
+      {{"--HELP"}, InfoRequest::kUnknownOption, "--HELP"},
+      {{"--help=x"}, InfoRequest::kUnknownOption, "--help=x"},
+      {{"--chek-port", "/D"}, InfoRequest::kUnknownOption, "--chek-port"},
+      {{"--help", "-"}, InfoRequest::kUnknownOption, "-"},
+      {{"/?", "--versions"}, InfoRequest::kUnknownOption, "--versions"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"vortane"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(FindInfoRequest(static_cast<int>(argv.size()), argv.data()), c.want) << argv.size();
+    std::string unknown;
+    EXPECT_EQ(FindInfoRequest(static_cast<int>(argv.size()), argv.data(), options, &unknown), c.want)
+        << ::testing::PrintToString(c.args);
+    EXPECT_EQ(unknown, c.unknown);
   }
 }
 
@@ -54,11 +67,12 @@ std::set<std::string> Snapshot() {
   return all;
 }
 
-TEST(ProgramInfoTest, BothProgramsAnswerAndTouchNothing) {
+TEST(ProgramInfoTest, EveryProgramAnswersAndTouchesNothing) {
   TestEnv env;
-  // A folder in which a run would write a log, a trace and a new
-  // configuration, and try the serial device.
+  // A folder in which a run would write a log, a trace, a record, the
+  // errorlevel program and a new configuration, and try the serial device.
   WriteFile("vortane.cfg", "MAXILOG\r\n");
+  WriteFile("call.scn", "carrier\n");
   ASSERT_EQ(symlink("/nonexistent/device", "com1"), 0);
   const std::set<std::string> before = Snapshot();
   struct Case {
@@ -68,11 +82,15 @@ TEST(ProgramInfoTest, BothProgramsAnswerAndTouchNothing) {
     std::string has;     // and holds
   };
   const Case cases[] = {
-      {VORTANE_BIN, {"--help"}, "Usage: vortane [/D] [/Pn] [/Tn]\n", "man 8 vortane\n"},
+      {VORTANE_BIN, {"--help"}, "Usage: vortane [/D] [/E] [/Pn] [/Tn]\n", "man 8 vortane\n"},
       {VORTANE_BIN, {"/D", "--help", "/P2"}, "Usage: vortane", "  /D "},
+      {VORTANE_BIN, {"/E", "/?"}, "Usage: vortane", "  /E "},
       {VORTANE_BIN, {"/D", "--version"}, "vortane 2.01\n", ""},
       {VORTCFG_BIN, {"--help"}, "Usage: vortcfg\n", "man 8 vortcfg\n"},
+      {VORTCFG_BIN, {"/?"}, "Usage: vortcfg\n", "man 8 vortcfg\n"},
       {VORTCFG_BIN, {"--version"}, "vortcfg 2.01\n", ""},
+      {VORTSIM_BIN, {"/?"}, "usage: vortsim", "vortsim(1)"},
+      {VORTSIM_BIN, {"call.scn", "/E", "/?"}, "usage: vortsim", "vortsim(1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.binary) + " " + c.args.back());
@@ -84,6 +102,33 @@ TEST(ProgramInfoTest, BothProgramsAnswerAndTouchNothing) {
       EXPECT_EQ(r.out, c.starts);
     }
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+
+  // A mistyped option: the usage on standard error, code 64, and no run (no
+  // DTR dropped, no caller rung, no file written).
+  struct Refused {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const Refused refused[] = {
+      {VORTANE_BIN, {"--chek-port"}, "vortane: unknown option --chek-port"},
+      {VORTANE_BIN, {"/E", "/D", "-h"}, "vortane: unknown option -h"},
+      {VORTANE_BIN, {"/?", "--Help"}, "vortane: unknown option --Help"},
+      {VORTCFG_BIN, {"-h"}, "vortcfg: unknown option -h"},
+      {VORTCFG_BIN, {"--check-port"}, "vortcfg: unknown option --check-port"},
+      {VORTSIM_BIN, {"-h", "call.scn"}, "vortsim: unknown option -h"},
+      {VORTSIM_BIN, {"call.scn", "/E", "--chek-port"}, "vortsim: the SWITCHes are vortane's /D, /E, /Pn and /Tn, not --chek-port"},
+      {VORTSIM_BIN, {"--number", "(201)555-0134", "-x"}, "vortsim: the SWITCHes are vortane's /D, /E, /Pn and /Tn, not -x"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(std::string(c.binary) + " " + c.args.back());
+    ProgramRun r = RunProgram(c.binary, c.args);
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.first_line + "\n")) << r.err;
+    EXPECT_NE(r.err.find("sage: "), std::string::npos) << r.err;
     EXPECT_EQ(Snapshot(), before);
   }
 

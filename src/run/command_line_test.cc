@@ -31,6 +31,25 @@ TEST(CommandLineTest, DebugSwitch) {
   EXPECT_FALSE(Examine({}).DebugMode);
 }
 
+TEST(CommandLineTest, ErrorlevelProgramSwitch) {
+  EXPECT_TRUE(Examine({"/E"}).ErrorlevelProgram);
+  EXPECT_TRUE(Examine({"/D", "/e"}).ErrorlevelProgram);
+  EXPECT_FALSE(Examine({"/EXIT"}).ErrorlevelProgram);
+  EXPECT_FALSE(Examine({"E"}).ErrorlevelProgram);
+  EXPECT_FALSE(Examine({}).ErrorlevelProgram);
+}
+
+// The program's name follows the last-caller file's node; the tag of no node
+// keeps the plain name, so nodes in one folder never share a program.
+TEST(CommandLineTest, ErrorlevelProgramName) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{}, "VORTEXIT.COM"},         {{"/T1"}, "VORTEX01.COM"},   {{"/T10"}, "VORTEX0A.COM"},
+      {{"/T-1"}, "VORTEXFF.COM"},   {{"/T0"}, "VORTEXIT.COM"},   {{"/T256"}, "VORTEXIT.COM"},
+      {{"/TX"}, "VORTEXIT.COM"},    {{"/T1", "/T0"}, "VORTEXIT.COM"},
+  };
+  for (auto& [params, name] : cases) EXPECT_EQ(ErrorlevelProgramName(Examine(params).TaskTag), name) << name;
+}
+
 TEST(CommandLineTest, PortSwitch) {
   const std::tuple<const char*, bool, int> cases[] = {
       {"/P2", true, 2}, {"/p2", true, 2}, {"/P12", true, 1}, {"/P0", true, 0},

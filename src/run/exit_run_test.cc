@@ -144,5 +144,64 @@ TEST(ExitRunTest, AnIgnoredConfigurationLineIsLogged) {
                    "com1 -> /nonexistent/device: No such file or directory\n");
 }
 
+std::string Program(unsigned char code) { return std::string{'\xB8', static_cast<char>(code), 'L', '\xCD', '!'}; }
+
+// /E: the errorlevel program holds the code of the run, under the name of its
+// node; an existing one in another letter case is the one rewritten, so a DOS
+// emulator never sees two.
+TEST(ExitRunTest, TheErrorlevelProgramHoldsTheCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string setup;  // "cfg", "cfg+logdir", "old-lower"
+    int code;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"NoConfiguration", {"/E"}, "", 2, "VORTEXIT.COM"},
+      {"NotCom1OrCom2", {"/e", "/P3", "/T1"}, "cfg", 7, "VORTEX01.COM"},
+      {"NodeTen", {"/T10", "/E", "/P0"}, "cfg", 7, "VORTEX0A.COM"},
+      {"NoNode", {"/T0", "/E"}, "", 2, "VORTEXIT.COM"},
+      {"IoErrorStop", {"/E"}, "cfg+logdir", 100, "VORTEXIT.COM"},
+      {"OldOneInLowerCase", {"/E"}, "old-lower", 2, "vortexit.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    if (c.setup.starts_with("cfg")) WriteFile("vortane.cfg", "");
+    if (c.setup == "cfg+logdir") {
+      ASSERT_EQ(mkdir("vortane.log", 0755), 0);
+    }
+    if (c.setup == "old-lower") WriteFile("vortexit.com", Program(0));
+    ProgramRun r = Vortane(c.args);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(ReadFile(c.file), Program(static_cast<unsigned char>(c.code)));
+    int programs = 0;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      programs += e.path().extension() == ".COM" || e.path().extension() == ".com";
+    EXPECT_EQ(programs, 1);
+  }
+  // Without /E there is none.
+  TestEnv env;
+  EXPECT_EQ(Vortane().exit_code, 2);
+  EXPECT_FALSE(FileExists("VORTEXIT.COM"));
+}
+
+// A program that cannot be written at all is said once, on standard error and
+// in the log; the run goes on.
+TEST(ExitRunTest, AnErrorlevelProgramThatCannotBeWritten) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "");
+  ASSERT_EQ(mkdir("VORTEXIT.COM", 0755), 0);
+  ProgramRun r = Vortane({"/E", "/P3"});
+  EXPECT_EQ(r.exit_code, 7);
+  const std::string why = "VORTEXIT.COM cannot be written: Is a directory";
+  EXPECT_EQ(r.err, std::string(kReading) + "Sorry but only Com1 and Com2 are supported. ABORTING!\n" + why + "\n");
+  std::vector<std::string> log = Lines(ReadFile("vortane.log"), "\r\n");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(log[1].ends_with(" " + why)) << log[1];
+  EXPECT_TRUE(log[2].ends_with(" Sorry but only Com1 and Com2 are supported. ABORTING!")) << log[2];
+}
+
 }  // namespace
 }  // namespace vortane

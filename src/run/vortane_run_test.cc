@@ -307,6 +307,30 @@ TEST(VortaneRunTest, TerminationSignalEndsThroughTheExitRoutine) {
   EXPECT_TRUE(log.back().ends_with(" Stopped by signal 15 (Terminated).")) << log.back();
 }
 
+// /E after a stop: 128 + the signal, also for Ctrl-\ (which then ends the run
+// by the signal itself); a SIGKILL leaves the 255 of a run that did not end,
+// never an earlier run's 0.
+class ErrorlevelAfterStopTest : public ::testing::TestWithParam<std::pair<int, unsigned char>> {};
+
+TEST_P(ErrorlevelAfterStopTest, HoldsTheCode) {
+  auto [signo, code] = GetParam();
+  TestEnv env;
+  FakeModemLine modem;
+  NoCarrierFolder("LD\r\n", "555-01");
+  WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+  WriteFile("VORTEXIT.COM", std::string("\xB8\x00\x4C\xCD\x21", 5));
+  RunResult r = RunVortaneBinary({"/E"}, {.line_fd = modem.fd(), .signal_when_sent = signo, .no_core_file = true});
+  EXPECT_EQ(signo == SIGTERM ? r.exit_code : r.signal, signo == SIGTERM ? 143 : signo);
+  const std::string program{'\xB8', static_cast<char>(code), '\x4C', '\xCD', '\x21'};
+  EXPECT_EQ(ReadFile("VORTEXIT.COM"), program);
+}
+
+INSTANTIATE_TEST_SUITE_P(VortaneRunTest, ErrorlevelAfterStopTest,
+                         ::testing::Values(std::pair<int, unsigned char>{SIGTERM, 143},
+                                           std::pair<int, unsigned char>{SIGQUIT, 131},
+                                           std::pair<int, unsigned char>{SIGKILL, 255}),
+                         [](const auto& i) { return std::string(sigabbrev_np(i.param.first)); });
+
 TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
   TestEnv env;
   FakeModemLine modem;

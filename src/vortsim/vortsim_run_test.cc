@@ -318,8 +318,9 @@ TEST(VortsimRunTest, WrongPasswordEndsWithCode6AndTheRecordKeepsItsLevel) {
             "dial 0 echo, 6000 result \"CONNECT 2400\", 8000 carrier\n"
             "when \"[y,n] ? \" after 700 send \"Y\"\n"
             "when \"password: \" after 900 send \"guess\\r\" every\n");
-  SimRun r = RunVortsim({"--sent", "sent.bin", "wrong.scn"});
+  SimRun r = RunVortsim({"--sent", "sent.bin", "wrong.scn", "/E"});
   EXPECT_EQ(r.exit_code, 6) << r.out;
+  EXPECT_EQ(ReadFile("VORTEXIT.COM"), std::string("\xB8\x06\x4C\xCD\x21", 5)) << "the rehearsal leaves it too";
   ExpectInOrder(r.out, {"Exit code 6", " Connected!", " Wrong password. Userfile NOT updated!", "phone:"});
   EXPECT_EQ(r.out.find("level:"), std::string::npos);
   ExpectInOrder(ReadFile("sent.bin"),
