@@ -195,7 +195,6 @@ int ParseCommandLine(int argc, char** argv, Options* opt) {
   return RefuseOptionSwitch(opt->switches);
 }
 
-
 int CreateOutput(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
 }
