@@ -64,14 +64,18 @@ rm "$plain/vortane.log" && mkdir "$plain/vortane.log"
 run "$plain" 100 "$build/vortane" /E
 keep "$plain" VORTEXIT.COM IOSTOP.COM
 
-# A rehearsal in real time killed with SIGKILL while it runs: 255.
-(cd "$bbs" && exec "$build/vortsim" --real-time story.scn /E >/dev/null 2>&1) &
+# A rehearsal in real time killed with SIGKILL while it runs: 255. Nobody
+# presses ENTER, so the run would go on for more than a minute.
+held=$work/held
+"$build/vortsim" --example "$held" >/dev/null || fail "vortsim --example"
+printf 'carrier\n' >"$held/hold.scn"
+(cd "$held" && exec "$build/vortsim" --real-time hold.scn /E >/dev/null 2>&1) &
 pid=$!
-for _ in $(seq 100); do [ -e "$bbs/VORTEXIT.COM" ] && break; sleep 0.05; done
+for _ in $(seq 100); do [ -e "$held/VORTEXIT.COM" ] && break; sleep 0.05; done
 sleep 0.5
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
-keep "$bbs" VORTEXIT.COM KILLED.COM
+keep "$held" VORTEXIT.COM KILLED.COM
 
 # For each program: the code it must give, tested as a BBS's batch file does
 # (`if errorlevel N` holds for N and above).
