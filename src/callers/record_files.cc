@@ -2,6 +2,9 @@
 // repaired number written back, and the final level and keys.
 #include "callers/record_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +35,23 @@ bool ReadFirstRecord(const std::string& path, UserRecord* record, int* err) {
     return false;
   }
   return true;
+}
+
+// What the last-caller file holds behind its first record: the BBS may keep
+// more there, and every rewrite carries it over unchanged. Empty when the file
+// holds no more (or is no longer there).
+std::string BytesAfterFirstRecord(const std::string& path) {
+  int fd = OpenRecordFile(path);
+  if (fd < 0) return {};
+  std::string rest;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(kRecordSize)) {
+    rest.resize(static_cast<size_t>(st.st_size) - kRecordSize);
+    if (lseek(fd, static_cast<off_t>(kRecordSize), SEEK_SET) < 0) IoErrorStop(path, errno);
+    rest.resize(ReadFull(fd, rest.data(), rest.size(), path));
+  }
+  CloseRecordFile(fd);
+  return rest;
 }
 
 [[noreturn]] void NoLastCaller(int err) {
@@ -68,12 +88,17 @@ void RewriteCaller(const UserRecord& record) {
   const std::string path = LastCallerPath();
   int err = 0;
   std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
-  // Where no new file can be made beside it (a folder the BBS's user owns, the
-  // file writable for the group), or the disk has no room for one, the record
-  // is written over the old one instead.
+  bytes += BytesAfterFirstRecord(path);
   bool in_place = false;
   if (!WriteWholeFile(path, bytes, &err, &in_place)) IoErrorStop(path, err);
-  if (in_place) TraceWrite(path + ": no new file can be made beside it (" + strerror(err) + "), the record was written in place");
+  // No new file can be made beside it (a folder the BBS's user owns, the file
+  // writable for the group), or it would not be the BBS's user's file any
+  // more: the record was written over the old one instead.
+  if (in_place) {
+    const char* why = err == EPERM ? ": a new file beside it could not keep its owner ("
+                                   : ": no new file can be made beside it (";
+    TraceWrite(path + why + strerror(err) + "), the record was written in place");
+  }
 }
 
 void CheckCallerWritable() {
@@ -81,7 +106,9 @@ void CheckCallerWritable() {
   bool in_place = false;
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) IoErrorStop(path, err);
-  if (in_place) TraceWrite(path + ": its folder takes no new file, the record will be written in place");
+  if (in_place) {
+    TraceWrite(path + ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
+  }
 }
 
 void LoadCaller() {

@@ -4,9 +4,11 @@
 // The caller's record is read once at the start of the run (LoadCaller), its
 // number repaired and written back; every later change (a number typed again in
 // the dialogue, the final level and keys) is written to the last-caller file
-// too. Every write replaces the file as a whole with exactly one record, so the
-// BBS finds the old record or the new one, never an empty or half-written file;
-// only where the folder takes no new file is the record written in place.
+// too. Every write replaces the file as a whole: the new first record, then
+// every byte the file held after its first record, unchanged, and the owner,
+// group and mode the file had. So the BBS finds the old record or the new one,
+// never an empty or half-written file; only where the folder takes no new
+// file (or the new one could not keep the owner) is it written in place.
 #pragma once
 
 #include <string>
@@ -31,10 +33,11 @@ std::string LastCallerPath();
 // longer be read, or holds no whole record, stops the run with the I/O error
 // stop.
 UserRecord ReReadCaller();
-// Replaces the last-caller file with `record` as its only record. Where no new
-// file can be made in its folder but the file itself may be written, the
-// record is written over the old one in place (noted in the trace). A failure
-// is the I/O error stop, and the old file stays as it was.
+// Replaces the first record of the last-caller file with `record`, keeping
+// what follows it. Where no new file can be made in its folder (or could not
+// keep the old one's owner) but the file itself may be written, it is written
+// over the old one in place (noted in the trace). A failure is the I/O error
+// stop, and the old file stays as it was.
 void RewriteCaller(const UserRecord& record);
 // Stops the run with the I/O error stop when the last-caller file can be
 // written neither way; LoadCaller calls it before the caller is told anything.

@@ -64,11 +64,13 @@ TEST_F(RecordFilesTest, CanonicalNumberIsNeverDeTranslated) {
   EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
 }
 
-TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheOnlyRecord) {
+TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
   const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");
-  WriteRecords("LASTUSER.BBS", {first, MakeRecord("OTHER", "x", 9)});
+  const UserRecord second = MakeRecord("OTHER", "x", 9);
+  WriteRecords("LASTUSER.BBS", {first, second});
   LoadCaller();
-  EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), kRecordSize);
+  EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), 2 * kRecordSize);
+  EXPECT_EQ(ReadRecord("LASTUSER.BBS", 1), second);
   const UserRecord now = ReadRecord("LASTUSER.BBS");
   EXPECT_EQ(now, g_callers.CallerRecord);
   EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
@@ -82,7 +84,7 @@ TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheOnlyRecord) {
 
 TEST_F(RecordFilesTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
-  WriteRecords("lastuser.bbs", {first, first});
+  WriteRecords("lastuser.bbs", {first});
   g_settings.RealNameIsNumber = true;
   LoadCaller();
   const UserRecord now = ReadRecord("lastuser.bbs");
@@ -187,7 +189,8 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
     g_settings.ToggleKeys = c.mask;
     UpdateCaller();
     const UserRecord now = ReadRecord("lastuser.bbs");
-    EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
+    EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize);
+    EXPECT_EQ(ReadRecord("lastuser.bbs", 1), r) << "the record after the first is kept";
     EXPECT_EQ(static_cast<uint16_t>(LevelOf(now)), c.level);
     EXPECT_EQ(KeysOf(now), c.keys) << int{c.mask};
     EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-7777");
@@ -247,10 +250,12 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
     ASSERT_TRUE(as_nobody.ok());
     LoadCaller();
     EXPECT_EQ(FieldText(ReadRecord("bbs/lastuser.bbs"), field::kPhone), "(201)555-0134");
-    EXPECT_EQ(ReadFile("bbs/lastuser.bbs").size(), kRecordSize) << "one record, as after a replacement";
+    EXPECT_EQ(ReadFile("bbs/lastuser.bbs").size(), 2 * kRecordSize) << "the second record kept, as by a replacement";
+    EXPECT_EQ(ReadRecord("bbs/lastuser.bbs", 1), r);
     UpdateCaller();
     EXPECT_EQ(testenv::FolderNames("bbs"), std::set<std::string>{"lastuser.bbs"});
-    EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: its folder takes no new file, the record will be written in place"),
+    EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: its folder takes no new file (or none that keeps its owner), the "
+                                "record will be written in place"),
               std::string::npos);
     EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: no new file can be made beside it (Permission denied), the "
                                 "record was written in place"),
@@ -274,6 +279,68 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
   }
   chmod("bbs", 0755);
   EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r)) << "not even the repair is written";
+}
+
+// The BBS may keep more than one record in the file, or anything else after
+// the first: every rewrite (the repair, the update) keeps it byte for byte.
+TEST_F(RecordFilesTest, EveryRewriteKeepsTheBytesAfterTheFirstRecord) {
+  const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");  // repaired, so written back at once
+  const std::string other = RecordBytes(MakeRecord("NODE 2", "(201)555-9999", 9));
+  for (const std::string& tail : {std::string(), std::string("\0\x1A odd", 6), other + other + "partial"}) {
+    SCOPED_TRACE(tail.size());
+    WriteFile("lastuser.bbs", RecordBytes(first) + tail);
+    LoadCaller();
+    EXPECT_EQ(ReadFile("lastuser.bbs").substr(kRecordSize), tail);
+    UpdateCaller();
+    const std::string now = ReadFile("lastuser.bbs");
+    EXPECT_EQ(now.substr(kRecordSize), tail);
+    EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0134");
+    EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), g_settings.ValidatedLevel);
+  }
+}
+
+// Run as root, the rewritten file stays the BBS user's, with its mode. Run
+// as a user who may write the file but not give a new one its owner, the
+// record is written in place, so the file stays its owner's too.
+TEST_F(RecordFilesTest, TheRewrittenFileStaysTheBBSUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  chmod(".", 0755);
+  mkdir("bbs", 0777);
+  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");
+  struct Case {
+    const char* name;
+    uid_t owner;     // of the file, and of its folder
+    bool as_nobody;  // the run
+  } cases[] = {{"root's run, nobody's file", testenv::kNobody, false},
+               {"nobody's run, root's file", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRecords("bbs/lastuser.bbs", {r, r});
+    ASSERT_EQ(chown("bbs", c.owner, c.owner), 0);
+    ASSERT_EQ(chown("bbs/lastuser.bbs", c.owner, c.owner), 0);
+    chmod("bbs", 0777);
+    chmod("bbs/lastuser.bbs", 0666);
+    chmod("vortane.log", 0666);
+    {
+      testenv::Unprivileged as_nobody(c.as_nobody);
+      ASSERT_TRUE(as_nobody.ok());
+      LoadCaller();
+      UpdateCaller();
+    }
+    struct stat st{};
+    ASSERT_EQ(stat("bbs/lastuser.bbs", &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.owner);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(FieldText(ReadRecord("bbs/lastuser.bbs"), field::kPhone), "(201)555-0134");
+    EXPECT_EQ(ReadRecord("bbs/lastuser.bbs", 1), r);
+    EXPECT_EQ(testenv::FolderNames("bbs"), std::set<std::string>{"lastuser.bbs"});
+  }
+  EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: a new file beside it could not keep its owner (Operation not "
+                              "permitted), the record was written in place"),
+            std::string::npos)
+      << env_.Trace();
 }
 
 // A run killed while it rewrites the record leaves the old record or the new

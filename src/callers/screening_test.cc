@@ -228,7 +228,8 @@ TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
   EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
   const UserRecord now = ReadRecord("lastuser.bbs");
-  EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
+  EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "the second record is kept";
+  EXPECT_EQ(ReadRecord("lastuser.bbs", 1), stored);
   EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-0134");
   EXPECT_EQ(FieldText(now, field::kRealName), "(201)555-0134");
   EXPECT_EQ(now, g_callers.CallerRecord);

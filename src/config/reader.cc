@@ -33,9 +33,27 @@ std::string Shown(const std::string& line) {
   return out;
 }
 
+std::vector<NamedLine> g_named_lines;
+// Lines named on the screen, in the log and on standard error in this reading.
+size_t g_reported = 0;
+constexpr size_t kMaxReported = 100;
+
 // A configuration line named in the status window, the trace and the log (as
-// soon as it is open), and on standard error when no screen is drawn.
-void ReportLine(const std::string& msg) {
+// soon as it is open), and on standard error when no screen is drawn:
+// `what`, the file and line number, then `how` ("Unknown setting, vortane.cfg
+// line 4 ignored: WIAT 20").
+void ReportLine(int number, const std::string& what, const std::string& how) {
+  // The list keeps "what: ..." or "what, ignored: ...", as the message reads.
+  if (g_named_lines.size() < kMaxNamedLines) {
+    g_named_lines.push_back({number, what + (how.starts_with(':') ? "" : ",") + how});
+  }
+  // A file of thousands of such lines (a binary file in its place) is named
+  // for its first lines, and then once as a whole.
+  if (++g_reported > kMaxReported + 1) return;
+  const std::string msg =
+      g_reported > kMaxReported
+          ? std::string("More lines of ") + kConfigFileName + " named; vortane --check-config lists them all"
+          : what + ", " + kConfigFileName + " line " + std::to_string(number) + how;
   StatusWrite(msg + "\n\r");
   TraceWrite(msg);
   LogLater(" " + msg);
@@ -48,16 +66,21 @@ void ReportLine(const std::string& msg) {
   }
 }
 
-std::string LineName(int number) { return std::string(kConfigFileName) + " line " + std::to_string(number); }
-
 // A number line that is ignored (its value is no number, or breaks the
 // field's range) is named with its line number, its text and the value the
 // setting keeps.
 void ReportIgnored(NumberResult r, int number, const std::string& line, const std::string& keyword,
                    unsigned value) {
   const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
-  ReportLine(std::string(what) + ", " + LineName(number) + " ignored: " + Shown(line) + " (" + keyword + " stays " +
-             std::to_string(value) + ")");
+  ReportLine(number, what, " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")");
+}
+
+// A line that is no comment, holds more than blanks and begins with no
+// keyword: a misspelt keyword (WIAT 20) would otherwise cost its setting
+// without a word.
+void ReportUnknown(int number, const std::string& line) {
+  if (line.find_first_not_of(" \t") == std::string::npos) return;
+  ReportLine(number, "Unknown setting", " ignored: " + Shown(line));
 }
 
 template <typename T>
@@ -83,6 +106,8 @@ void ApplyLine(int number, const std::string& line) {
   ConfigLine c = ParseConfigLine(line);
   switch (c.keyword) {
     case Keyword::kNone:
+      ReportUnknown(number, line);
+      break;
     case Keyword::kComment:
       break;
     case Keyword::kMaxiLog: {
@@ -108,7 +133,7 @@ void ApplyLine(int number, const std::string& line) {
       if (!g_run.PortFromCommandLine) {
         NumberResult r = SetPortField(c.rest, &g_run.PortNumber);
         if (r == NumberResult::kNotNumber) {
-          ReportLine("Not a number, " + LineName(number) + ": " + Shown(line) + " (no port: only 1 and 2 are)");
+          ReportLine(number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
         } else if (r != NumberResult::kValue) {
           ReportIgnored(r, number, line, "PORT", g_run.PortNumber);
         }
@@ -177,6 +202,8 @@ void TraceSettings() {
 
 }  // namespace
 
+const std::vector<NamedLine>& NamedConfigLines() { return g_named_lines; }
+
 std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   // The dot that counts is the first one of the file name itself, so a dot in
   // a directory name is left alone. A name without a dot has its last two
@@ -208,6 +235,8 @@ void ReadSettings() {
     ExitProgram(kExitNoConfig);
   }
   SetDefaults();
+  g_named_lines.clear();
+  g_reported = 0;
   std::string line;
   int number = 0;
   do {

@@ -3,12 +3,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vortane {
 
 // Fills g_settings (and the log style, the log name and, unless /P was given,
 // the 1-based port) from the file; applies the task tag to the INFO name.
 void ReadSettings();
+
+// A line of vortane.cfg that the reader named (a value that is no number or
+// out of its range, an unknown keyword): its number and what was said of it,
+// without the file and line ("Unknown setting, ignored: WIAT 20").
+struct NamedLine {
+  int number;
+  std::string text;
+};
+
+// The lines the last ReadSettings named, in file order; at most
+// kMaxNamedLines of them.
+const std::vector<NamedLine>& NamedConfigLines();
+constexpr size_t kMaxNamedLines = 1000;
 
 // The INFO name with the two characters before the dot of its file name
 // replaced by `tag`.

@@ -8,13 +8,13 @@
 
 #include "config/line_rules.h"
 #include "configtool/config_writer.h"
-#include "platform/replace_file.h"
 #include "configtool/console_io.h"
 #include "configtool/current_values.h"
 #include "configtool/key_digits.h"
 #include "configtool/numeric_answer.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/record_io.h"
 
 namespace vortane {
 namespace {
@@ -144,6 +144,17 @@ int RunCreator(int in_fd, int out_fd, int err_fd) {
   ReadExistingFile(out_fd, &current);
   ConsoleWrite(out_fd, "\n");
 
+  // An entry of the same name in another letter case (VORTANE.CFG) is the one
+  // replaced, never a second file beside it. Whether it can be written at all
+  // is found out before the first question, not after the thirteenth.
+  const std::string path = HostPath(kConfigFileName);
+  bool in_place = false;
+  int err = 0;
+  if (!CanRewrite(path, &in_place, &err)) {
+    ErrorLine(err_fd, "cannot write " + path + ": " + strerror(err) + "; nothing asked, nothing written.");
+    return kCreatorFailed;
+  }
+
   // Input that ends before the thirteenth answer ends the run with a message
   // and exit code 1; nothing has been written, so an old file stays as it was.
   ConfigAnswers answers;
@@ -158,12 +169,11 @@ int RunCreator(int in_fd, int out_fd, int err_fd) {
   ConsoleWrite(out_fd, "\n");
   ConsoleWrite(out_fd, "Thanks.. Please wait.. Creating config file...\n");
 
-  // An entry of the same name in another letter case (VORTANE.CFG) is the one
-  // replaced, never a second file beside it. A file that cannot be written is
-  // named with the system's error text, exit code 1, the old file untouched.
-  const std::string path = HostPath(kConfigFileName);
-  int err = 0;
-  if (!ReplaceFile(path, ConfigFileText(answers), &err)) {
+  // Replaced whole, keeping its owner, group and mode; where the folder takes
+  // no new file but vortane.cfg may be written, written over in place. A file
+  // that cannot be written is named with the system's error text, exit code
+  // 1, the old file untouched.
+  if (!WriteWholeFile(path, ConfigFileText(answers), &err, &in_place)) {
     ErrorLine(err_fd, "cannot write " + path + ": " + strerror(err));
     return kCreatorFailed;
   }

@@ -418,27 +418,66 @@ TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(VortcfgRun, FileThatCannotBeWritten) {
-  TestEnv env;
-  mkdir("vortane.cfg", 0755);
-  RunResult r = RunVortcfg(EnterEverywhere("N"));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Is a directory\n");
-  EXPECT_EQ(r.out.find("Reading existing"), std::string::npos);
-  EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"vortane.cfg"});
-
-  rmdir("vortane.cfg");
-  WriteFile("vortane.cfg", "LEVEL 20\r\n");
-  chmod(".", 0555);
-  {
-    testenv::Unprivileged as_nobody;  // root writes into a read-only directory
-    ASSERT_TRUE(as_nobody.ok());
-    r = RunVortcfg(EnterEverywhere("N"));
+// Whether vortane.cfg can be written is found out before the first question:
+// a file that can be written neither way ends the run there, with the old
+// file as it was. A folder that takes no new file, with vortane.cfg writable,
+// has the file written in place.
+TEST(VortcfgRun, WhetherTheFileCanBeWrittenIsKnownBeforeTheFirstQuestion) {
+  struct Case {
+    const char* name;
+    bool directory;      // vortane.cfg is a directory
+    bool file;           // vortane.cfg is a file holding LEVEL 20
+    mode_t file_mode;
+    bool as_nobody;      // in a folder nobody may not write
+    int code;
+    const char* err;
+  } cases[] = {
+      {"a directory in its place", true, false, 0, false, 1,
+       "vortcfg: cannot write vortane.cfg: Is a directory; nothing asked, nothing written.\n"},
+      {"read-only folder and file", false, true, 0644, true, 1,
+       "vortcfg: cannot write vortane.cfg: Permission denied; nothing asked, nothing written.\n"},
+      {"read-only folder, no file", false, false, 0, true, 1,
+       "vortcfg: cannot write vortane.cfg: Permission denied; nothing asked, nothing written.\n"},
+      {"read-only folder, writable file", false, true, 0666, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    chmod(".", 0755);
+    mkdir("bbs", 0755);
+    ASSERT_EQ(chdir("bbs"), 0);
+    if (c.directory) mkdir("vortane.cfg", 0755);
+    if (c.file) {
+      WriteFile("vortane.cfg", "LEVEL 20\r\n");
+      chmod("vortane.cfg", c.file_mode);
+    }
+    RunResult r;
+    if (c.as_nobody) {
+      chmod(".", 0555);
+      testenv::Unprivileged as_nobody;  // root writes anywhere
+      ASSERT_TRUE(as_nobody.ok());
+      r = RunVortcfg(EnterEverywhere("N"));
+    } else {
+      r = RunVortcfg(EnterEverywhere("N"));
+    }
+    chmod(".", 0755);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(testenv::FolderNames(), c.file || c.directory ? std::set<std::string>{"vortane.cfg"}
+                                                             : std::set<std::string>{});
+    if (c.code == 0) {
+      EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "20"}));
+      struct stat st{};
+      ASSERT_EQ(stat("vortane.cfg", &st), 0);
+      EXPECT_EQ(st.st_uid, geteuid()) << "written in place, still the owner's file";
+    } else {
+      EXPECT_EQ(r.out.find("Enter COM port"), std::string::npos) << r.out;
+      if (c.file) {
+        EXPECT_EQ(ReadFile("vortane.cfg"), "LEVEL 20\r\n");
+      }
+    }
+    ASSERT_EQ(chdir(".."), 0);
   }
-  chmod(".", 0755);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "vortcfg: cannot write vortane.cfg: Permission denied\n");
-  EXPECT_EQ(ReadFile("vortane.cfg"), "LEVEL 20\r\n");
 }
 
 TEST(VortcfgRun, StopSignalLeavesTheOldFile) {

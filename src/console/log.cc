@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_names.h"
+#include "platform/file_owner.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -85,6 +86,8 @@ int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
       *created = true;
     }
     if (fd < 0) IoErrorStop(path, errno);
+    // Made by root, the file is the folder owner's, as the BBS's other files.
+    if (*created) TakeFolderOwner(fd, path);
   }
   // Lines are written whole, waiting as long as the file needs.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

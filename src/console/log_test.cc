@@ -10,6 +10,7 @@
 
 #include "sim/virtual_clock.h"
 #include "console/test_state.h"
+#include "platform/test_child.h"
 
 namespace vortane {
 namespace {
@@ -137,6 +138,33 @@ TEST(LogTest, TraceHeaders) {
   EXPECT_EQ(ReadFile("vortane.deb"), r47 + "\r\n91/3/5  14:02:09  Creating debug file.\r\n" + r47 + "\r\nline\r\n" +
                                          r46 + "\r\n91/3/5  14:02:09  Appending existing debug file.\r\n" + r46 +
                                          "\r\n");
+}
+
+// Made by a run as root in the BBS's folder, the log and the trace are the
+// folder owner's; a log that is there keeps its owner.
+TEST(LogTest, FilesMadeByRootAreTheFolderOwners) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  TestEnv env;
+  mkdir("bbs", 0755);
+  ASSERT_EQ(chown("bbs", testenv::kNobody, testenv::kNobody), 0);
+  ASSERT_EQ(chdir("bbs"), 0);
+  testenv::WriteFile("shared.log", "");  // root's
+  for (const char* name : {"vortane.log", "shared.log"}) {
+    g_log.LogFileName = name;
+    OpenLog();
+    CloseLog();
+  }
+  OpenTrace();
+  CloseTrace();
+  struct stat st{};
+  for (const char* name : {"vortane.log", "vortane.deb"}) {
+    ASSERT_EQ(stat(name, &st), 0) << name;
+    EXPECT_EQ(st.st_uid, testenv::kNobody) << name;
+    EXPECT_EQ(st.st_gid, testenv::kNobody) << name;
+  }
+  ASSERT_EQ(stat("shared.log", &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  ASSERT_EQ(chdir(".."), 0);
 }
 
 TEST(LogTest, TraceIsSilentWhenClosed) {

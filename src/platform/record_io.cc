@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/file_owner.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
 
@@ -101,7 +102,22 @@ bool CanRewrite(const std::string& path, bool* in_place, int* err) {
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   *in_place = false;
-  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  struct stat st{};
+  const bool exists = stat(target.c_str(), &st) == 0;
+  // Only a file is written, either way.
+  if (exists && !S_ISREG(st.st_mode)) {
+    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  // A replacement needs a new file in the folder, which must then get the old
+  // one's owner and group.
+  const bool folder_ok = faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  const int folder_err = errno;
+  if (folder_ok && (!exists || CanKeepOwner(st))) return true;
+  if (!exists) {
+    *err = folder_err;
+    return false;
+  }
   if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) {
     *in_place = true;
     return true;

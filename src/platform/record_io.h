@@ -30,15 +30,17 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err)
 
 // Writes `bytes` as the whole of the file at host path `path`: replaced whole
 // (ReplaceFile), or, where no new file can be made beside it (no permission
-// in its folder, no room on the disk) but the file itself may be written,
-// rewritten in place (`*in_place` then true). False when neither way works,
+// in its folder, no room on the disk) or none that keeps the old one's owner
+// (EPERM), but the file itself may be written, rewritten in place
+// (`*in_place` then true). False when neither way works,
 // with the error of the whole-file replacement in `*err`.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err, bool* in_place);
 
 // Whether the file at host path `path` can be written by either way: a new file
-// can be made in its folder (the whole-file replacement), or the file itself
-// may be written (in place). `*in_place` tells which; `*err` gets the reason
-// when neither can.
+// can be made in its folder and given the old one's owner and group (the
+// whole-file replacement), or the file itself may be written (in place).
+// `*in_place` tells which; `*err` gets the reason when neither can (for a file
+// not there yet, the folder's).
 bool CanRewrite(const std::string& path, bool* in_place, int* err);
 
 }  // namespace vortane

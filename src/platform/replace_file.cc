@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/file_owner.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
 
@@ -93,7 +94,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
 
   mode_t mode;
   struct stat st{};
-  if (stat(target.c_str(), &st) == 0) {
+  const bool existed = stat(target.c_str(), &st) == 0;
+  if (existed) {
     // Only a file is replaced: a directory, a device or a FIFO in its place
     // (a link to /dev/null) stays what it is.
     if (!S_ISREG(st.st_mode)) return Fail(-1, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, err);
@@ -118,7 +120,18 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
     g_temp_path = temp;
   }
 
+  // The new file belongs to whom the old one did; where that is not allowed
+  // the file is not replaced (EPERM), since the BBS's user might no longer be
+  // able to use it. A file made for the first time by root is given to the
+  // folder's owner (best effort: it is made either way).
+  if (existed) {
+    int why = 0;
+    if (!KeepOwner(fd, st, &why)) return Fail(fd, why, err);
+  } else {
+    TakeFolderOwner(fd, target);
+  }
   if (!WriteAll(fd, bytes)) return Fail(fd, errno, err);
+  // After the owner: a change of owner clears the set-id bits.
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(fd, errno, err);
 
   // A stop that came in while the file was written ends the run here, before

@@ -10,7 +10,10 @@ namespace vortane {
 // Replaces the file at host path `path` with `bytes` so that the file is at all
 // times either the old one or the complete new one: a temporary file in the
 // same directory is written, flushed to disk and renamed over it. The new file
-// keeps the old one's permission bits (a new file gets 0644 less the umask).
+// keeps the old one's owner, group and permission bits (a new file gets 0644
+// less the umask, and run as root the folder's owner and group). Where this
+// process may not give the new file the old one's owner and group, the file
+// is not replaced: EPERM.
 // A symbolic link is kept and the file it points to replaced; what is there
 // must be a regular file (a directory gives EISDIR, a device or a FIFO
 // EINVAL). False on

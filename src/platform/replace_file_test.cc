@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/record_io.h"
 #include "platform/test_child.h"
 #include "platform/test_env.h"
 
@@ -118,6 +119,68 @@ TEST(ReplaceFile, ReadOnlyDirectory) {
   EXPECT_EQ(ReadFile("ro/vortane.cfg"), "old\r\n");
   EXPECT_EQ(FolderNames("ro"), std::set<std::string>{"vortane.cfg"});
   chmod("ro", 0755);
+}
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Owner&) const = default;
+};
+
+Owner OwnerOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {st.st_uid, st.st_gid};
+}
+
+// Run as root, a replaced file stays the BBS user's and a new one becomes the
+// folder owner's; the set-id bits survive the change of owner.
+TEST(ReplaceFile, RootKeepsTheOwnerAndGivesNewFilesToTheFolderOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  TestEnv env;
+  const Owner bbs{testenv::kNobody, testenv::kNobody};
+  mkdir("bbs", 0755);
+  ASSERT_EQ(chown("bbs", bbs.uid, bbs.gid), 0);
+  WriteFile("bbs/vortane.cfg", "old\r\n");
+  ASSERT_EQ(chown("bbs/vortane.cfg", bbs.uid, bbs.gid), 0);
+  chmod("bbs/vortane.cfg", 02640);
+  int err = 0;
+  ASSERT_TRUE(ReplaceFile("bbs/vortane.cfg", "new\r\n", &err)) << strerror(err);
+  EXPECT_EQ(ReadFile("bbs/vortane.cfg"), "new\r\n");
+  EXPECT_EQ(OwnerOf("bbs/vortane.cfg"), bbs);
+  EXPECT_EQ(ModeOf("bbs/vortane.cfg"), 02640u);
+
+  ASSERT_TRUE(ReplaceFile("bbs/new.cfg", "new\r\n", &err)) << strerror(err);
+  EXPECT_EQ(OwnerOf("bbs/new.cfg"), bbs);
+  // In a folder of root's a new file is root's, as always.
+  ASSERT_TRUE(ReplaceFile("mine.cfg", "new\r\n", &err)) << strerror(err);
+  EXPECT_EQ(OwnerOf("mine.cfg"), (Owner{0, 0}));
+}
+
+// Another user, who may write the file and its folder but could not give a
+// new file the old one's owner, does not replace it (EPERM); the file is
+// written over in place instead, and stays its owner's.
+TEST(ReplaceFile, AFileThatWouldChangeHandsIsWrittenInPlace) {
+  TestEnv env;
+  chmod(env.dir().c_str(), 0777);
+  WriteFile("lastuser.bbs", "old record, longer than the new\r\n");
+  chmod("lastuser.bbs", 0666);
+  const Owner before = OwnerOf("lastuser.bbs");
+  int err = 0;
+  bool in_place = false;
+  {
+    testenv::Unprivileged as_nobody;
+    if (geteuid() != testenv::kNobody) GTEST_SKIP() << "needs root to act as another user";
+    EXPECT_FALSE(ReplaceFile("lastuser.bbs", "new\r\n", &err));
+    EXPECT_EQ(err, EPERM);
+    EXPECT_EQ(ReadFile("lastuser.bbs"), "old record, longer than the new\r\n");
+    EXPECT_TRUE(WriteWholeFile("lastuser.bbs", "new\r\n", &err, &in_place)) << strerror(err);
+  }
+  EXPECT_TRUE(in_place);
+  EXPECT_EQ(ReadFile("lastuser.bbs"), "new\r\n");
+  EXPECT_EQ(OwnerOf("lastuser.bbs"), before);
+  EXPECT_EQ(ModeOf("lastuser.bbs"), 0666u);
+  EXPECT_EQ(FolderNames("."), std::set<std::string>{"lastuser.bbs"});
 }
 
 }  // namespace

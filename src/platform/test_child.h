@@ -103,8 +103,10 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
 // for nobody.
 class Unprivileged {
  public:
-  Unprivileged() {
-    if (geteuid() != 0) return;
+  // With `now` false it does nothing (a table of cases, some run as root).
+  explicit Unprivileged(bool now = true) {
+    now_ = now;
+    if (!now || geteuid() != 0) return;
     switched_ = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
   }
   ~Unprivileged() {
@@ -114,10 +116,11 @@ class Unprivileged {
   Unprivileged(const Unprivileged&) = delete;
   Unprivileged& operator=(const Unprivileged&) = delete;
   // Permissions hold now.
-  bool ok() const { return switched_ || geteuid() != 0; }
+  bool ok() const { return switched_ || geteuid() != 0 || !now_; }
 
  private:
   bool switched_ = false;
+  bool now_ = true;
 };
 
 // Appends what `fd` has now, or gets within `wait_ms` after each read (a

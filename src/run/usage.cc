@@ -6,6 +6,7 @@ namespace vortane {
 const char kVortaneUsage[] =
     "Usage: vortane [/D] [/E] [/Pn] [/Tn]\n"
     "       vortane --check-port [/Pn]\n"
+    "       vortane --check-config [/Pn] [/Tn]\n"
     "       vortane --help | /? | --version\n"
     "\n"
     "The callback verifier of a dial-up BBS. The BBS starts it in its own folder\n"
@@ -18,6 +19,8 @@ const char kVortaneUsage[] =
     "  /Tn        node n: its last-caller file (/T1: LASTUSER.BBS is LASTUS01.BBS)\n"
     "  --check-port  open the port as a run does, send INIT and show the modem's\n"
     "             answer and lines; 0 when it answered OK, 7 port unusable, 69 no OK\n"
+    "  --check-config  list every line of vortane.cfg and the tables a run would\n"
+    "             ignore, and settings that cannot work; 0 none, 1 some, 2 no cfg\n"
     "  --help, /? show this text and end\n"
     "  --version  show the version and end\n"
     "\n"

@@ -25,6 +25,7 @@
 #include "platform/serial_port.h"
 #include "platform/write_all.h"
 #include "run/callback.h"
+#include "run/check_config.h"
 #include "run/check_port.h"
 #include "run/command_line.h"
 #include "core/exit.h"
@@ -86,6 +87,7 @@ void StartErrorlevelProgram() {
 void RunVortane(int argc, const char* const* argv) {
   AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions);
   if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
+  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
   RefuseOptionWithoutWork(argc, argv);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);

@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/caller_state.h"
 #include "callers/phone_number.h"
 #include "callers/screening.h"
@@ -13,6 +16,7 @@
 #include "console/screen.h"
 #include "modem/dial_back.h"
 #include "platform/dos_names.h"
+#include "platform/process.h"
 #include "platform/record_io.h"
 #include "run/command_line.h"
 #include "core/exit.h"
@@ -24,14 +28,42 @@ namespace {
 const char* const kPlaceholder = "(NO LAST CALLER)";
 
 // The first record of the last-caller file, read and nothing else; false when
-// there is none.
-bool PeekLastCaller(UserRecord* record) {
+// there is none, with the system's error number in `*err` (0: the file is
+// shorter than one record).
+bool PeekLastCaller(UserRecord* record, int* err) {
   const std::string path = HostPath(g_settings.InfoFile);
-  int fd = OpenRecordFile(path);
+  int fd = OpenRecordFile(path, err);
   if (fd < 0) return false;
   size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, path);
   CloseRecordFile(fd);
+  *err = 0;
   return n == kRecordSize;
+}
+
+// Where a run would stop before it screens the number, as a run checks in
+// its order: the port, then the last-caller file, read and then writable.
+// The run's exit code and why; 0 when the run would go on.
+int SetUpFault(bool have_caller, int caller_err, std::string* why) {
+  const unsigned port = g_run.PortNumber;  // still 1-based
+  if (port != 1 && port != 2) {
+    *why = "only COM1 and COM2 are supported (port " + std::to_string(port) + ")";
+    return kExitNoPort;
+  }
+  const std::string path = HostPath(g_settings.InfoFile);
+  if (!have_caller) {
+    *why = path + (caller_err == ENOENT   ? " not found"
+                   : caller_err == 0      ? ": shorter than one 180-byte record"
+                   : caller_err == EINVAL ? ": not a regular file"
+                                          : std::string(": ") + strerror(caller_err));
+    return kExitNoLastCaller;
+  }
+  bool in_place = false;
+  int err = 0;
+  if (!CanRewrite(path, &in_place, &err)) {
+    *why = "I/O error on " + path + ": " + strerror(err) + " (the record could not be written back)";
+    return kIoErrorExitCode;
+  }
+  return kExitNormal;
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -52,10 +84,14 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   std::string& out = *report;
   CallerState& c = g_callers;
   UserRecord caller{};
-  if (!PeekLastCaller(&caller)) {
+  int caller_err = 0;
+  const bool have_caller = PeekLastCaller(&caller, &caller_err);
+  if (!have_caller) {
     caller = UserRecord{};
     StoreText(&caller, field::kName, kPlaceholder);
   }
+  std::string fault;
+  const int fault_code = SetUpFault(have_caller, caller_err, &fault);
   const std::string name = FieldText(caller, field::kName);
   // The run reads the number from the record's 15-character field.
   const PhoneField as_stored = MakePhoneField(number);
@@ -131,7 +167,11 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
 
   int code = kExitNormal;
   std::string outcome;
-  if (bad) {
+  if (fault_code != kExitNormal) {
+    // The steps above still tell what the tables make of the number.
+    code = fault_code;
+    outcome = "the run stops before it screens the number: " + fault;
+  } else if (bad) {
     code = kExitBadNumber;
     outcome = "the number is listed as bad: BADNBR.TXT, hang-up";
   } else if (duplicate) {

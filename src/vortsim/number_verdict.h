@@ -14,8 +14,12 @@ namespace vortane {
 // The verdict on `number` as the caller's stored number, with `switches` as
 // vortane's command line (/T chooses the last-caller file). `*report` gets the
 // lines to print; the result is the exit code the run would end with: 3, 4 or
-// 5, or 0 when it would call back (or ask the caller for the number). A table
-// that is there but cannot be read ends the process as a run would (100).
+// 5, or 0 when it would call back (or ask the caller for the number). Where
+// the run would stop on its set-up first, that is the outcome, with the run's
+// code: 7 for a port other than COM1 and COM2, 1 for a last-caller file that
+// is missing, unreadable or shorter than a record, 100 for one that could not
+// be written back. A table that is there but cannot be read ends the process
+// as a run would (100).
 int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report);
 
 // `vortsim --number NUMBER [SWITCH...]`: the verdict on standard output, and

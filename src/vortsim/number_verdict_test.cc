@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/record_test_support.h"
 #include "modem/test_state.h"
+#include "platform/test_child.h"
 #include "platform/test_run.h"
 
 namespace vortane {
@@ -80,11 +85,57 @@ TEST(NumberVerdictTest, TheOldMethodAndItsExchangeList) {
                            "(LD is on)\n"}) {
     EXPECT_NE(report.find(line), std::string::npos) << line << report;
   }
-  // Without the last-caller record a placeholder name stands in.
-  std::filesystem::remove("lastuser.bbs");
-  report.clear();
-  EXPECT_EQ(NumberVerdict("(201)555-0199", {}, &report), 0);
-  EXPECT_NE(report.find("Caller: (NO LAST CALLER)\n"), std::string::npos) << report;
+}
+
+// Where a run would stop on its set-up before it screens the number, that is
+// the outcome, with the run's exit code: the port first, then the last-caller
+// file. The tables' steps are still shown.
+TEST(NumberVerdictTest, ASetUpFaultIsTheOutcome) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    std::function<void()> make;  // changes to the small folder
+    bool as_nobody;
+    int code;
+    const char* outcome;
+  } cases[] = {
+      {"no last-caller file", {}, [] { unlink("lastuser.bbs"); }, false, 1, "LASTUSER.BBS not found"},
+      {"/T2 without its file", {"/T2"}, nullptr, false, 1, "LASTUS02.BBS not found"},
+      {"a short last-caller file", {}, [] { WriteFile("lastuser.bbs", "short"); }, false, 1,
+       "lastuser.bbs: shorter than one 180-byte record"},
+      {"a directory in its place", {}, [] { unlink("lastuser.bbs"); mkdir("lastuser.bbs", 0755); }, false, 1,
+       "lastuser.bbs: Is a directory"},
+      {"an unreadable last-caller file", {}, [] { chmod("lastuser.bbs", 0); }, true, 1,
+       "lastuser.bbs: Permission denied"},
+      {"a last-caller file that cannot be written back", {}, [] { chmod(".", 0555); }, true, 100,
+       "I/O error on lastuser.bbs: Permission denied (the record could not be written back)"},
+      {"/P3", {"/P3"}, nullptr, false, 7, "only COM1 and COM2 are supported (port 3)"},
+      {"PORT 0, and no last-caller file", {}, [] {
+         WriteFile("vortane.cfg", "AREA 201\r\nPORT 0\r\n");
+         unlink("lastuser.bbs");
+       }, false, 7, "only COM1 and COM2 are supported (port 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env;
+    chmod(".", 0755);
+    SmallFolder();
+    if (c.make) c.make();
+    std::string report;
+    int code = -1;
+    {
+      testenv::Unprivileged as_nobody(c.as_nobody);
+      ASSERT_TRUE(as_nobody.ok());
+      code = NumberVerdict("201 555 0134", c.switches, &report);
+    }
+    chmod(".", 0755);
+    EXPECT_EQ(code, c.code) << report;
+    const std::string outcome = "Outcome: exit code " + std::to_string(c.code) +
+                                ", the run stops before it screens the number: " + c.outcome + "\n";
+    EXPECT_NE(report.find(outcome), std::string::npos) << outcome << report;
+    EXPECT_NE(report.find("Dial string: 9,555-0134\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("calls back"), std::string::npos) << report;
+  }
 }
 
 // Every file of the folder, with its bytes.

@@ -1,0 +1,58 @@
+// Owners and groups of made and replaced files.
+#include "platform/file_owner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace vortane {
+namespace {
+
+// The folder of host path `path`, as the system resolves the name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool InOwnGroups(gid_t gid) {
+  if (gid == getegid()) return true;
+  const int n = getgroups(0, nullptr);
+  if (n <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(n));
+  const int got = getgroups(n, groups.data());
+  for (int i = 0; i < got; ++i)
+    if (groups[static_cast<size_t>(i)] == gid) return true;
+  return false;
+}
+
+bool ChangeOwner(int fd, uid_t uid, gid_t gid, int* err) {
+  struct stat now{};
+  if (fstat(fd, &now) == 0 && now.st_uid == uid && now.st_gid == gid) return true;
+  if (fchown(fd, uid, gid) == 0) return true;
+  if (err) *err = errno;
+  return false;
+}
+
+}  // namespace
+
+bool TakeFolderOwner(int fd, const std::string& path, int* err) {
+  if (geteuid() != 0) return true;
+  struct stat folder{};
+  if (stat(FolderOf(path).c_str(), &folder) != 0) {
+    if (err) *err = errno;
+    return false;
+  }
+  return ChangeOwner(fd, folder.st_uid, folder.st_gid, err);
+}
+
+bool KeepOwner(int fd, const struct stat& old, int* err) { return ChangeOwner(fd, old.st_uid, old.st_gid, err); }
+
+bool CanKeepOwner(const struct stat& old) {
+  if (geteuid() == 0) return true;
+  return old.st_uid == geteuid() && InOwnGroups(old.st_gid);
+}
+
+}  // namespace vortane

@@ -1,0 +1,271 @@
+// The configuration check.
+#include "run/check_config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "callers/table_check.h"
+#include "config/line_rules.h"
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "core/caller_state.h"
+#include "core/exit.h"
+#include "core/state.h"
+#include "modem/dial_back.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/dos_text.h"
+#include "platform/process.h"
+#include "platform/record_io.h"
+#include "platform/serial_device.h"
+#include "platform/write_all.h"
+#include "run/command_line.h"
+
+namespace vortane {
+namespace {
+
+using Findings = std::vector<std::string>;
+
+// Text read from the operator's files, as a terminal can show it: control
+// characters as blanks, the code page 437 characters as UTF-8.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += ' ';
+    } else {
+      AppendCp437AsUtf8(u, &out);
+    }
+  }
+  return out;
+}
+
+// "FILE:LINE: what", or "FILE: what" for line 0.
+void Add(Findings* out, const std::string& file, int line, const std::string& what) {
+  out->push_back(file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + Shown(what));
+}
+
+std::string Reason(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
+
+// The lines of vortane.cfg whose values are in force for WAIT and PORT (0 for
+// a default); the reader has read the same file just before.
+struct SettingLines {
+  int wait = 0;
+  int port = 0;
+};
+
+SettingLines FindSettingLines() {
+  SettingLines lines;
+  DosTextFile f;
+  if (!DosTextOpen(&f, kConfigFileName)) return lines;
+  std::string text;
+  for (int n = 1; !DosTextEof(&f); ++n) {
+    DosTextReadLine(&f, &text);
+    const ConfigLine c = ParseConfigLine(text);
+    uint16_t value = 0;
+    if (c.keyword == Keyword::kWait && SetNumberField(c.rest, 255, &value) == NumberResult::kValue) lines.wait = n;
+    if (c.keyword == Keyword::kPort && SetPortField(c.rest, &value) != NumberResult::kOutOfRange) lines.port = n;
+  }
+  DosTextClose(&f);
+  return lines;
+}
+
+// The lines the reader named, and the WAIT and PORT settings that cannot work,
+// in line order.
+void CheckConfigFile(Findings* out) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const NamedLine& named : NamedConfigLines()) lines.emplace_back(named.number, named.text);
+  const SettingLines at = FindSettingLines();
+  const Settings& s = g_settings;
+  if (s.CarrierWait < kShortestWait) {
+    lines.emplace_back(at.wait, "WAIT " + std::to_string(s.CarrierWait) +
+                                    " is too short: the caller's phone must ring and the two modems finish their "
+                                    "handshake, which takes " + std::to_string(kShortestWait) +
+                                    " seconds and more");
+  }
+  const unsigned port = g_run.PortNumber;  // still 1-based
+  if (port != 1 && port != 2) {
+    const std::string where = g_run.PortFromCommandLine ? "/P" + std::to_string(port) : "PORT " + std::to_string(port);
+    lines.emplace_back(g_run.PortFromCommandLine ? 0 : at.port,
+                       where + ": only COM1 and COM2 are supported; a run stops with exit code 7");
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string name = HostPath(kConfigFileName);
+  for (const auto& [number, text] : lines) Add(out, name, number, text);
+}
+
+// The device of a COM1 or COM2 port: there, and a terminal device. Only
+// looked at, never opened.
+void CheckPortDevice(Findings* out) {
+  const unsigned port = g_run.PortNumber;
+  if (port != 1 && port != 2) return;
+  const std::string path = SerialDevicePath(static_cast<int>(port) - 1);
+  const std::string entry = "com" + std::to_string(port);
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) {
+    const std::string what = path.starts_with("/dev/")
+                                 ? "no " + entry + " link in this folder, and no " + path
+                                 : "the link leads to no device (" + DescribeDevice(path) + ")";
+    Add(out, path.starts_with("/dev/") ? entry : path, 0, what + "; a run stops with exit code 7");
+  } else if (!S_ISCHR(st.st_mode)) {
+    Add(out, path, 0, DescribeDevice(path) + " is no terminal device; a run stops with exit code 7");
+  }
+}
+
+// A file the run appends to or creates (the log, the trace).
+void CheckAppendable(Findings* out, const std::string& dos_name, const char* what) {
+  const std::string path = HostPath(dos_name);
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      Add(out, path, 0, std::string(what) + " cannot be written (" + strerror(errno) + "); a run stops with exit code " +
+                            std::to_string(kIoErrorExitCode));
+    }
+    return;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Add(out, path, 0, std::string(what) + " cannot be made (" + dir + ": " + strerror(errno) +
+                          "); a run stops with exit code " + std::to_string(kIoErrorExitCode));
+  }
+}
+
+// The BBS's two record files: the user file read, the last-caller file (when
+// the BBS has written one) read and written back.
+void CheckRecordFiles(Findings* out) {
+  const std::string users = HostPath(g_settings.UserFile);
+  int err = 0;
+  int fd = OpenRecordFile(users, &err);
+  if (fd >= 0) {
+    CloseRecordFile(fd);
+  } else if (err == ENOENT || err == ENOTDIR) {
+    Add(out, users, 0, "not found; a run skips the check for other users with the caller's number");
+  } else {
+    Add(out, users, 0, "cannot be read (" + Reason(err) + "); a run stops with exit code " +
+                           std::to_string(kIoErrorExitCode));
+  }
+
+  const std::string caller = HostPath(g_settings.InfoFile);
+  fd = OpenRecordFile(caller, &err);
+  if (fd < 0) {
+    // Missing is the normal state between calls: the BBS writes it for each.
+    if (err != ENOENT && err != ENOTDIR) {
+      Add(out, caller, 0, "cannot be read (" + Reason(err) + "); a run stops with exit code 1");
+    }
+    return;
+  }
+  CloseRecordFile(fd);
+  bool in_place = false;
+  if (!CanRewrite(caller, &in_place, &err)) {
+    Add(out, caller, 0, "cannot be written back (" + Reason(err) + "); a run stops with exit code " +
+                            std::to_string(kIoErrorExitCode));
+  }
+}
+
+// One of the tables, each line given to `fault`. False when it is not there.
+bool CheckTable(Findings* out, const char* dos_name, const std::function<std::string(int, const std::string&)>& fault) {
+  DosTextFile f;
+  int err = 0;
+  if (!DosTextOpen(&f, dos_name, &err)) {
+    if (err != ENOENT && err != ENOTDIR) {
+      Add(out, f.path, 0, "cannot be read (" + Reason(err) + "); a run stops on it with exit code " +
+                              std::to_string(kIoErrorExitCode));
+    }
+    return false;
+  }
+  std::string line;
+  for (int n = 1; !DosTextEof(&f); ++n) {
+    DosTextReadLine(&f, &line);
+    if (fault) {
+      const std::string what = fault(n, line);
+      if (!what.empty()) Add(out, f.path, n, what);
+    }
+  }
+  DosTextClose(&f);
+  return true;
+}
+
+// A text the caller is sent: missing (or unreadable), the caller gets nothing.
+void CheckMessage(Findings* out, const char* dos_name, const char* missing) {
+  DosTextFile f;
+  int err = 0;
+  if (DosTextOpen(&f, dos_name, &err)) {
+    DosTextClose(&f);
+    return;
+  }
+  Add(out, f.path, 0, (err == ENOENT || err == ENOTDIR ? "not found" : "cannot be read (" + Reason(err) + ")") +
+                          std::string("; ") + missing);
+}
+
+}  // namespace
+
+bool WantsConfigCheck(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--check-config") == 0) return true;
+  return false;
+}
+
+Findings ConfigFindings() {
+  Findings out;
+  CheckConfigFile(&out);
+  CheckPortDevice(&out);
+  CheckAppendable(&out, g_log.LogFileName, "the log");
+  if (g_run.DebugMode) CheckAppendable(&out, kTraceFileName, "the debug trace");
+  CheckRecordFiles(&out);
+
+  const bool bad_list = CheckTable(&out, "number.bad", [](int, const std::string& line) {
+    return BadNumberLineFault(line);
+  });
+  XlatRuleCheck rules;
+  CheckTable(&out, "callxlat.txt", [&rules](int n, const std::string& line) {
+    return XlatLineFault(&rules, n, line);
+  });
+  CheckTable(&out, "translat.txt", [](int, const std::string& line) { return TranslatLineFault(line); });
+  CheckTable(&out, "call_ld.lst", nullptr);
+
+  CheckMessage(&out, "call1.msg", "the caller is sent no introduction before the number checks");
+  CheckMessage(&out, "call2.msg", "the caller is sent no text after the call-back");
+  if (g_settings.CallLongDistance) {
+    CheckMessage(&out, "User_up.msg", "a long-distance caller is cut without a farewell");
+  } else {
+    CheckMessage(&out, "sorry.msg", "a long-distance caller who is not called back is told nothing");
+  }
+  if (bad_list) CheckMessage(&out, "badnbr.txt", "a caller whose number is listed is cut without a word");
+  return out;
+}
+
+void CheckConfig(int argc, const char* const* argv) {
+  InstallStopSignals();
+  g_run = RunState{};
+  g_settings = Settings{};
+  g_log = LogState{};
+  g_callers = CallerState{};
+  g_dial = DialBackState{};
+  ExamineCommandLine(argc, argv);
+  // Nothing is written: no trace, whatever the switches say, and no log. With
+  // /D the trace is checked as a file a run would write.
+  const bool debug = g_run.DebugMode;
+  g_run.DebugMode = false;
+  ReadSettings();
+  // The lines the reader named are listed below, not once more at the end.
+  ClearEndNotes();
+  g_run.DebugMode = debug;
+  const Findings findings = ConfigFindings();
+  std::string text;
+  for (const std::string& line : findings) text += line + "\n";
+  WriteAll(STDOUT_FILENO, text);
+  EndProcess(findings.empty() ? 0 : kExitConfigFindings);
+}
+
+}  // namespace vortane
