@@ -152,8 +152,9 @@ TEST(ReaderTest, KeysAndKeyNumbers) {
 }
 
 // A number line that is ignored is named with its line number, its text and
-// the value the setting keeps, in the status window, the trace and the log.
-TEST(ReaderTest, IgnoredNumberLinesAreNamed) {
+// the value the setting keeps, and a line with no keyword with its text, in
+// the status window, the trace and the log. Blank lines and comments are not.
+TEST(ReaderTest, IgnoredLinesAreNamed) {
   TestEnv env;
   struct Case {
     std::string text;
@@ -175,6 +176,9 @@ TEST(ReaderTest, IgnoredNumberLinesAreNamed) {
         "Value out of range, vortane.cfg line 3 ignored: KEYS 300 (KEYS stays 4)"}},
       // A control character in the line is shown as a blank.
       {"LEVEL 2\x1b[2J\r\n", {"Not a number, vortane.cfg line 1 ignored: LEVEL 2 [2J (LEVEL stays 3)"}},
+      {"; settings\r\n\r\n  \t \r\n  WIAT 20\r\nLEVLE 99\r\n\tLEVEL 9\r\nWAIT 20\r\n",
+       {"Unknown setting, vortane.cfg line 4 ignored: WIAT 20", "Unknown setting, vortane.cfg line 5 ignored: LEVLE 99",
+        "Unknown setting, vortane.cfg line 6 ignored:  LEVEL 9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -193,7 +197,28 @@ TEST(ReaderTest, IgnoredNumberLinesAreNamed) {
     std::vector<std::string> held;
     for (const std::string& m : c.messages) held.push_back(" " + m);
     EXPECT_EQ(g_log.held, held);
+    // The same lines, for the configuration check.
+    EXPECT_EQ(NamedConfigLines().size(), c.messages.size());
   }
+}
+
+// A file of many such lines (a binary file in its place) is named for its
+// first hundred lines and then once as a whole; the check lists them all.
+TEST(ReaderTest, ManyIgnoredLinesAreNamedOnce) {
+  TestEnv env;
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "WIAT " + std::to_string(i) + "\r\n";
+  WriteFile("vortane.cfg", text);
+  ReadSettings();
+  std::vector<std::string> status = MessageLines();
+  ASSERT_EQ(status.size(), 102u);  // behind "Reading config file."
+  EXPECT_EQ(status[100], "Unknown setting, vortane.cfg line 100 ignored: WIAT 99");
+  EXPECT_EQ(status[101], "More lines of vortane.cfg named; vortane --check-config lists them all");
+  ASSERT_EQ(g_log.held.size(), 101u);
+  EXPECT_EQ(g_log.held.back(), " " + status[101]);
+  ASSERT_EQ(NamedConfigLines().size(), 150u);
+  EXPECT_EQ(NamedConfigLines()[149].number, 150);
+  EXPECT_EQ(NamedConfigLines()[149].text, "Unknown setting, ignored: WIAT 149");
 }
 
 TEST(ReaderTest, MaxiLog) {

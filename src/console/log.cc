@@ -22,8 +22,8 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A configuration of thousands of bad lines is still logged, but not without
-// end.
-constexpr size_t kMaxHeld = 100;
+// end: its first hundred, and the reader's line that names the rest.
+constexpr size_t kMaxHeld = 101;
 
 void (*log_line_observer)(const std::string& line) = nullptr;
 

@@ -126,21 +126,23 @@ TEST(ExitRunTest, AnIoErrorStop) {
 TEST(ExitRunTest, AnIgnoredConfigurationLineIsLogged) {
   TestEnv env;
   // The stamp is made when the log is open, in the layout the whole file chose.
-  WriteFile("vortane.cfg", "WAIT 300\r\nLEVEL 70000\r\nMAXILOG\r\n");
+  WriteFile("vortane.cfg", "WAIT 300\r\nLEVEL 70000\r\nMAXILOG\r\nWIAT 20\r\n");
   ASSERT_EQ(symlink("/nonexistent/device", "com1"), 0);
   ProgramRun r = Vortane();
   EXPECT_EQ(r.exit_code, 7);
   std::vector<std::string> log = Lines(ReadFile("vortane.log"), "\r\n");
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_TRUE(log[0].ends_with(" =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=")) << log[0];
   EXPECT_TRUE(log[1].starts_with("+ ")) << log[1];
   const std::string wait = "Value out of range, vortane.cfg line 1 ignored: WAIT 300 (WAIT stays 30)";
   const std::string level = "Value out of range, vortane.cfg line 2 ignored: LEVEL 70000 (LEVEL stays 3)";
   EXPECT_EQ(log[1].substr(17), " " + wait) << log[1];
+  const std::string unknown = "Unknown setting, vortane.cfg line 4 ignored: WIAT 20";
   EXPECT_EQ(log[2].substr(17), " " + level) << log[2];
-  EXPECT_TRUE(log[3].ends_with(kNoDriver));
+  EXPECT_EQ(log[3].substr(17), " " + unknown) << log[3];
+  EXPECT_TRUE(log[4].ends_with(kNoDriver));
   // Standard error gets what the screen said, each ignored line once.
-  EXPECT_EQ(r.err, std::string(kReading) + wait + "\n" + level + "\n" + kNoDriver + "\n" +
+  EXPECT_EQ(r.err, std::string(kReading) + wait + "\n" + level + "\n" + unknown + "\n" + kNoDriver + "\n" +
                    "com1 -> /nonexistent/device: No such file or directory\n");
 }
 

@@ -209,7 +209,7 @@ TEST(VortsimRunTest, TheDemoStory) {
   ExpectInOrder(ReadFile("sent.bin"),
                 {"Vortane  v2.01\xEE\n\r\n\r", "Press ENTER to continue...\r\n\rThanks!\n\r",
                  "Checking for dups...Please wait!\n\r", "Get ready, we will call you back in a few secs...\n\r",
-                 "ATZ\r\nATS7=10\r\n", "ATDT555-0134\n\r", "ATH0\n\r", "ATDT555-0134\n\r", "\n\r", kAskName,
+                 "ATZ\r\nATS7=45\r\n", "ATDT555-0134\n\r", "ATH0\n\r", "ATDT555-0134\n\r", "\n\r", kAskName,
                  "\n\rPlease enter your password: ......", "\n\rPlease enter your password: ......",
                  "\f\n\r\n\rThank you!", "Press ENTER to continue...\r\n\rThanks!\n\r"});
   EXPECT_EQ(ReadFile("sent.bin").find("secert"), std::string::npos);
@@ -269,7 +269,7 @@ TEST(VortsimRunTest, ScenarioLinesNeverUsedAreListed) {
 }
 
 // A setting that is not a number is named on standard error (the output is no
-// terminal), in the log, and the setting keeps its value: WAIT stays 10.
+// terminal), in the log, and the setting keeps its value: WAIT stays 45.
 TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
   TestEnv env;
   DemoFolder();
@@ -278,10 +278,10 @@ TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
   WriteFile("vortane.cfg", cfg + "WAIT 45s\r\n");
   SimRun r = RunVortsim({"--sent", "sent.bin", "story.scn"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  const std::string named = "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 10)";
+  const std::string named = "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 45)";
   EXPECT_EQ(r.err, named + "\n");
   EXPECT_NE(r.out.find(" " + named + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(ReadFile("sent.bin").find("ATS7=10\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile("sent.bin").find("ATS7=45\r\n"), std::string::npos);
 }
 
 // An escape sequence in the caller's record reaches neither the log nor the
