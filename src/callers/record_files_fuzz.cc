@@ -1,9 +1,10 @@
 // Fuzzing the caller load: a last-caller file of any bytes and any length, and
 // a TRANSLAT.TXT taken from the input too, then LoadCaller with its repair of
 // the number and the de-translation. The load ends normally or with exit code
-// 1, and afterwards the last-caller file is either untouched or exactly one
-// record that differs from the first 180 bytes read only in the phone and
-// real-name fields, each of them text then NULs.
+// 1, and afterwards the last-caller file is either untouched or of the same
+// length, its first record differing from the one read only in the phone and
+// real-name fields, each of them text then NULs, and every byte after it as
+// it was.
 //
 // Input: a flags byte (bit 0: REALNAME=NUMBER, bit 1: a TRANSLAT.TXT, bit 2: a
 // home area of "201" instead of "514"), a length byte for TRANSLAT.TXT, its
@@ -97,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(code == -1 || code == 1, "the load ended with another code than 1");
   if (after != before) {
     fuzz::Require(code == -1, "the file changed on the way out");
-    fuzz::Require(after.size() == kRecordSize, "the rewritten file is not one record");
+    fuzz::Require(after.size() == file_size, "the rewritten file changed its length");
+    fuzz::Require(after.compare(kRecordSize, std::string::npos, before, kRecordSize) == 0,
+                  "a byte after the first record changed");
     UserRecord now;
     memcpy(now.bytes.data(), after.data(), kRecordSize);
     for (size_t i = 0; i < kRecordSize; ++i) {

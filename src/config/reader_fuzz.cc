@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(s.InfoFile.find("01") != std::string::npos, "the /T tag is missing from INFO");
   }
 
-  // The trace: a line for each ignored number line (no number, or out of
-  // range), then the thirteen settings and the toggle value, in that order.
+  // The trace: a line for each ignored line (no number, out of range, no
+  // keyword), at most a hundred and one that names the rest, then the thirteen
+  // settings and the toggle value, in that order.
   static const char* const kTraced[] = {
       "(userfile)   ", "(level)      ", "(port)       ", "(hangup)     ", "(dial)       ",
       "(info)       ", "(init)       ", "(wait)       ", "(time)       ", "(area)       ",
@@ -71,9 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = fuzz::Sandbox::TraceLines();
   fuzz::Require(lines.size() >= kTracedCount, "settings missing from the trace");
   size_t first = lines.size() - kTracedCount;
+  fuzz::Require(first <= 101, "more than a hundred ignored lines named one by one");
   for (size_t i = 0; i < first; ++i)
     fuzz::Require(StartsWith(lines[i], "Value out of range, vortane.cfg line ") ||
-                      StartsWith(lines[i], "Not a number, vortane.cfg line "),
+                      StartsWith(lines[i], "Not a number, vortane.cfg line ") ||
+                      StartsWith(lines[i], "Unknown setting, vortane.cfg line ") ||
+                      (i == 100 && StartsWith(lines[i], "More lines of vortane.cfg named")),
                   "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)
     fuzz::Require(StartsWith(lines[first + i], kTraced[i]), "the settings trace out of order");
