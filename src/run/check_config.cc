@@ -29,6 +29,7 @@
 #include "platform/serial_device.h"
 #include "platform/write_all.h"
 #include "run/command_line.h"
+#include "run/fresh_state.h"
 
 namespace vortane {
 namespace {
@@ -247,11 +248,7 @@ Findings ConfigFindings() {
 
 void CheckConfig(int argc, const char* const* argv) {
   InstallStopSignals();
-  g_run = RunState{};
-  g_settings = Settings{};
-  g_log = LogState{};
-  g_callers = CallerState{};
-  g_dial = DialBackState{};
+  FreshRunState();
   ExamineCommandLine(argc, argv);
   // Nothing is written: no trace, whatever the switches say, and no log. With
   // /D the trace is checked as a file a run would write.

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "run/command_line.h"
+#include "run/fresh_state.h"
 #include "core/exit.h"
 #include "core/state.h"
 #include "platform/write_all.h"
@@ -112,11 +113,7 @@ std::string ModemLinesText(int lines) {
 
 void CheckPort(int argc, const char* const* argv) {
   InstallStopSignals();
-  g_run = RunState{};
-  g_settings = Settings{};
-  g_log = LogState{};
-  g_callers = CallerState{};
-  g_dial = DialBackState{};
+  FreshRunState();
   ExamineCommandLine(argc, argv);
   // Nothing is written: no trace, whatever the switches say, and no log.
   g_run.DebugMode = false;

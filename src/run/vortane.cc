@@ -28,6 +28,7 @@
 #include "run/check_config.h"
 #include "run/check_port.h"
 #include "run/command_line.h"
+#include "run/fresh_state.h"
 #include "core/exit.h"
 #include "core/state.h"
 #include "run/usage.h"
@@ -94,11 +95,7 @@ void RunVortane(int argc, const char* const* argv) {
   TerminalAttach();
   SelectWindow(kFullScreen);
   ClearWindow();
-  g_run = RunState{};
-  g_settings = Settings{};
-  g_log = LogState{};
-  g_callers = CallerState{};
-  g_dial = DialBackState{};
+  FreshRunState();
 
   UseRealKeyboard();
   ExamineCommandLine(argc, argv);

@@ -1,0 +1,20 @@
+// Setting the run's state to its start values.
+#include "run/fresh_state.h"
+
+#include "config/settings.h"
+#include "console/log.h"
+#include "core/caller_state.h"
+#include "core/state.h"
+#include "modem/dial_back.h"
+
+namespace vortane {
+
+void FreshRunState() {
+  g_run = RunState{};
+  g_settings = Settings{};
+  g_log = LogState{};
+  g_callers = CallerState{};
+  g_dial = DialBackState{};
+}
+
+}  // namespace vortane
