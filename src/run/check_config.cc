@@ -95,14 +95,15 @@ void CheckConfigFile(Findings* out) {
                                     " seconds and more");
   }
   const unsigned port = g_run.PortNumber;  // still 1-based
-  if (port != 1 && port != 2) {
-    const std::string where = g_run.PortFromCommandLine ? "/P" + std::to_string(port) : "PORT " + std::to_string(port);
-    lines.emplace_back(g_run.PortFromCommandLine ? 0 : at.port,
-                       where + ": only COM1 and COM2 are supported; a run stops with exit code 7");
+  const char* const kOnlyTwo = ": only COM1 and COM2 are supported; a run stops with exit code 7";
+  if ((port != 1 && port != 2) && !g_run.PortFromCommandLine) {
+    lines.emplace_back(at.port, "PORT " + std::to_string(port) + kOnlyTwo);
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::string name = HostPath(kConfigFileName);
   for (const auto& [number, text] : lines) Add(out, name, number, text);
+  // A /P on the command line is named as the switch itself.
+  if ((port != 1 && port != 2) && g_run.PortFromCommandLine) out->push_back("/P" + std::to_string(port) + kOnlyTwo);
 }
 
 // The device of a COM1 or COM2 port: there, and a terminal device. Only

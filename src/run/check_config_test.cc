@@ -131,6 +131,17 @@ TEST(CheckConfigTest, FilesARunCannotUse) {
             "User_up.msg: not found; a long-distance caller is cut without a farewell\n");
 }
 
+// A port chosen on the command line is named as the switch, and the PORT line
+// it overrides is not.
+TEST(CheckConfigTest, APortSwitchOutsideCom1AndCom2) {
+  TestEnv env;
+  WriteFile("vortane.cfg", "PORT 1\r\n");
+  for (const char* name : {"call1.msg", "call2.msg", "sorry.msg", "user.bbs"}) WriteFile(name, "");
+  testenv::ProgramRun r = Check({"/P3"});
+  EXPECT_EQ(r.exit_code, kExitConfigFindings);
+  EXPECT_EQ(r.out, "/P3: only COM1 and COM2 are supported; a run stops with exit code 7\n");
+}
+
 TEST(CheckConfigTest, WithoutVortaneCfgTheCodeIs2AndNothingIsMade) {
   TestEnv env;
   testenv::ProgramRun r = Check({"/D"});
