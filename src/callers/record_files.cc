@@ -107,7 +107,8 @@ void CheckCallerWritable() {
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) IoErrorStop(path, err);
   if (in_place) {
-    TraceWrite(path + ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
+    TraceWrite(path +
+               ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
   }
 }
 

@@ -45,9 +45,11 @@ TEST(TableCheckTest, CallXlatRules) {
       {"1-514-", ""},
       {"", ""},  // no rule
       {"   ", ""},
-      {"1-514-555-01 x", "the rule never applies: line 1 (prefix \"1-514-555-\") comes first for every number it would take"},
+      {"1-514-555-01 x",
+       "the rule never applies: line 1 (prefix \"1-514-555-\") comes first for every number it would take"},
       {"514- 555-", "the prefix \"514-\" begins no number written 1-AAA-EEE-NNNN, so the rule never applies"},
-      {"1-514-\t555-", "the prefix \"1-514-\t555-\" begins no number written 1-AAA-EEE-NNNN, so the rule never applies"},
+      {"1-514-\t555-",
+       "the prefix \"1-514-\t555-\" begins no number written 1-AAA-EEE-NNNN, so the rule never applies"},
       {"1-514-555-01234 x", "the prefix \"1-514-555-01234\" begins no number written 1-AAA-EEE-NNNN, so the rule "
                             "never applies"},
       {"  1- 1- $", ""},

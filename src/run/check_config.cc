@@ -130,8 +130,8 @@ void CheckAppendable(Findings* out, const std::string& dos_name, const char* wha
   struct stat st{};
   if (stat(path.c_str(), &st) == 0) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-      Add(out, path, 0, std::string(what) + " cannot be written (" + strerror(errno) + "); a run stops with exit code " +
-                            std::to_string(kIoErrorExitCode));
+      Add(out, path, 0, std::string(what) + " cannot be written (" + strerror(errno) +
+                            "); a run stops with exit code " + std::to_string(kIoErrorExitCode));
     }
     return;
   }

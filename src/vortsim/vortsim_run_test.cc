@@ -278,7 +278,8 @@ TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
   WriteFile("vortane.cfg", cfg + "WAIT 45s\r\n");
   SimRun r = RunVortsim({"--sent", "sent.bin", "story.scn"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  const std::string named = "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 45)";
+  const std::string named =
+      "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 45)";
   EXPECT_EQ(r.err, named + "\n");
   EXPECT_NE(r.out.find(" " + named + "\n"), std::string::npos) << r.out;
   EXPECT_NE(ReadFile("sent.bin").find("ATS7=45\r\n"), std::string::npos);
