@@ -122,5 +122,22 @@ TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
   EXPECT_EQ(why, "VORTEXIT.COM cannot be written: Is a directory");
 }
 
+// Made by a run as root in the BBS's folder, the program is the folder
+// owner's, and stays so when it is written again.
+TEST(ErrorlevelProgramTest, MadeByRootItIsTheFolderOwners) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  TestEnv env;
+  mkdir("bbs", 0755);
+  ASSERT_EQ(chown("bbs", testenv::kNobody, testenv::kNobody), 0);
+  std::string why;
+  ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &why)) << why;
+  EXPECT_EQ(ExitCodeOf([] { EndProcess(5); }), 5);
+  EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(5));
+  struct stat st{};
+  ASSERT_EQ(stat("bbs/VORTEXIT.COM", &st), 0);
+  EXPECT_EQ(st.st_uid, testenv::kNobody);
+  EXPECT_EQ(st.st_gid, testenv::kNobody);
+}
+
 }  // namespace
 }  // namespace vortane
