@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -117,12 +118,21 @@ class TestModem {
       return;
     }
     if (c != '\r') {
-      if (c != '\n') command_ += c;
+      command_ += c;
       return;
     }
+    // Strict, as a modem that keeps every byte before the CR: a control
+    // character in a command line is an error.
     std::string line;
     line.swap(command_);
-    if (line.size() < 2 || toupper(line[0]) != 'A' || toupper(line[1]) != 'T') return;
+    const size_t at = line.find_first_not_of("\n\t ");
+    if (at == std::string::npos || line.size() - at < 2 || toupper(line[at]) != 'A' || toupper(line[at + 1]) != 'T') {
+      return;
+    }
+    if (std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) < 0x20; })) {
+      Later(50, Due{0, "ERROR\r\n"});
+      return;
+    }
     if (line.size() > 2 && toupper(line[2]) == 'D') {
       dial_commands_.push_back(line);
       if (next_dial_ >= dials.size()) return;  // silence
@@ -295,7 +305,7 @@ TEST(RealPortTest, LongDistanceCallerValidatedThenCut) {
   EXPECT_EQ(end.exit_code, 0) << modem.heard();
   EXPECT_EQ(modem.dial_commands(), std::vector<std::string>{"ATDT1-201-555-0134"});
   EXPECT_TRUE(Has(modem.heard(), "Your access has been raised."));
-  EXPECT_TRUE(modem.heard().ends_with("ATH1M0\n\r")) << modem.heard();
+  EXPECT_TRUE(modem.heard().ends_with("ATH1M0\r")) << modem.heard();
   EXPECT_FALSE(line.lines().lines.load() & TIOCM_CAR);
   EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
   EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
