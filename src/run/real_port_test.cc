@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/record_test_support.h"
@@ -60,11 +61,18 @@ class TestModem {
   TestModem(int fd, testenv::ModemLineState* lines) : fd_(fd), lines_(lines) {}
   std::vector<Dial> dials;
   std::vector<Reply> replies;
+  // While set, nothing the program sends is read: a line that takes nothing.
+  bool deaf = false;
+  // Called at every step, before anything else.
+  std::function<void()> on_step;
 
   // Reads what the program sent and acts on it; returns within about 10 ms.
   void Step() {
+    if (on_step) on_step();
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+    if (deaf) {
+      usleep(10000);
+    } else if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
       char buf[4096];
       ssize_t n = read(fd_, buf, sizeof buf);
       for (ssize_t i = 0; i < n; ++i) Hear(buf[i]);
@@ -308,6 +316,45 @@ TEST(RealPortTest, LongDistanceCallerValidatedThenCut) {
   EXPECT_TRUE(modem.heard().ends_with("ATH1M0\r")) << modem.heard();
   EXPECT_FALSE(line.lines().lines.load() & TIOCM_CAR);
   EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
+}
+
+// The caller's text stops going out (the far end takes nothing) and then the
+// caller hangs up: the send waiting for room gives up at once, what waited is
+// dropped, and the line serves the call-back.
+TEST(RealPortTest, ASendWaitingForRoomGivesUpWhenTheCarrierGoes) {
+  RealLine line(true);
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += std::string(200, 'x') + "\r\n";
+  WriteFile("call1.msg", text + "THE END\r\n");
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, kPassword};
+  modem.deaf = true;
+  int64_t full_ms = 0, dropped_ms = 0, calling_ms = 0;
+  modem.on_step = [&] {
+    const int64_t now = testenv::WallMs();
+    int waiting = 0;
+    ioctl(line.master(), FIONREAD, &waiting);
+    if (full_ms == 0 && waiting >= 4000) full_ms = now;
+    // A second after the line filled up the program is surely waiting for room.
+    if (full_ms != 0 && dropped_ms == 0 && now - full_ms >= 1000) {
+      line.lines().lines &= ~TIOCM_CAR;
+      dropped_ms = now;
+    }
+    if (dropped_ms != 0 && calling_ms == 0 && Has(ReadFile("vortane.log"), " Calling back")) {
+      calling_ms = now;
+      modem.deaf = false;
+    }
+  };
+  testenv::ChildEnd end = line.Run({}, &modem, nullptr, nullptr, 60000);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0) << modem.heard();
+  ASSERT_NE(dropped_ms, 0);
+  ASSERT_NE(calling_ms, 0);
+  EXPECT_LT(calling_ms - dropped_ms, 10000) << "the program went on without waiting for the line";
+  EXPECT_FALSE(Has(modem.heard(), "THE END"));
+  EXPECT_EQ(modem.dial_commands(), std::vector<std::string>{"ATDT555-0134"});
   EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
 }
 
