@@ -51,6 +51,12 @@ struct Pty : testenv::PtyPair {
   void WriteMaster(const Bytes& bytes) const {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Every byte value is data: no software flow control to take XON and XOFF.
+  void NoSoftwareFlowControl() const {
+    termios t = Settings();
+    t.c_iflag &= ~(IXON | IXOFF);
+    Set(t);
+  }
 };
 
 // Waits up to 5 s for the device to report a waiting byte.
@@ -61,6 +67,14 @@ bool WaitForData(SerialDevice& dev) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// `size` bytes of every value, in an order that repeats only after a long
+// while, so that a byte lost, doubled or out of place shows.
+Bytes Pattern(size_t size) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return b;
 }
 
 Bytes AllByteValues() {
@@ -150,15 +164,12 @@ TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
 TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios t = pty.Settings();
-  t.c_iflag &= ~(IXON | IXOFF);
-  pty.Set(t);
+  pty.NoSoftwareFlowControl();
   SerialDevice dev(pty.slave_path);
   ASSERT_TRUE(dev.Open());
 
   // Far more than the kernel buffers, so that Send must wait for the reader.
-  Bytes data(256 * 1024);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  const Bytes data = Pattern(256 * 1024);
   std::thread sender([&] {
     for (uint8_t c : data) dev.Send(c);
   });
@@ -181,13 +192,10 @@ int Waiting(const Pty& pty) {
 TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios t = pty.Settings();
-  t.c_iflag &= ~(IXON | IXOFF);  // every byte value is data here
-  pty.Set(t);
+  pty.NoSoftwareFlowControl();
   SerialDevice dev(pty.slave_path);
   ASSERT_TRUE(dev.Open());
-  Bytes data(3000);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  const Bytes data = Pattern(3000);
   pty.WriteMaster(data);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (Waiting(pty) < static_cast<int>(data.size()) && std::chrono::steady_clock::now() < deadline) {
@@ -209,8 +217,7 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "nothing held any more";
 
   // More than one read holds, sent while it is read.
-  Bytes flood(64 * 1024);
-  for (size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  const Bytes flood = Pattern(64 * 1024);
   std::thread writer([&] { pty.WriteMaster(flood); });
   got.clear();
   while (got.size() < flood.size() && WaitForData(dev)) got.push_back(dev.Receive());
@@ -255,9 +262,7 @@ Bytes DrainMaster(const Pty& pty) {
 TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios t = pty.Settings();
-  t.c_iflag &= ~(IXON | IXOFF);
-  pty.Set(t);
+  pty.NoSoftwareFlowControl();
   SteppingClock clock;
   SetClock(&clock);
   SerialDevice dev(pty.slave_path);
