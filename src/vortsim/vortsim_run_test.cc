@@ -269,7 +269,7 @@ TEST(VortsimRunTest, ScenarioLinesNeverUsedAreListed) {
 }
 
 // A setting that is not a number is named on standard error (the output is no
-// terminal), in the log, and the setting keeps its value: WAIT stays 10.
+// terminal), in the log, and the setting keeps its value: WAIT stays 45.
 TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
   TestEnv env;
   DemoFolder();
