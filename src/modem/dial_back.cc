@@ -53,10 +53,11 @@ void NoteResult(const std::string& line) {
   g_dial.AttemptResult = text;
 }
 
-// ", last attempt was NO CARRIER." or ", last attempt had no result.".
-std::string LastAttempt() {
-  if (g_dial.AttemptResult.empty()) return "last attempt had no result.";
-  return "last attempt was " + g_dial.AttemptResult + ".";
+// What the log says of the attempt just made, after `last` ("last" or
+// "Last"): "last attempt was NO CARRIER." or "last attempt had no result.".
+std::string LastAttempt(const char* last) {
+  if (g_dial.AttemptResult.empty()) return std::string(last) + " attempt had no result.";
+  return std::string(last) + " attempt was " + g_dial.AttemptResult + ".";
 }
 
 // The countdown on one status line: the seconds left, a blank and a CR, each
@@ -141,7 +142,7 @@ void DialBack() {
   do {
     ++g_dial.AttemptCount;
     std::string label = std::to_string(g_dial.AttemptCount + g_dial.BusyCount);
-    if (g_dial.AttemptCount + g_dial.BusyCount > 1) label += ", " + LastAttempt();
+    if (g_dial.AttemptCount + g_dial.BusyCount > 1) label += ", " + LastAttempt("last");
     g_dial.AttemptResult.clear();
     LogWrite(LogStamp() + " Retry #" + label);
     TraceWrite("callback retry " + std::to_string(g_dial.AttemptCount));
@@ -175,10 +176,8 @@ void DialBack() {
     ClearBuffers(true);
     SendToCaller("\n\r");
   } else {
-    // Nothing goes to the modem between its commands but the commands.
-    std::string last = LastAttempt();
-    last[0] = 'L';
-    LogWrite(LogStamp() + " " + last);
+    // No line end for the modem: it gets nothing between its commands.
+    LogWrite(LogStamp() + " " + LastAttempt("Last"));
   }
   TheClock().Delay(500);
 }

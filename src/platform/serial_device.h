@@ -4,16 +4,16 @@
 // The BBS hands the line over with its speed and flow control already set and
 // the caller connected. Opening the device switches it to raw 8-bit transfer and
 // ignores the modem-status lines for reads and writes; the carrier is read from
-// the DCD line on request. What waits on the line is read in one call and
-// handed out a byte at a time.
-//
-// A send waits for room in the output buffer only while it can come: the wait
-// gives up when the carrier goes, and a line that takes nothing for
-// kSendStallMs on the program's clock (a modem switched off under hardware
-// flow control, a far end that never reads) counts as lost from then on, as
-// an unplugged device does: what waits to go out is dropped, nothing more is
-// sent and no carrier is reported. Releasing puts the BBS's settings back, except that
+// the DCD line on request. Releasing puts the BBS's settings back, except that
 // the line is never hung up on close, and DTR is put back as it was found.
+//
+// What waits on the line is read in one call and handed out a byte at a time.
+// A send waits for room in the output buffer only while room can come: the
+// wait gives up when the carrier goes, and a line that takes nothing for
+// kSendStallMs on the program's clock (a modem switched off under hardware
+// flow control, a far end that never reads) counts as lost from then on, as an
+// unplugged device does: what waits to go out is dropped, nothing more is sent
+// and no carrier is reported.
 //
 // Before the device is opened it is locked for this run with the lock file that
 // the machine's other serial programs honour (device_lock.h); a device locked by
@@ -41,6 +41,7 @@ std::string SerialDevicePath(int port);
 // ("com1 -> /dev/ttyUSB0"), anything else its own path.
 std::string DescribeDevice(const std::string& path);
 
+// A send that makes no progress this long, in milliseconds, gives the line up.
 constexpr int kSendStallMs = 30000;
 
 class SerialDevice : public SerialPort {
@@ -95,6 +96,7 @@ class SerialDevice : public SerialPort {
   uint8_t in_[4096] = {};
   size_t in_at_ = 0;
   size_t in_end_ = 0;
+  // The line took nothing for kSendStallMs: nothing more is sent.
   bool lost_ = false;
   // The carrier was there at the last look of a wait for room.
   bool carrier_at_last_look_ = false;
