@@ -45,8 +45,8 @@ constexpr int32_t kQuietLimitSeconds = 180;
 bool Printable(uint8_t ch) { return ch >= 0x20 && ch <= 0x7E; }
 
 // The caller's keystrokes over the line until a CR, the carrier's loss, a full
-// field, or three minutes without a keystroke (then false). The field starts
-// empty.
+// field, or three minutes without a keystroke that changed the answer (then
+// false). The field starts empty.
 bool TypeOverTheLine(PhoneField* field) {
   size_t count = 0;
   uint32_t last_key = SecondsOfDay();
@@ -57,9 +57,11 @@ bool TypeOverTheLine(PhoneField* field) {
       continue;
     }
     uint8_t ch = FossilReceiveChar();
+    // Only a key that changes the answer counts as the caller typing: noise on
+    // the line (a DEL now and then, with nothing to delete) must not hold it.
     if (ch == '\b' || ch == 0x7F) {
-      last_key = SecondsOfDay();
       if (count == 0) continue;
+      last_key = SecondsOfDay();
       (*field)[--count] = 0;
       if (FossilCarrier()) SendToCaller("\b \b");
       continue;

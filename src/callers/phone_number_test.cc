@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/caller_state.h"
 #include "modem/modem_test_env.h"
 #include "sim/sim_keyboard.h"
@@ -155,6 +160,37 @@ TEST_F(AskCompleteNumberTest, ThreeMinutesWithoutAKeystrokeCountAsAHangUp) {
   AskCompleteNumber(&t.field_);
   EXPECT_EQ(FieldText(t.field_), "55");
   EXPECT_FALSE(g_run.CallerHungUp);
+}
+
+// Only a key that changes the answer restarts the three minutes: a DEL every
+// 100 seconds with nothing left to delete (noise on a line) does not hold the
+// node.
+TEST_F(AskCompleteNumberTest, NoiseThatChangesNothingDoesNotHoldTheDialogue) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int64_t, std::string>> arrivals;  // virtual ms, bytes
+    int64_t last_change_ms;
+  } cases[] = {
+      {"DEL on an empty answer", {}, 0},
+      {"a backspace that deletes counts, the DELs after it do not", {{50000, "5"}, {60000, "\b"}}, 60000},
+      {"backspace with nothing to delete", {{50000, "\b"}, {150000, "\b"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dialogue t;
+    t.env_.modem().set_carrier(true);
+    for (const auto& [at, bytes] : c.arrivals) t.env_.modem().ArriveAt(at, bytes);
+    for (int64_t at = 100000; at <= 1000000; at += 100000) t.env_.modem().ArriveAt(at, "\x7f");
+    AskCompleteNumber(&t.field_);
+    EXPECT_TRUE(g_run.CallerHungUp);
+    EXPECT_EQ(FieldBytes(t.field_), std::string(15, '\0'));
+    // The limit is exceeded once more than 180 s have passed since the
+    // prompt, or since the last change.
+    const int64_t prompt = t.env_.modem().transcript().SentAt("phone number: ");
+    const int64_t from = std::max(c.last_change_ms, prompt);
+    EXPECT_GT(t.env_.clock().ElapsedMs(), from + 180000);
+    EXPECT_LT(t.env_.clock().ElapsedMs(), from + 182000);
+  }
 }
 
 // The local console gets the same limit, and takes printable characters only.

@@ -38,6 +38,28 @@ bool EndsAttempt(const std::string& line) {
          (Holds(line, "RING") && !Holds(line, "RINGING"));
 }
 
+// `line` (read by ReadResults, LFs gone) as the attempt's result: the text
+// before its CR, printable characters only, without the blanks around it.
+// Blank lines, the echo of a command and RINGING, a report that the call is
+// under way, are no result.
+void NoteResult(const std::string& line) {
+  std::string text;
+  for (char c : line.substr(0, line.find('\r'))) {
+    if (c >= 0x20 && c <= 0x7E) text.push_back(c);
+  }
+  text = TrimLeft(TrimRight(text));
+  if (text.empty() || text == "RINGING") return;
+  if (text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') && (text[1] == 'T' || text[1] == 't')) return;
+  g_dial.AttemptResult = text;
+}
+
+// What the log says of the attempt just made, after `last` ("last" or
+// "Last"): "last attempt was NO CARRIER." or "last attempt had no result.".
+std::string LastAttempt(const char* last) {
+  if (g_dial.AttemptResult.empty()) return std::string(last) + " attempt had no result.";
+  return std::string(last) + " attempt was " + g_dial.AttemptResult + ".";
+}
+
 // The countdown on one status line: the seconds left, a blank and a CR, each
 // time the elapsed seconds change, until the wait has run out.
 void ShowCountdown(int32_t elapsed) {
@@ -73,6 +95,7 @@ void ReadResults(uint32_t start) {
       if (!received) AwaitNextPass(PassWait::kDialResult);
     }
     std::erase(line, '\n');
+    NoteResult(line);
     size_t cr = line.find('\r');
     if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
     ModemWindowWrite("\n\r");
@@ -105,6 +128,7 @@ std::string NotDialledBecause(const std::string& dial) {
 void DialBack() {
   g_dial.BusyCount = 0;
   g_dial.ResponseLine.clear();
+  g_dial.AttemptResult.clear();
   g_dial.CountdownShown = -1;
 
   const std::string& number = g_run.DialNumber;
@@ -118,15 +142,15 @@ void DialBack() {
   do {
     ++g_dial.AttemptCount;
     std::string label = std::to_string(g_dial.AttemptCount + g_dial.BusyCount);
-    if (Holds(g_dial.ResponseLine, "BUSY")) label += ", last attempt was BUSY.";
-    if (Holds(g_dial.ResponseLine, "DIALTONE")) label += ", last attempt was NO DIALTONE.";
+    if (g_dial.AttemptCount + g_dial.BusyCount > 1) label += ", " + LastAttempt("last");
+    g_dial.AttemptResult.clear();
     LogWrite(LogStamp() + " Retry #" + label);
     TraceWrite("callback retry " + std::to_string(g_dial.AttemptCount));
     StatusWrite("Retry #" + label + "\n\r");
 
     ResetLine();
     TraceWrite(number);
-    SendToCaller(g_settings.DialString + number + "\n\r");
+    SendCommand(g_settings.DialString + number);
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
     ReadResults(SecondsOfDay());
@@ -141,15 +165,20 @@ void DialBack() {
       if (busy) StatusWrite("BUSY Signal\n\r");
       --g_dial.AttemptCount;
       ++g_dial.BusyCount;
-      SendToCaller(g_settings.HangUpString + "\n\r");
+      SendCommand(g_settings.HangUpString);
       TheClock().Delay(2000);
     }
   } while (!FossilCarrier() && g_dial.AttemptCount < g_settings.RetryCount &&
            g_dial.BusyCount < kMaxBusyAttempts);
 
-  // The rest of the connect message shows in the modem window.
-  if (FossilCarrier()) ClearBuffers(true);
-  SendToCaller("\n\r");
+  if (FossilCarrier()) {
+    // The rest of the connect message shows in the modem window.
+    ClearBuffers(true);
+    SendToCaller("\n\r");
+  } else {
+    // No line end for the modem: it gets nothing between its commands.
+    LogWrite(LogStamp() + " " + LastAttempt("Last"));
+  }
   TheClock().Delay(500);
 }
 

@@ -16,6 +16,10 @@ struct DialBackState {
   int16_t BusyCount = 0;
   // The modem line being read; after an attempt, its last line.
   std::string ResponseLine;
+  // What the modem answered the attempt with, as the log names it: its last
+  // line that was neither blank, an echo of a command nor RINGING, as sent
+  // (printable characters only). Empty when it answered nothing.
+  std::string AttemptResult;
   // The elapsed seconds at which the countdown was last looked at, kept from
   // attempt to attempt; -1 before the first.
   int32_t CountdownShown = -1;
@@ -32,8 +36,11 @@ constexpr size_t kMaxDialLength = 40;
 std::string NotDialledBecause(const std::string& dial);
 
 // Dials DialNumber (run state) until a carrier comes or the attempts are used
-// up. The caller asks the carrier afterwards. A DialNumber that is empty or too
-// long is not dialled at all: a status and a log line say so.
+// up. The caller asks the carrier afterwards. Each attempt's log line names the
+// result of the one before (" Retry #2, last attempt was NO CARRIER."), and
+// when the last attempt did not connect one more line names its result. A
+// DialNumber that is empty or too long is not dialled at all: a status and a
+// log line say so.
 void DialBack();
 
 }  // namespace vortane

@@ -21,7 +21,7 @@ namespace {
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
 
-// The dial command the number below gives, as the modem takes it (LF skipped).
+// The dial command the number below gives, as the modem takes it.
 const char* const kDialCommand = "ATDT555-1234";
 // The first dial command goes out after the two DTR waits of the line reset.
 constexpr int64_t kFirstDialMs = 2000;
@@ -74,28 +74,44 @@ struct AttemptCase {
   int retry;
   std::vector<SimDial> answers;  // no answer left: silence
   std::vector<std::string> labels;
+  std::string last;  // the line after the last attempt
 };
 
+// Each retry line names what the attempt before it ended with, as the modem
+// sent it; after the last attempt one more line does.
 TEST(DialBackTest, AttemptsAndTheirLabels) {
   const std::string busy = ", last attempt was BUSY.";
-  const std::string no_tone = ", last attempt was NO DIALTONE.";
+  const std::string none = ", last attempt had no result.";
+  const std::string was_busy = " Last attempt was BUSY.";
+  const std::string had_none = " Last attempt had no result.";
   auto b = SimDial::Busy();
   auto silent = SimDial::Silence();
   const std::vector<AttemptCase> cases = {
-      {"silent", 3, {}, {"1", "2", "3"}},
-      {"all busy", 3, {b, b, b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy}},
-      {"mixed", 3, {silent, b, silent, silent}, {"1", "2", "3" + busy, "4"}},
-      {"retry 0 silent", 0, {}, {"1"}},
-      {"retry 0 busy", 0, {b}, {"1"}},
-      {"retry 1, four busy then silent", 1, {b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy}},
-      {"NO DIALTONE is annotated", 1, {SimDial::NoDialTone()}, {"1", "2" + no_tone}},
-      {"NO DIAL TONE is not charged nor annotated", 1, {SimDial().Result(2000, "NO DIAL TONE")}, {"1", "2"}},
-      {"NO CARRIER is charged", 2, {SimDial::NoCarrier(5000)}, {"1", "2"}},
-      {"VOICE is charged", 1, {SimDial().Result(5000, "VOICE")}, {"1"}},
-      {"RING is charged", 1, {SimDial().Result(3000, "RING")}, {"1"}},
-      {"lower case is no result word", 1, {SimDial().Result(1000, "busy")}, {"1"}},
+      {"silent", 3, {}, {"1", "2" + none, "3" + none}, had_none},
+      {"all busy", 3, {b, b, b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy}, was_busy},
+      {"mixed", 3, {silent, b, silent, silent}, {"1", "2" + none, "3" + busy, "4" + none}, had_none},
+      {"retry 0 silent", 0, {}, {"1"}, had_none},
+      {"retry 0 busy", 0, {b}, {"1"}, was_busy},
+      {"retry 1, four busy then silent", 1, {b, b, b, b}, {"1", "2" + busy, "3" + busy, "4" + busy, "5" + busy},
+       had_none},
+      {"NO DIALTONE", 1, {SimDial::NoDialTone()}, {"1", "2, last attempt was NO DIALTONE."}, had_none},
+      {"NO DIAL TONE is not charged", 1, {SimDial().Result(2000, "NO DIAL TONE")},
+       {"1", "2, last attempt was NO DIAL TONE."}, had_none},
+      {"NO CARRIER is charged", 2, {SimDial::NoCarrier(5000), SimDial::NoCarrier(5000)},
+       {"1", "2, last attempt was NO CARRIER."}, " Last attempt was NO CARRIER."},
+      {"VOICE is charged", 1, {SimDial().Result(5000, "VOICE")}, {"1"}, " Last attempt was VOICE."},
+      {"RING is charged", 1, {SimDial().Result(3000, "RING")}, {"1"}, " Last attempt was RING."},
+      // Not a result word: the wait goes on, and the log still names it.
+      {"NO ANSWER", 2, {SimDial().Result(3000, "NO ANSWER")}, {"1", "2, last attempt was NO ANSWER."}, had_none},
+      {"ERROR", 1, {SimDial().Result(100, "ERROR")}, {"1"}, " Last attempt was ERROR."},
+      {"lower case is no result word", 1, {SimDial().Result(1000, "busy")}, {"1"}, " Last attempt was busy."},
+      // The echo of the dial command, blank lines and RINGING are no result.
+      {"echo and ringing only", 2, {SimDial().Echo().Result(3000, "RINGING")}, {"1", "2" + none}, had_none},
+      {"the last line counts, without its blanks and control bytes", 1,
+       {SimDial().Result(1000, "ERROR").Text(2000, "\r\n  NO\a ANSWER \r\n")}, {"1"},
+       " Last attempt was NO ANSWER."},
       {"noise without a line end before BUSY", 1,
-       {SimDial().Text(1000, std::string(600, 'x') + "\r\nBUSY\r\n")}, {"1", "2" + busy}},
+       {SimDial().Text(1000, std::string(600, 'x') + "\r\nBUSY\r\n")}, {"1", "2" + busy}, had_none},
   };
   for (const AttemptCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,6 +120,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
     for (const SimDial& d : c.answers) s.modem().AddDial(d);
     DialBack();
     EXPECT_EQ(Labels(), c.labels);
+    EXPECT_EQ(LogMessages().back(), c.last);
     EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
     EXPECT_FALSE(s.modem().carrier());
     EXPECT_LE(g_dial.ResponseLine.size(), 255u);
@@ -116,27 +133,30 @@ TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   int64_t idles = s.clock().idle_calls();
   DialBack();
   const SimTranscript& t = s.modem().transcript();
-  const std::string dial = std::string(kDialCommand) + "\n\r";
+  const std::string dial = std::string(kDialCommand) + "\r";
   ASSERT_EQ(t.SentAt(dial, 0), kFirstDialMs);
   // Each wait ends at the first reading 31 s after the dial command; the next
   // dial follows after the two DTR waits.
   EXPECT_EQ(t.SentAt(dial, 1), kFirstDialMs + 31000 + 2000);
   EXPECT_EQ(t.SentAt(dial, 2), kFirstDialMs + 2 * 33000);
   EXPECT_EQ(t.SentAt(dial, 3), -1);
-  // A closing LF CR, then half a second.
-  EXPECT_TRUE(s.modem().SentText().ends_with(dial + "\n\r"));
+  // Nothing after the last dial command (no caller to send a line end to),
+  // then half a second.
+  EXPECT_TRUE(s.modem().SentText().ends_with(dial));
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 2 * 33000 + 31000 + 500);
   // The waits idle between passes instead of spinning.
   EXPECT_LE(s.clock().idle_calls() - idles, 3 * 3101 + 20);
 
-  EXPECT_EQ(LogMessages(), (std::vector<std::string>{" Retry #1", " Retry #2", " Retry #3"}));
+  EXPECT_EQ(LogMessages(), (std::vector<std::string>{" Retry #1", " Retry #2, last attempt had no result.",
+                                                     " Retry #3, last attempt had no result.",
+                                                     " Last attempt had no result."}));
   EXPECT_EQ(ReadFile("vortane.log").substr(0, 26), "91/3/5  12:00:00 Retry #1\r");
   const std::string one_attempt =
       "clear buffer FALSE\r\nLowering DTR\r\nRaising DTR\r\nclear buffer FALSE\r\n555-1234\r\n"
-      "Sending \xAE" "ATDT555-1234  \xAF\r\nclear buffer FALSE\r\n";
-  // The trace shows the LF CR of what was sent as blanks.
+      "Sending \xAE" "ATDT555-1234 \xAF\r\nclear buffer FALSE\r\n";
+  // The trace shows the CR of what was sent as a blank.
   EXPECT_EQ(s.env.Trace(), "callback retry 1\r\n" + one_attempt + "callback retry 2\r\n" + one_attempt +
-                               "callback retry 3\r\n" + one_attempt + "Sending \xAE  \xAF\r\n");
+                               "callback retry 3\r\n" + one_attempt);
 }
 
 struct BusyCase {
@@ -166,8 +186,8 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     EXPECT_EQ(status_in_pause, c.status);
     const SimTranscript& t = s.modem().transcript();
     // The HANGUP string at once, two seconds, then the next attempt.
-    EXPECT_EQ(t.SentAt("ATH0\n\r"), kFirstDialMs + 4000);
-    EXPECT_EQ(t.SentAt("ATDT555-1234\n\r", 1), kFirstDialMs + 4000 + 2000 + 2000);
+    EXPECT_EQ(t.SentAt("ATDT555-1234\rATH0\r"), kFirstDialMs + 4000);
+    EXPECT_EQ(t.SentAt("ATDT555-1234\r", 1), kFirstDialMs + 4000 + 2000 + 2000);
     std::string trace = s.env.Trace();
     EXPECT_EQ(Count(trace, std::string(c.trace) + "\r\n"), 1);
     EXPECT_EQ(Count(trace, "BUSY signal") + Count(trace, "No dialtone"), 1);
@@ -213,7 +233,7 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   // A line without its CR is not shown; the dial command as sent is.
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|");
   // Not waiting for the line's CR: the closing LF CR goes out with the carrier.
-  EXPECT_EQ(s.modem().transcript().SentAt("\n\r", 1), kFirstDialMs + 4500);
+  EXPECT_EQ(s.modem().transcript().SentAt("\n\r"), kFirstDialMs + 4500);
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 4500 + 500);
 }
 

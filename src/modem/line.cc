@@ -69,6 +69,11 @@ void SendToCaller(const std::string& text) {
   TraceWrite("Sending \xAE" + copy + "\xAF");
 }
 
+void SendCommand(const std::string& command) {
+  SendToCaller(command + "\r");
+  ModemWindowWrite("\n");
+}
+
 namespace {
 
 void DropCarrier(bool trace) {
@@ -85,7 +90,7 @@ void DropCarrier(bool trace) {
     }
     if (trace) TraceWrite("Raccroche");
     LowerDtr();
-    SendToCaller(g_settings.HangUpString + "\r");
+    SendCommand(g_settings.HangUpString);
     RaiseDtr();
   }
 }

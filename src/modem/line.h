@@ -15,6 +15,10 @@ void LowerDtr();
 // Sends the text up to its first NUL, byte by byte, with the local echo; no
 // carrier test. Traced as "Sending «text»".
 void SendToCaller(const std::string& text);
+// Sends a modem command line: the command and one CR, nothing else (a modem
+// keeps every byte before the CR as part of the command). The modem window
+// gets a line end of its own, so that what follows shows on the next line.
+void SendCommand(const std::string& command);
 // While a carrier is present: DTR down, the HANGUP string and CR, DTR up, each
 // pass with its trace line. Ends when the carrier is gone. A carrier that
 // outlasts kMaxHangUpPasses passes (about two minutes) is one the modem will

@@ -154,8 +154,12 @@ bool Reidentify() {
     const uint8_t upper = AsciiUpper(answer);
     if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !FossilCarrier()) break;
   }
-  // Only a "no" ends the call; the password attempts then fail at once.
-  if (AsciiUpper(answer) == 'N') HangUp();
+  // Only a "no" ends the call; the password attempts then fail at once. The
+  // log tells a stranger on the number from a caller who forgot the password.
+  if (AsciiUpper(answer) == 'N') {
+    LogWrite(LogStamp() + " Answered N: not the caller.");
+    HangUp();
+  }
 
   FlushInbound(false);
   CleanStoredPassword();

@@ -146,6 +146,9 @@ TEST(ReidentifyTest, NameQuestion) {
     for (int i = 0; i < c.questions; ++i)
       dialogue += "\n\rHello, we're back again huh? Is your name\n\r" + std::string(kNamePrompt) + answers[i] + "\n\r";
     EXPECT_TRUE(s.modem().SentText().starts_with(dialogue)) << s.modem().SentText();
+    // Only an N says in the log that whoever answered is not the caller.
+    const std::string log = ReadFile("vortane.log");
+    EXPECT_EQ(log.find(" Answered N: not the caller.\r\n") != std::string::npos, c.hung_up) << log;
     if (c.hung_up) {
       // The password is still asked for, and fails at once without a carrier.
       EXPECT_EQ(s.Count(kPasswordPrompt), 1);

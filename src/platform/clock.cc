@@ -21,6 +21,12 @@ std::vector<int>& WatchedFds() {
   return fds;
 }
 
+// The descriptors whose readers hold input (HoldingInput).
+std::vector<int>& HoldingFds() {
+  static std::vector<int> fds;
+  return fds;
+}
+
 // An idle wait never lasts longer than this, even when the time of day jumps
 // back under it.
 constexpr int64_t kLongestIdleNs = int64_t{1000} * 1000000;
@@ -75,7 +81,7 @@ class RealClock : public Clock {
     // To the nanosecond, so that the wait ends neither before the moment
     // (which would cost a pass for nothing) nor a millisecond after it.
     const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
-    if (left_ns > 0) {
+    if (left_ns > 0 && HoldingFds().empty()) {
       std::vector<pollfd> pfds;
       for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
       Keyboard* keyboard = keys ? TheKeyboard() : nullptr;
@@ -84,6 +90,17 @@ class RealClock : public Clock {
       timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
       // Interrupted by a signal, it returns early; the stop is acted on below.
       ppoll(pfds.data(), pfds.size(), &ts, nullptr);
+    }
+    CheckStopSignal();
+  }
+
+  void AwaitRoom(int fd, int64_t until_ms) override {
+    CheckStopSignal();
+    const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
+    if (left_ns > 0) {
+      pollfd p{fd, POLLOUT, 0};
+      timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
+      ppoll(&p, 1, &ts, nullptr);
     }
     CheckStopSignal();
   }
@@ -105,6 +122,13 @@ void WatchFd(int fd) {
 void UnwatchFd(int fd) {
   auto& fds = WatchedFds();
   fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+}
+
+void HoldingInput(int fd, bool holding) {
+  auto& fds = HoldingFds();
+  const bool there = std::find(fds.begin(), fds.end(), fd) != fds.end();
+  if (holding && !there) fds.push_back(fd);
+  if (!holding && there) fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
 }
 
 // Howard Hinnant's well-known civil-date algorithms.

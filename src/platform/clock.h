@@ -38,6 +38,10 @@ class Clock {
   // A loop that reads no keys must not ask for them: a key nobody reads would
   // end every wait at once.
   virtual void IdleUntil(int64_t until_ms, bool keys) = 0;
+  // The wait of a send for room on `fd`, whose output buffer is full: until
+  // the device takes more, or until `until_ms`. It may return early for no
+  // reason.
+  virtual void AwaitRoom(int fd, int64_t until_ms) = 0;
 };
 
 // The process-wide clock; the real one unless a test or the demo installed another.
@@ -51,6 +55,10 @@ void SetClock(Clock* clock);
 // there does nothing.
 void WatchFd(int fd);
 void UnwatchFd(int fd);
+// Whether the reader of watched descriptor `fd` holds input it has already
+// read and not yet handed out: while one does, the idle wait does not wait, as
+// it would not with the same bytes still in the device.
+void HoldingInput(int fd, bool holding);
 
 // Days since 1970-01-01 of a civil date, and back. Used by the virtual clock and
 // by tests that build dates.

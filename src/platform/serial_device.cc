@@ -1,6 +1,6 @@
-// The serial device through termios: raw mode on open, one byte at a time in both
-// directions, DCD and DTR through the modem-control ioctls, and the settings put
-// back on release.
+// The serial device through termios: raw mode on open, one byte at a time out
+// and what waits at once in, DCD and DTR through the modem-control ioctls, and
+// the settings put back on release.
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
@@ -29,6 +29,9 @@ namespace {
 // must not keep the program from ending.
 constexpr int kDrainStallMs = 2000;
 constexpr int kDrainLimitMs = 30000;
+
+// A send that waits for room looks at the carrier this often.
+constexpr int kRoomLookMs = 100;
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -154,7 +157,9 @@ bool SerialDevice::Open() {
   dtr_at_open_ = had_lines_ && (lines & TIOCM_DTR) != 0;
   fd_ = fd;
   saved_ = original;
-  have_ahead_ = false;
+  in_at_ = in_end_ = 0;
+  lost_ = false;
+  carrier_at_last_look_ = false;
   WatchFd(fd_);
   auto& devices = OpenDevices();
   if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
@@ -163,27 +168,50 @@ bool SerialDevice::Open() {
 }
 
 void SerialDevice::Send(uint8_t ch) {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || lost_) return;
+  Clock& clock = TheClock();
+  int64_t since = -1;  // when this byte began to wait for room
   for (;;) {
     ssize_t n = write(fd_, &ch, 1);
     if (n == 1) return;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // the line is gone
-    // The output buffer is full: wait until the driver takes more.
+    // The output buffer is full: wait until the driver takes more, as long as
+    // it may. The carrier going means that what waits is for nobody.
+    const bool carrier = Carrier();
+    if (!carrier && carrier_at_last_look_) {
+      GiveUpSending(false);
+      return;
+    }
+    carrier_at_last_look_ = carrier;
+    const int64_t now = clock.NowMs();
+    if (since < 0) since = now;
+    if (now - since >= kSendStallMs) {
+      GiveUpSending(true);
+      return;
+    }
     pollfd p{fd_, POLLOUT, 0};
-    int r = poll(&p, 1, 100);
-    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
-    CheckStopSignal();
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    clock.AwaitRoom(fd_, std::min(now + kRoomLookMs, since + kSendStallMs));
   }
 }
 
+void SerialDevice::GiveUpSending(bool lost) {
+  tcflush(fd_, TCOFLUSH);
+  carrier_at_last_look_ = false;
+  if (!lost) return;
+  lost_ = true;
+  AddEndNote(DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
+             " seconds and was given up for lost");
+}
+
 void SerialDevice::FillAhead() {
-  if (fd_ < 0 || have_ahead_) return;
-  uint8_t ch = 0;
-  ssize_t n = read(fd_, &ch, 1);
-  if (n == 1) {
-    ahead_ = ch;
-    have_ahead_ = true;
+  if (fd_ < 0 || in_at_ < in_end_) return;
+  ssize_t n = read(fd_, in_, sizeof in_);
+  if (n > 0) {
+    in_at_ = 0;
+    in_end_ = static_cast<size_t>(n);
+    HoldingInput(fd_, true);
     return;
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -201,18 +229,19 @@ void SerialDevice::FillAhead() {
 
 uint8_t SerialDevice::Receive() {
   FillAhead();
-  if (!have_ahead_) return 0;
-  have_ahead_ = false;
-  return ahead_;
+  if (in_at_ == in_end_) return 0;
+  const uint8_t ch = in_[in_at_++];
+  if (in_at_ == in_end_) HoldingInput(fd_, false);
+  return ch;
 }
 
 bool SerialDevice::DataReady() {
   FillAhead();
-  return have_ahead_;
+  return in_at_ < in_end_;
 }
 
 bool SerialDevice::Carrier() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || lost_) return false;
   int lines = 0;
   if (ioctl(fd_, TIOCMGET, &lines) != 0) return false;  // no modem-control lines
   return (lines & TIOCM_CAR) != 0;
@@ -259,9 +288,10 @@ void SerialDevice::Release() {
     ioctl(fd_, dtr_at_open_ ? TIOCMBIS : TIOCMBIC, &bits);
   }
   UnwatchFd(fd_);
+  HoldingInput(fd_, false);
   close(fd_);
   fd_ = -1;
-  have_ahead_ = false;
+  in_at_ = in_end_ = 0;
   DropLock();
   auto& devices = OpenDevices();
   devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());

@@ -7,6 +7,14 @@
 // the DCD line on request. Releasing puts the BBS's settings back, except that
 // the line is never hung up on close, and DTR is put back as it was found.
 //
+// What waits on the line is read in one call and handed out a byte at a time.
+// A send waits for room in the output buffer only while room can come: the
+// wait gives up when the carrier goes, and a line that takes nothing for
+// kSendStallMs on the program's clock (a modem switched off under hardware
+// flow control, a far end that never reads) counts as lost from then on, as an
+// unplugged device does: what waits to go out is dropped, nothing more is sent
+// and no carrier is reported.
+//
 // Before the device is opened it is locked for this run with the lock file that
 // the machine's other serial programs honour (device_lock.h); a device locked by
 // another live process is not opened at all. The lock goes on release.
@@ -32,6 +40,9 @@ std::string SerialDevicePath(int port);
 // The device as the operator set it up: a link shows where it points
 // ("com1 -> /dev/ttyUSB0"), anything else its own path.
 std::string DescribeDevice(const std::string& path);
+
+// A send that makes no progress this long, in milliseconds, gives the line up.
+constexpr int kSendStallMs = 30000;
 
 class SerialDevice : public SerialPort {
  public:
@@ -64,8 +75,10 @@ class SerialDevice : public SerialPort {
   bool ModemLines(int* lines) const;
 
  private:
-  // Reads one byte into the read-ahead slot when one waits and the slot is empty.
+  // Reads what waits on the line into the input buffer when it is empty.
   void FillAhead();
+  // Drops what waits to go out; with `lost`, the line counts as lost.
+  void GiveUpSending(bool lost);
   // Records why Open failed; false, for Open to return.
   bool Failed(const std::string& reason);
   void DropLock();
@@ -79,8 +92,14 @@ class SerialDevice : public SerialPort {
   // DTR as it was at open, when the device has modem-control lines.
   bool had_lines_ = false;
   bool dtr_at_open_ = false;
-  bool have_ahead_ = false;
-  uint8_t ahead_ = 0;
+  // Input read from the device and not yet handed out: in_[in_at_, in_end_).
+  uint8_t in_[4096] = {};
+  size_t in_at_ = 0;
+  size_t in_end_ = 0;
+  // The line took nothing for kSendStallMs: nothing more is sent.
+  bool lost_ = false;
+  // The carrier was there at the last look of a wait for room.
+  bool carrier_at_last_look_ = false;
 };
 
 }  // namespace vortane

@@ -20,7 +20,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/test_pty.h"
 
 namespace vortane {
@@ -46,6 +51,12 @@ struct Pty : testenv::PtyPair {
   void WriteMaster(const Bytes& bytes) const {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Every byte value is data: no software flow control to take XON and XOFF.
+  void NoSoftwareFlowControl() const {
+    termios t = Settings();
+    t.c_iflag &= ~(IXON | IXOFF);
+    Set(t);
+  }
 };
 
 // Waits up to 5 s for the device to report a waiting byte.
@@ -56,6 +67,14 @@ bool WaitForData(SerialDevice& dev) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// `size` bytes of every value, in an order that repeats only after a long
+// while, so that a byte lost, doubled or out of place shows.
+Bytes Pattern(size_t size) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return b;
 }
 
 Bytes AllByteValues() {
@@ -145,15 +164,12 @@ TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
 TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  termios t = pty.Settings();
-  t.c_iflag &= ~(IXON | IXOFF);
-  pty.Set(t);
+  pty.NoSoftwareFlowControl();
   SerialDevice dev(pty.slave_path);
   ASSERT_TRUE(dev.Open());
 
   // Far more than the kernel buffers, so that Send must wait for the reader.
-  Bytes data(256 * 1024);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  const Bytes data = Pattern(256 * 1024);
   std::thread sender([&] {
     for (uint8_t c : data) dev.Send(c);
   });
@@ -161,6 +177,122 @@ TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
   Bytes got = pty.ReadMaster(data.size());
   sender.join();
   EXPECT_TRUE(got == data) << "received " << got.size() << " of " << data.size() << " bytes";
+}
+
+// Bytes waiting on the device's side (the test's own handle on it).
+int Waiting(const Pty& pty) {
+  int n = -1;
+  ioctl(pty.slave, FIONREAD, &n);
+  return n;
+}
+
+// A caller flooding the line costs one read per buffer, not one per byte; the
+// bytes still come out one at a time and in order, and the idle wait between
+// two polling passes does not wait while some are held.
+TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pty.NoSoftwareFlowControl();
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  const Bytes data = Pattern(3000);
+  pty.WriteMaster(data);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Waiting(pty) < static_cast<int>(data.size()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(Waiting(pty), static_cast<int>(data.size()));
+
+  ASSERT_TRUE(dev.DataReady());
+  EXPECT_EQ(Waiting(pty), 0) << "all of it read at once";
+  auto start = std::chrono::steady_clock::now();
+  TheClock().IdleUntil(TheClock().NowMs() + 500, false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  Bytes got;
+  while (dev.DataReady()) got.push_back(dev.Receive());
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(dev.Receive(), 0);
+  start = std::chrono::steady_clock::now();
+  TheClock().IdleUntil(TheClock().NowMs() + 200, false);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "nothing held any more";
+
+  // More than one read holds, sent while it is read.
+  const Bytes flood = Pattern(64 * 1024);
+  std::thread writer([&] { pty.WriteMaster(flood); });
+  got.clear();
+  while (got.size() < flood.size() && WaitForData(dev)) got.push_back(dev.Receive());
+  writer.join();
+  EXPECT_TRUE(got == flood) << "received " << got.size() << " of " << flood.size() << " bytes";
+}
+
+// A clock whose time moves only when the program waits, so that a wait of
+// half a minute takes no real time.
+class SteppingClock : public Clock {
+ public:
+  DosDateTime Now() override { return {}; }
+  int64_t NowMs() override { return now_ms; }
+  void Delay(int ms) override { now_ms += ms; }
+  void IdleUntil(int64_t until_ms, bool) override { now_ms = std::max(now_ms, until_ms); }
+  void AwaitRoom(int, int64_t until_ms) override {
+    ++room_waits;
+    now_ms = std::max(now_ms, until_ms);
+  }
+  int64_t now_ms = 0;
+  int room_waits = 0;
+};
+
+// Everything that has arrived on the modem's side, once nothing more comes for
+// 200 ms.
+Bytes DrainMaster(const Pty& pty) {
+  Bytes got;
+  pollfd p{pty.master, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0) {
+    uint8_t buf[4096];
+    ssize_t n = read(pty.master, buf, sizeof buf);
+    if (n <= 0) break;
+    got.insert(got.end(), buf, buf + n);
+  }
+  return got;
+}
+
+// A far end that never reads: a byte that finds no room waits 30 seconds on
+// the program's clock, looking at the line ten times a second, and then the
+// line is given up for lost: what waited is dropped, nothing more is sent or
+// waited for, and it reports no carrier. Opened again, it is a line again.
+TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pty.NoSoftwareFlowControl();
+  SteppingClock clock;
+  SetClock(&clock);
+  SerialDevice dev(pty.slave_path);
+  ASSERT_TRUE(dev.Open());
+  const auto start = std::chrono::steady_clock::now();
+
+  size_t sent = 0;
+  while (clock.now_ms == 0 && sent < (1u << 22)) {
+    dev.Send('x');
+    ++sent;
+  }
+  EXPECT_EQ(clock.now_ms, kSendStallMs);
+  EXPECT_EQ(clock.room_waits, kSendStallMs / 100);
+  const int waits = clock.room_waits;
+  dev.Send('y');
+  EXPECT_EQ(clock.room_waits, waits) << "no more waiting";
+  EXPECT_EQ(clock.now_ms, kSendStallMs);
+  EXPECT_FALSE(dev.Carrier());
+  const Bytes got = DrainMaster(pty);
+  EXPECT_LT(got.size(), sent) << "what waited to go out was dropped";
+  EXPECT_EQ(std::count(got.begin(), got.end(), 'y'), 0);
+
+  dev.Release();
+  ASSERT_TRUE(dev.Open());
+  dev.Send('z');
+  EXPECT_EQ(pty.ReadMaster(1), Bytes{'z'});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no real waiting";
+  dev.Release();
+  SetClock(nullptr);
+  ClearEndNotes();
 }
 
 TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {

@@ -55,10 +55,10 @@ void TellWhyNotCalledBack() {
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
 void InitialiseModem() {
-  SendToCaller(g_settings.InitString + "\r\n");
+  SendCommand(g_settings.InitString);
   TheClock().Delay(500);
   ClearBuffers(false);
-  SendToCaller("ATS7=" + std::to_string(g_settings.CarrierWait) + "\r\n");
+  SendCommand("ATS7=" + std::to_string(g_settings.CarrierWait));
   TheClock().Delay(500);
   ClearBuffers(false);
 }

@@ -129,10 +129,47 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
                                "\n\rThanks!\n\rChecking for dups...Please wait!\n\r"
                                "Get ready, we will call you back in a few secs...\n\r"))
       << sent;
-  EXPECT_NE(sent.find("ATZ\r\nATS7=20\r\nATDT555-0134\n\r"), std::string::npos);
+  EXPECT_NE(sent.find("ATZ\rATS7=20\rATDT555-0134\r"), std::string::npos);
   for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' ')) << "cleared at the end";
   ExpectNoSecret({kPassword}, modem());
 }
+
+// The modem keeps every byte before a command's CR: the call-back connects
+// only when each command line is the command and its CR. An INIT that holds a
+// D further on is no dial and leaves the answer to the dial command.
+struct CommandLines {
+  const char* name;
+  const char* config;  // added to vortane.cfg
+  bool connects;
+};
+
+void PrintTo(const CommandLines& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineTest : public CallbackTest, public ::testing::WithParamInterface<CommandLines> {};
+
+TEST_P(CommandLineTest, TheCallBackConnectsOnlyWithCleanCommandLines) {
+  WriteFile("vortane.cfg", ReadFile("vortane.cfg") + GetParam().config);
+  Answers();
+  KnowsThePassword();
+  EXPECT_EQ(Run(), 0) << modem().Dump();
+  EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), GetParam().connects ? 20 : LevelOf(caller_));
+  const std::vector<std::string> log = Log();
+  if (GetParam().connects) {
+    EXPECT_EQ(modem().dial_commands(), std::vector<std::string>{"ATDT555-0134"});
+    EXPECT_EQ(log.back(), " Userfile updated.");
+  } else {
+    EXPECT_TRUE(modem().dial_commands().empty());
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{" Retry #2, last attempt was ERROR.", " Last attempt was ERROR.",
+                                        " Failed to Connect!"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbackTest, CommandLineTest,
+                         ::testing::Values(CommandLines{"DefaultCommands", "", true},
+                                           CommandLines{"InitWithADInIt", "INIT ATZ ; RESET MODEM\r\n", true},
+                                           CommandLines{"ControlCharacterInTheDialString", "DIAL ATD\tT\r\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The last-caller file turns into a directory while the caller is being
 // called back: the update at the end is an I/O error stop naming the file,
@@ -198,8 +235,9 @@ const Ending kEndings[] = {
        EXPECT_EQ(t.modem().dial_commands().size(), 2u);
        auto log = t.Log();
        EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-                 (std::vector<std::string>{" Retry #1", " Retry #2", " Failed to Connect!"}));
-       EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\n\r"));
+                 (std::vector<std::string>{" Retry #2, last attempt had no result.", " Last attempt had no result.",
+                                           " Failed to Connect!"}));
+       EXPECT_TRUE(t.modem().SentText().ends_with("ATDT555-0134\rATH1M0\r"));
        EXPECT_EQ(t.modem().SentText().find("Vortane"), std::string::npos) << "the title shows locally only";
      }},
     {"HungUpInTheNumberDialogue",
@@ -361,7 +399,9 @@ const Ending kEndings[] = {
      6,
      [](CallbackTest& t) {
        EXPECT_TRUE(t.modem().far_end_heard().ends_with("JOHN DOE [y,n] ? n\n\r"));
-       EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
+       const std::vector<std::string> log = t.Log();
+       EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                 (std::vector<std::string>{" Answered N: not the caller.", " Wrong password. Userfile NOT updated!"}));
        ExpectNoSecret({kPassword}, t.modem());
      }},
     {"NoAnswerInTime",
@@ -390,12 +430,12 @@ const Ending kEndings[] = {
        // modem still gets ATH1M0, but the validated call is not logged as a
        // failed one.
        EXPECT_TRUE(t.modem().far_end_heard().ends_with("Thanks!\n\rCall us back now.\n\r"));
-       EXPECT_NE(t.modem().SentText().find("Call us back now.\n\rATH0\rATH1M0\n\r"), std::string::npos);
+       EXPECT_NE(t.modem().SentText().find("Call us back now.\n\rATH0\rATH1M0\r"), std::string::npos);
        EXPECT_FALSE(t.modem().carrier());
        EXPECT_EQ(t.Log().back(), " Userfile updated.");
        EXPECT_EQ(ReadFile("vortane.log").find("Failed to Connect!"), std::string::npos);
        EXPECT_EQ(g_screen.messages.find("Failed to CONNECT!"), std::string::npos);
-       EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\n\r"));
+       EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\r"));
      }},
 };
 

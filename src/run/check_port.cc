@@ -127,7 +127,7 @@ void CheckPort(int argc, const char* const* argv) {
   Print("lock: " + LockText(device.lock()));
   if (!opened) PortUnusable(device.OpenFailure());
 
-  const std::string command = g_settings.InitString + "\r\n";
+  const std::string command = g_settings.InitString + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
   const int64_t start = MonotonicMs();

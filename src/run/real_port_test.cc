@@ -15,9 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/record_test_support.h"
@@ -59,11 +61,18 @@ class TestModem {
   TestModem(int fd, testenv::ModemLineState* lines) : fd_(fd), lines_(lines) {}
   std::vector<Dial> dials;
   std::vector<Reply> replies;
+  // While set, nothing the program sends is read: a line that takes nothing.
+  bool deaf = false;
+  // Called at every step, before anything else.
+  std::function<void()> on_step;
 
   // Reads what the program sent and acts on it; returns within about 10 ms.
   void Step() {
+    if (on_step) on_step();
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
+    if (deaf) {
+      usleep(10000);
+    } else if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
       char buf[4096];
       ssize_t n = read(fd_, buf, sizeof buf);
       for (ssize_t i = 0; i < n; ++i) Hear(buf[i]);
@@ -117,12 +126,21 @@ class TestModem {
       return;
     }
     if (c != '\r') {
-      if (c != '\n') command_ += c;
+      command_ += c;
       return;
     }
+    // Strict, as a modem that keeps every byte before the CR: a control
+    // character in a command line is an error.
     std::string line;
     line.swap(command_);
-    if (line.size() < 2 || toupper(line[0]) != 'A' || toupper(line[1]) != 'T') return;
+    const size_t at = line.find_first_not_of("\n\t ");
+    if (at == std::string::npos || line.size() - at < 2 || toupper(line[at]) != 'A' || toupper(line[at + 1]) != 'T') {
+      return;
+    }
+    if (std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) < 0x20; })) {
+      Later(50, Due{0, "ERROR\r\n"});
+      return;
+    }
     if (line.size() > 2 && toupper(line[2]) == 'D') {
       dial_commands_.push_back(line);
       if (next_dial_ >= dials.size()) return;  // silence
@@ -295,9 +313,48 @@ TEST(RealPortTest, LongDistanceCallerValidatedThenCut) {
   EXPECT_EQ(end.exit_code, 0) << modem.heard();
   EXPECT_EQ(modem.dial_commands(), std::vector<std::string>{"ATDT1-201-555-0134"});
   EXPECT_TRUE(Has(modem.heard(), "Your access has been raised."));
-  EXPECT_TRUE(modem.heard().ends_with("ATH1M0\n\r")) << modem.heard();
+  EXPECT_TRUE(modem.heard().ends_with("ATH1M0\r")) << modem.heard();
   EXPECT_FALSE(line.lines().lines.load() & TIOCM_CAR);
   EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
+  EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
+}
+
+// The caller's text stops going out (the far end takes nothing) and then the
+// caller hangs up: the send waiting for room gives up at once, what waited is
+// dropped, and the line serves the call-back.
+TEST(RealPortTest, ASendWaitingForRoomGivesUpWhenTheCarrierGoes) {
+  RealLine line(true);
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += std::string(200, 'x') + "\r\n";
+  WriteFile("call1.msg", text + "THE END\r\n");
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{800, "CONNECT 2400", true}};
+  modem.replies = {kPressEnter, kConfirmName, kPassword};
+  modem.deaf = true;
+  int64_t full_ms = 0, dropped_ms = 0, calling_ms = 0;
+  modem.on_step = [&] {
+    const int64_t now = testenv::WallMs();
+    int waiting = 0;
+    ioctl(line.master(), FIONREAD, &waiting);
+    if (full_ms == 0 && waiting >= 4000) full_ms = now;
+    // A second after the line filled up the program is surely waiting for room.
+    if (full_ms != 0 && dropped_ms == 0 && now - full_ms >= 1000) {
+      line.lines().lines &= ~TIOCM_CAR;
+      dropped_ms = now;
+    }
+    if (dropped_ms != 0 && calling_ms == 0 && Has(ReadFile("vortane.log"), " Calling back")) {
+      calling_ms = now;
+      modem.deaf = false;
+    }
+  };
+  testenv::ChildEnd end = line.Run({}, &modem, nullptr, nullptr, 60000);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0) << modem.heard();
+  ASSERT_NE(dropped_ms, 0);
+  ASSERT_NE(calling_ms, 0);
+  EXPECT_LT(calling_ms - dropped_ms, 10000) << "the program went on without waiting for the line";
+  EXPECT_FALSE(Has(modem.heard(), "THE END"));
+  EXPECT_EQ(modem.dial_commands(), std::vector<std::string>{"ATDT555-0134"});
   EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
 }
 

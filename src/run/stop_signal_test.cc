@@ -48,7 +48,7 @@ void PrintTo(const Wait& w, std::ostream* os) { *os << w.name; }
 const Wait kWaits[] = {
     {"Greeting", "carrier\n", "Sending \xAEVortane", "Vortane  v2.01\xEE\n\r\n\r", 5000, true},
     {"EnterPause", "carrier\n", "press_enter", "Press ENTER to continue...\r", 30000, true},
-    {"DialBack", "carrier\n" + kEnter + "dial\n", "Sending \xAE" "ATDT", "ATDT555-0134\n\r", 20000, false},
+    {"DialBack", "carrier\n" + kEnter + "dial\n", "Sending \xAE" "ATDT", "ATDT555-0134\r", 20000, false},
     {"NameQuestion", "carrier\n" + kEnter + kConnects, "[y,n] ? \xAF", "[y,n] ? ", 20000, true},
     {"PasswordAttempt", "carrier\n" + kEnter + kConnects + "when \"[y,n] ? \" after 500 send \"Y\"\n",
      "password: \xAF", "Please enter your password: ", 20000, true},

@@ -152,7 +152,7 @@ void EndOfRun() {
       LogWrite(LogStamp() + " Failed to Connect!");
       StatusWrite("Failed to CONNECT!\n\r");
     }
-    SendToCaller("ATH1M0\n\r");
+    SendCommand("ATH1M0");
     TheClock().Delay(5000);
   }
   SelectWindow(kFullScreen);

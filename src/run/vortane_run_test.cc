@@ -250,13 +250,13 @@ const std::string kRefusedLd = " Not calling `JOHN DOE' at (201)555-0134, no L.D
 
 const NoCarrierPath kNoCarrierPaths[] = {
     {"NotConnected", "", "(201)555-0134", "xlat", 0,
-     kChecking + kGetReady + "ATZ\r\nATS7=0\r\nATDT555-0134\n\r\n\rATH1M0\n\r",
+     kChecking + kGetReady + "ATZ\rATS7=0\rATDT555-0134\rATH1M0\r",
      {kBanner, " ", " Calling back `JOHN DOE' at (201)555-0134.", " Telephone number being dialed is 555-0134.",
-      " Retry #1", " Failed to Connect!"}},
+      " Retry #1", " Last attempt had no result.", " Failed to Connect!"}},
     // Nobody types the number again (the local console reads an empty line):
     // the caller has hung up, is asked once, keeps the stored number, and is
     // not called back.
-    {"HungUpInTheNumberDialogue", "LD\r\n", "555-01", "xlat", 0, kChecking + kAskNumber + kGetReady + "ATH1M0\n\r",
+    {"HungUpInTheNumberDialogue", "LD\r\n", "555-01", "xlat", 0, kChecking + kAskNumber + kGetReady + "ATH1M0\r",
      {kBanner, " ", " Incomplete number -=> 555-01.", " Complete number ? -=> .", " Failed to Connect!"}},
     {"BadNumber", "", "(201)555-0134", "bad", 3, kChecking,
      {kBanner, " ", " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !"}},

@@ -49,7 +49,7 @@ TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
   EXPECT_EQ(ExitCodeOf([] { EndOfRun(); }), 0);
   EXPECT_FALSE(env_.modem().carrier());
   // The carrier is gone afterwards, so the failed connection is logged too.
-  EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\n\r");
+  EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\r");
 }
 
 }  // namespace

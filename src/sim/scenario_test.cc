@@ -250,13 +250,13 @@ TEST_F(InstalledScenarioTest, DriverCarrierAndStubbornness) {
 
 TEST_F(InstalledScenarioTest, DialAnswersInOrderThenSilence) {
   Install("dial 4000 result \"BUSY\"\ndial 0 echo, 6000 result \"CONNECT 2400\", 8000 carrier");
-  SendText(modem, "ATDT555-0134\n\r");
+  SendText(modem, "ATDT555-0134\r");
   EXPECT_EQ(ReadFor(modem, clock, 10000, "BUSY\r\n"), "\r\nBUSY\r\n");
-  SendText(modem, "ATDT555-0134\n\r");
+  SendText(modem, "ATDT555-0134\r");
   EXPECT_EQ(ReadFor(modem, clock, 7000, "2400\r\n"), "ATDT555-0134\r\r\nCONNECT 2400\r\n");
   EXPECT_TRUE(WaitCarrier(modem, clock, true, 5000));
   modem.SetDtr(false);
-  SendText(modem, "ATDT555-0134\n\r");
+  SendText(modem, "ATDT555-0134\r");
   EXPECT_EQ(ReadFor(modem, clock, 60000), "");
   EXPECT_EQ(modem.dial_commands().size(), 3u);
 }

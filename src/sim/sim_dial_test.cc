@@ -29,7 +29,7 @@ TEST(SimDialTest, EachAttemptGetsItsOwnAnswer) {
   modem.AddDial(SimDial::Silence());
   modem.AddDial(SimDial::Connect("CONNECT 2400", 12000));
 
-  SendText(modem, "ATZ\r\n");
+  SendText(modem, "ATZ\r");
   EXPECT_EQ(ReadFor(modem, clock, 2000, "OK\r\n"), "OK\r\n");
 
   int64_t dialled = clock.ElapsedMs();

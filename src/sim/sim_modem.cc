@@ -11,25 +11,45 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 struct ParsedLine {
   bool at = false;
   bool dial = false;
+  // A control character other than BS stood in the line: the modem answers ERROR.
+  bool error = false;
   // The last H command of the line: 0 none, 1 on hook (H, H0), 2 off hook (H1).
   int hook = 0;
 };
 
+bool IsControl(uint8_t c) { return c < 0x20 || c == 0x7F; }
+
 // Just enough of the Hayes command syntax to find D and H among the other
-// commands of a line ("AT&D2DT555", "ATS7=30", "ATH0").
+// commands of a line ("ATDT555", "ATS7=30", "ATH0"). The line is every byte
+// since the last CR: it is a command line when "AT" begins it after blanks and
+// control characters, and then any control character in it is an error. A
+// line is a dial only when its first command is D ("AT D" included), so text
+// that happens to hold a D ("ATZ ; RESET MODEM") never dials.
 ParsedLine Parse(const std::string& line) {
   ParsedLine p;
-  if (line.size() < 2 || Upper(line[0]) != 'A' || Upper(line[1]) != 'T') return p;
-  p.at = true;
-  size_t i = 2;
+  size_t i = 0;
   const size_t n = line.size();
+  bool control = false;
+  while (i < n && (line[i] == ' ' || IsControl(static_cast<uint8_t>(line[i])))) {
+    control = control || line[i] != ' ';
+    ++i;
+  }
+  if (n - i < 2 || Upper(line[i]) != 'A' || Upper(line[i + 1]) != 'T') return p;
+  p.at = true;
+  for (size_t k = i; k < n; ++k) control = control || IsControl(static_cast<uint8_t>(line[k]));
+  if (control) {
+    p.error = true;
+    return p;
+  }
+  i += 2;
+  while (i < n && line[i] == ' ') ++i;
+  if (i < n && Upper(line[i]) == 'D') {  // the rest of the line is the number
+    p.dial = true;
+    return p;
+  }
   while (i < n) {
     char c = Upper(line[i++]);
     if (c == ' ') continue;
-    if (c == 'D') {  // the rest of the line is the number
-      p.dial = true;
-      break;
-    }
     if (c == 'H') p.hook = i < n && line[i] == '1' ? 2 : 1;
     if (c == '&' || c == '\\' || c == '%') {
       if (i < n) ++i;  // the letter of an extended command
@@ -166,8 +186,6 @@ void SimModem::CommandByte(uint8_t ch) {
     std::string line;
     line.swap(line_);
     Command(line);
-  } else if (ch == '\n' || ch == 0 || (ch == ' ' && line_.empty())) {
-    // skipped
   } else if (ch == '\b') {
     if (!line_.empty()) line_.pop_back();
   } else {
@@ -178,10 +196,15 @@ void SimModem::CommandByte(uint8_t ch) {
 void SimModem::Command(const std::string& line) {
   ParsedLine p = Parse(line);
   if (!p.at) return;
-  commands_.push_back(line);
   ++attempt_;  // whatever was under way ends here
+  if (p.error) {
+    Note("ERROR: control character in \"" + EscapeBytes(line) + "\"");
+    if (!command_reply_.empty()) Later(reply_delay_ms_, [this] { Deliver("ERROR\r\n"); });
+    return;
+  }
+  commands_.push_back(line.substr(line.find_first_not_of(' ')));
   if (p.dial) {
-    StartDial(line);
+    StartDial(commands_.back());
     return;
   }
   // ATH1 takes the line off hook: the line stays busy until the modem is

@@ -3,12 +3,15 @@
 // result, the carrier coming up, the far end typing) is an event on the clock,
 // so the program's polling loops jump straight from one happening to the next.
 //
-// Without a carrier the modem is in command mode: bytes sent are collected up to
-// a CR (LF and leading blanks skipped, backspace honoured) and taken as a command
-// line when they start with "AT" in any case; other lines are ignored. A line
-// holding a D command is a dial attempt and is answered by the next SimDial
-// given (sim_dial.h), or by silence when none is left. A line holding an H
-// command goes on hook and ends the current attempt. Every other AT line gets the
+// Without a carrier the modem is in command mode and reads a command line the
+// strict way: every byte up to the CR belongs to it (backspace honoured), and
+// it is a command line when "AT" in any case begins it after blanks; other
+// lines are ignored. A control character other than BS in a command line (an
+// LF before its CR, or one left before the AT by the line before) gets "ERROR"
+// CR LF and nothing is done. A line that begins with ATD is a dial attempt,
+// its number taken as written, and is answered by the next SimDial given
+// (sim_dial.h), or by silence when none is left. A line holding an H command
+// goes on hook and ends the current attempt. Every other AT line gets the
 // command reply ("OK" CR LF, after 100 ms). Echo of command bytes is off unless
 // switched on. Commands are taken whatever the state of DTR.
 //
@@ -89,8 +92,9 @@ class SimModem : public SerialPort {
   bool opened() const { return opened_; }
   bool released() const { return released_; }
   bool watchdog() const { return watchdog_; }
-  // Every command line taken, without its CR, and the dial lines among them with
-  // the virtual time of their CR.
+  // Every command line taken, without its CR and leading blanks (one answered
+  // ERROR is not taken), and the dial lines among them with the virtual time of
+  // their CR.
   const std::vector<std::string>& commands() const { return commands_; }
   const std::vector<std::string>& dial_commands() const { return dial_commands_; }
   const std::vector<int64_t>& dial_times() const { return dial_times_; }

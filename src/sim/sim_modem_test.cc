@@ -27,21 +27,33 @@ class SimModemTest : public ::testing::Test {
   }
 };
 
+// A command line is read the strict way: every byte up to the CR is part of
+// it, and a control character other than BS in it gets ERROR, whether it
+// comes before the CR (LF CR) or was left before the AT by the line before
+// (CR LF).
 TEST_F(SimModemTest, CommandLines) {
   struct Case {
-    const char* sent;
-    const char* reply;    // what arrives within a second
-    const char* command;  // recorded command line, "" for none
+    std::string sent;
+    const char* reply;     // what arrives within a second
+    std::vector<std::string> commands;  // the command lines taken
   };
   const Case cases[] = {
-      {"ATZ\r\n", "OK\r\n", "ATZ"},
-      {"ATS7=30\r\n", "OK\r\n", "ATS7=30"},
-      {"\n  at&f&d2\r", "OK\r\n", "at&f&d2"},
-      {"ATH0\r", "OK\r\n", "ATH0"},
-      {"ATZ\bE0\r", "OK\r\n", "ATE0"},
-      {"hello\r", "", ""},
-      {"\r\n", "", ""},
-      {"ATDT555-1234\r", "", "ATDT555-1234"},
+      {"ATZ\r", "OK\r\n", {"ATZ"}},
+      {"ATS7=30\r", "OK\r\n", {"ATS7=30"}},
+      {"  at&f&d2\r", "OK\r\n", {"at&f&d2"}},
+      {"ATZ\bE0\r", "OK\r\n", {"ATE0"}},
+      {"\bATZ\r", "OK\r\n", {"ATZ"}},
+      {"ATZ\n\r", "ERROR\r\n", {}},
+      {"ATZ\r\nATS7=30\r", "OK\r\nERROR\r\n", {"ATZ"}},
+      {std::string("ATZ\0\r", 5), "ERROR\r\n", {}},
+      {"AT\tZ\r", "ERROR\r\n", {}},
+      {"ATZ\x7f\r", "ERROR\r\n", {}},
+      {"ATDT555-1234\n\r", "ERROR\r\n", {}},
+      {"ATDT555-1234\r", "", {"ATDT555-1234"}},
+      // Lines that are no command are ignored, control characters or not.
+      {"hello\n\r", "", {}},
+      {"\r\n", "", {}},
+      {"\n\rThanks!\n\r", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(EscapeBytes(c.sent));
@@ -49,11 +61,8 @@ TEST_F(SimModemTest, CommandLines) {
     SimModem modem(clock);
     SendText(modem, c.sent);
     EXPECT_EQ(ReadFor(modem, clock, 1000), c.reply);
-    if (*c.command) {
-      EXPECT_EQ(modem.commands(), std::vector<std::string>{c.command});
-    } else {
-      EXPECT_TRUE(modem.commands().empty());
-    }
+    EXPECT_EQ(modem.commands(), c.commands);
+    EXPECT_EQ(modem.dial_attempts(), c.sent == "ATDT555-1234\r" ? 1u : 0u);
   }
 }
 
@@ -64,7 +73,7 @@ TEST_F(SimModemTest, HookCommandsAreLabelledByWhatTheyDo) {
     const char* sent;
     const char* note;  // "" for none
   } cases[] = {
-      {"ATH0\r", "on hook"}, {"ATH\r", "on hook"}, {"ATH1M0\n\r", "off hook"},
+      {"ATH0\r", "on hook"}, {"ATH\r", "on hook"}, {"ATH1M0\r", "off hook"},
       {"ath1\r", "off hook"}, {"ATZ\r", ""}, {"ATH1H0\r", "on hook"},
   };
   for (const auto& c : cases) {
@@ -81,7 +90,7 @@ TEST_F(SimModemTest, HookCommandsAreLabelledByWhatTheyDo) {
 
 TEST_F(SimModemTest, OkComesAfterTheReplyDelay) {
   clock.AdvanceTo(250);
-  SendText(modem, "ATZ\r\n");
+  SendText(modem, "ATZ\r");
   EXPECT_FALSE(modem.DataReady());
   EXPECT_EQ(ReadFor(modem, clock, 5000, "OK"), "OK\r\n");
   EXPECT_EQ(modem.transcript().ReceivedAt("OK\r\n"), 350);
@@ -95,7 +104,8 @@ TEST_F(SimModemTest, OkComesAfterTheReplyDelay) {
 
 TEST_F(SimModemTest, DeadModemSaysNothing) {
   modem.set_command_reply("");
-  SendText(modem, "ATZ\r\n");
+  SendText(modem, "ATZ\r");
+  SendText(modem, "ATZ\n\r");
   EXPECT_EQ(ReadFor(modem, clock, 10000), "");
 }
 
@@ -106,14 +116,18 @@ TEST_F(SimModemTest, EchoRepeatsCommandBytesAtOnce) {
   EXPECT_EQ(ReadFor(modem, clock, 1000), "OK\r\n");
 }
 
-TEST_F(SimModemTest, FindsDialAndHangUpAmongCommands) {
+// Only a line that begins with ATD dials: an INIT string that holds a D
+// further on (a comment, another command's letter) must not use up the answer
+// meant for the dial.
+TEST_F(SimModemTest, OnlyALineThatBeginsWithAtdDials) {
   struct Case {
     const char* line;
     bool dial;
   };
   const Case cases[] = {
-      {"ATDT555-1234", true}, {"atdp 555", true}, {"AT&D2DT555", true}, {"ATS7=30DT1", true},
-      {"ATX4 M0 DT1", true},  {"AT&D2", false},   {"ATS7=30", false},   {"ATH0", false},
+      {"ATDT555-1234", true}, {"atdp 555", true},     {"AT DT555", true},     {"ATD", true},
+      {"AT&D2DT555", false},  {"ATS7=30DT1", false},  {"ATX4 M0 DT1", false}, {"ATZ ; RESET MODEM", false},
+      {"AT&D2", false},       {"ATS7=30", false},     {"ATH0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

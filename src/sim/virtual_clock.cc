@@ -107,4 +107,8 @@ void VirtualClock::Idle(int max_ms) {
 
 void VirtualClock::IdleUntil(int64_t, bool) { Idle(kIdlePassMs); }
 
+void VirtualClock::AwaitRoom(int, int64_t until_ms) {
+  Idle(static_cast<int>(std::clamp<int64_t>(until_ms - NowMs(), 1, 1000)));
+}
+
 }  // namespace vortane

@@ -32,6 +32,8 @@ class VirtualClock : public Clock {
   // whatever `until_ms` says: nothing can arrive between two events, and a
   // loop sees the time only on its passes, so they fall where they always did.
   void IdleUntil(int64_t until_ms, bool keys) override;
+  // Jumps to `until_ms`, or to the next scheduled event when that is nearer.
+  void AwaitRoom(int fd, int64_t until_ms) override;
   // Jumps to the next scheduled event, or by `max_ms` when none is nearer.
   void Idle(int max_ms);
 

@@ -47,7 +47,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   VirtualClock clock;
   SimModem modem(clock);
   clock.AdvanceTo(12250);
-  SendText(modem, "ATDT555-0134\n\r");
+  SendText(modem, "ATDT555-0134\r");
 
   WriteFile("vortane.log", "an older run's line\r\n");
   WatchLogLines();

@@ -154,8 +154,8 @@ TEST(VortsimRunTest, RunWithoutCarrier) {
   EXPECT_NE(r.out.find("\n  91/3/5  12:00:00 =-=-=-=-=-=-= Vortane  v2.01\u03b5 =-=-=-=-=-=-=\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(" Failed to Connect!\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(ReadFile("sent.bin").ends_with("ATH1M0\n\r"));
-  EXPECT_NE(ReadFile("line.txt").find("sent \"ATH1M0\\n\""), std::string::npos);
+  EXPECT_TRUE(ReadFile("sent.bin").ends_with("ATH1M0\r"));
+  EXPECT_NE(ReadFile("line.txt").find("sent \"ATH1M0\\r\""), std::string::npos);
   // The run's own files are there: the log and the trace.
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Failed to Connect!\r\n"));
   EXPECT_TRUE(FileExists("vortane.deb"));
@@ -209,7 +209,7 @@ TEST(VortsimRunTest, TheDemoStory) {
   ExpectInOrder(ReadFile("sent.bin"),
                 {"Vortane  v2.01\xEE\n\r\n\r", "Press ENTER to continue...\r\n\rThanks!\n\r",
                  "Checking for dups...Please wait!\n\r", "Get ready, we will call you back in a few secs...\n\r",
-                 "ATZ\r\nATS7=45\r\n", "ATDT555-0134\n\r", "ATH0\n\r", "ATDT555-0134\n\r", "\n\r", kAskName,
+                 "ATZ\rATS7=45\r", "ATDT555-0134\r", "ATH0\r", "ATDT555-0134\r", "\n\r", kAskName,
                  "\n\rPlease enter your password: ......", "\n\rPlease enter your password: ......",
                  "\f\n\r\n\rThank you!", "Press ENTER to continue...\r\n\rThanks!\n\r"});
   EXPECT_EQ(ReadFile("sent.bin").find("secert"), std::string::npos);
@@ -282,7 +282,7 @@ TEST(VortsimRunTest, ASettingThatIsNoNumberIsNamed) {
       "Not a number, vortane.cfg line " + std::to_string(line) + " ignored: WAIT 45s (WAIT stays 45)";
   EXPECT_EQ(r.err, named + "\n");
   EXPECT_NE(r.out.find(" " + named + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(ReadFile("sent.bin").find("ATS7=45\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile("sent.bin").find("ATS7=45\r"), std::string::npos);
 }
 
 // An escape sequence in the caller's record reaches neither the log nor the
@@ -353,8 +353,8 @@ TEST(VortsimRunTest, LongDistanceCallerIsValidatedThenCut) {
   ExpectInOrder(r.out, {"ATDT1-418-555-0134", " Telephone number being dialed is 1-418-555-0134.", " Userfile updated.",
                         "level: 10 -> 20"});
   EXPECT_EQ(r.out.find("Failed to Connect!"), std::string::npos) << r.out;
-  ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\n\r", kAskName, "\f\n\r\n\rThank you!",
-                                        "Your access has been raised.", "ATH0\r", "ATH1M0\n\r"});
+  ExpectInOrder(ReadFile("sent.bin"), {"ATDT1-418-555-0134\r", kAskName, "\f\n\r\n\rThank you!",
+                                        "Your access has been raised.", "ATH0\r", "ATH1M0\r"});
 }
 
 // The mends to the number steps, each as the caller on line would meet it in

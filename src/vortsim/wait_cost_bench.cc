@@ -50,9 +50,9 @@ constexpr long kMemoryGrowthGoalKb = 4096;
 // No run may take longer than this; one that does is stopped.
 constexpr int kRunLimitSeconds = 180;
 
-const char kDialCommand[] = "ATDT555-0134\n\r";
+const char kDialCommand[] = "ATDT555-0134\r";
 const char kBusyLine[] = "\r\nBUSY\r\n";
-const char kHangUpAnswer[] = "ATH0\n\r";
+const char kHangUpAnswer[] = "ATH0\r";
 
 double SecondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -238,10 +238,10 @@ const char* Verdict(bool met) { return met ? "goal met" : "GOAL MISSED"; }
 struct WaitFigures {
   bool ok = false;
   double run_cpu = 0;     // the whole run, from wait4
-  double wait_cpu = -1;   // from /proc, between the dial command and the closing LF CR
+  double wait_cpu = -1;   // from /proc, between the dial command and ATH1M0
   double wait_seconds = 0;
   long run_wakeups = 0;   // the whole run, from wait4
-  long wait_wakeups = -1; // from /proc, between the dial command and the closing LF CR
+  long wait_wakeups = -1; // from /proc, between the dial command and ATH1M0
   long peak_kb = -1;      // the program's peak resident memory, from /proc
 };
 
@@ -265,19 +265,15 @@ WaitFigures NoCarrierRun(benchmark::State& state, const std::string& config, int
   }
   double cpu_at_dial = CpuSecondsSoFar(run.pid());
   long wakeups_at_dial = WakeUpsSoFar(run.pid());
-  if (!run.WaitFor("\n\r", dialled, &closed, &t_close)) {
-    state.SkipWithError("the dial wait did not end");
+  // Nothing goes to the modem after a silent dial wait until the end of the
+  // run sends ATH1M0, half a second later.
+  if (!run.WaitFor("ATH1M0\r", dialled, &closed, &t_close)) {
+    state.SkipWithError("the dial wait did not end with ATH1M0");
     return f;
   }
   double cpu_at_close = CpuSecondsSoFar(run.pid());
   long wakeups_at_close = WakeUpsSoFar(run.pid());
   // The run waits five seconds after this, long after the duplicate scan.
-  size_t ended = 0;
-  Clock::time_point t_end;
-  if (!run.WaitFor("ATH1M0\n\r", closed, &ended, &t_end)) {
-    state.SkipWithError("no ATH1M0 at the end of the run");
-    return f;
-  }
   f.peak_kb = PeakKbSoFar(run.pid());
   if (!run.Finish() || run.exit_code() != 0) {
     state.SkipWithError("the run did not end with code 0");
@@ -308,13 +304,13 @@ void BM_VortaneSilentDialWait(benchmark::State& state) {
     double per_second = static_cast<double>(wakeups) / waiting.wait_seconds;
     const bool cpu_met = wait_cpu <= kWaitCpuGoalSeconds;
     const bool wakeups_met = per_second <= kWakeUpsGoalPerSecond;
-    printf("silent dial wait: %.1f s on the line (dial command to the closing LF CR)\n", waiting.wait_seconds);
+    printf("silent dial wait: %.1f s on the line (dial command to ATH1M0)\n", waiting.wait_seconds);
     printf("  processor time of the run with WAIT 30: %.3f s, with WAIT 0: %.3f s (wait4)\n", waiting.run_cpu,
            quick.run_cpu);
     printf("  processor time of the wait: %.3f s, %.3f%% of one core (goal: at most %.2f s): %s\n", wait_cpu, share,
            kWaitCpuGoalSeconds, Verdict(cpu_met));
     if (waiting.wait_cpu >= 0) {
-      printf("  processor time between the dial command and the closing LF CR: %.2f s (/proc, in clock ticks)\n",
+      printf("  processor time between the dial command and ATH1M0: %.2f s (/proc, in clock ticks)\n",
              waiting.wait_cpu);
     }
     printf("  wake-ups of the wait: %ld, %.1f a second (voluntary context switches; goal: at most %.0f): %s\n",
