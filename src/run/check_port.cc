@@ -53,15 +53,17 @@ std::vector<std::string> Lines(const std::string& received) {
 
 std::string LockText(const DeviceLock& lock) {
   switch (lock.kind) {
-    case DeviceLock::Kind::kTaken: return "taken (" + lock.path + ")";
+    case DeviceLock::Kind::kTaken:
+      return "taken (" + lock.path + ")" + (lock.stale.empty() ? "" : ", a stale lock removed (" + lock.stale + ")");
     case DeviceLock::Kind::kAncestor:
       return "held by process " + std::to_string(lock.holder) +
              (lock.holder_name.empty() ? "" : " (" + lock.holder_name + ")") + ", which started this check (" +
              lock.path + ")";
     case DeviceLock::Kind::kHeld: return lock.path + ": " + HeldReason(lock);
+    case DeviceLock::Kind::kInDoubt: return lock.doubt;
     case DeviceLock::Kind::kNone: break;
   }
-  return lock.err ? std::string("none (") + kLockFolder + ": " + strerror(lock.err) + ")" : "none";
+  return lock.err ? "none (" + NoLockWarning(lock) + ")" : "none";
 }
 
 [[noreturn]] void PortUnusable(const std::string& reason) {

@@ -134,6 +134,12 @@ void RunVortane(int argc, const char* const* argv) {
     ExitProgram(kExitNoPort);
   }
   g_run.PortActive = true;
+  // A line used without a lock is the sysop's to know of, not only the trace's.
+  const std::string warning = ThePort()->OpenWarning();
+  if (!warning.empty()) {
+    LogWrite(LogStamp() + " " + warning);
+    AddEndNote(warning);
+  }
   TraceWrite(std::to_string(g_run.PortNumber) + "   (port)");
   SelectWindow(kFullScreen);
   DrawScreen();
