@@ -127,6 +127,7 @@ void DialBack() {
     ResetLine();
     TraceWrite(number);
     SendToCaller(g_settings.DialString + number + "\n\r");
+    g_run.Dialled = true;
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
     ReadResults(SecondsOfDay());
