@@ -88,8 +88,13 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err,
   *in_place = false;
   if (ReplaceFile(path, bytes, err)) return true;
   if (*err != EACCES && *err != EPERM && *err != ENOSPC && *err != EDQUOT) return false;
+  // The in-place write was the last way left: when it fails, its own error is
+  // the one that tells what is wrong.
   int in_place_err = 0;
-  if (!RewriteInPlace(path, bytes, &in_place_err)) return false;
+  if (!RewriteInPlace(path, bytes, &in_place_err)) {
+    *err = in_place_err;
+    return false;
+  }
   *in_place = true;
   return true;
 }
