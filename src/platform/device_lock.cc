@@ -41,7 +41,8 @@ struct Found {
     kNothing,     // no entry
     kLock,        // a regular file: `text` holds its first bytes
     kOther,       // anything else: `other` says what
-    kUnreadable,  // an entry that cannot be looked at: `err`
+    kUnreadable,  // an entry that cannot be read: `err`
+    kHidden,      // the folder does not let us look: `err`
   };
   What what = What::kNothing;
   std::string text;
@@ -69,7 +70,7 @@ Found LookAt(const std::string& path) {
   struct stat st{};
   if (lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      f.what = Found::What::kUnreadable;
+      f.what = Found::What::kHidden;
       f.err = errno;
     }
     return f;
@@ -315,6 +316,11 @@ DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device) 
     if (found.what == Found::What::kOther) return InDoubt(lock, lock.path + " is " + found.other + ", not a lock file");
     if (found.what == Found::What::kUnreadable) {
       return InDoubt(lock, "lock " + lock.path + " cannot be read: " + strerror(found.err));
+    }
+    if (found.what == Found::What::kHidden) {
+      // A folder that cannot even be searched takes no file either.
+      if (!own.Make()) return NoLock(lock, own.err());
+      return InDoubt(lock, "lock " + lock.path + " cannot be looked at: " + strerror(found.err));
     }
     if (found.what == Found::What::kNothing) {
       if (!own.Make()) return NoLock(lock, own.err());

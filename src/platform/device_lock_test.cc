@@ -172,6 +172,7 @@ TEST(DeviceLockTest, AFolderThatCannotBeWritten) {
   const pid_t live = LiveChild();
   WriteFile("locks/LCK..ttyUSB1", PidText(live));
   WriteFile("locks/LCK..ttyUSB2", PidText(gone));
+  mkdir("shut", 0700);
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
@@ -184,6 +185,9 @@ TEST(DeviceLockTest, AFolderThatCannotBeWritten) {
     EXPECT_EQ(lock.doubt, "stale lock " + env.dir() + "/locks/LCK..ttyUSB2 (process " + std::to_string(gone) +
                               " is gone) cannot be removed: Permission denied");
     EXPECT_EQ(NoLockWarning(lock), "");
+    lock = TakeDeviceLock(env.dir() + "/shut", "/dev/ttyUSB0");  // not even searchable
+    EXPECT_EQ(lock.kind, DeviceLock::Kind::kNone);
+    EXPECT_EQ(lock.err, EACCES);
   }
   EXPECT_EQ(ReadFile("locks/LCK..ttyUSB2"), PidText(gone));
   EndChild(live);
