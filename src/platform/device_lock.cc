@@ -253,8 +253,12 @@ Claim TakeOver(OwnLock& own, const std::string& path, const Found& judged, int* 
     own.Forget();
     return Claim::kTaken;
   }
-  if (renameat2(AT_FDCWD, own.name().c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0 ||
-      !own.IsMine(LookAt(own.name()))) {
+  if (renameat2(AT_FDCWD, own.name().c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+    rename(own.name().c_str(), path.c_str());  // over this run's own lock, in one step too
+    own.Forget();
+    return Claim::kLost;
+  }
+  if (!own.IsMine(LookAt(own.name()))) {
     own.Forget();
     return Claim::kLost;
   }
