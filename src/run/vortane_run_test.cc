@@ -38,6 +38,7 @@ struct RunOptions {
   int signal_when_sent = 0;   // sent to the program once ATH1M0 has arrived on the line
   const std::string* terminal = nullptr;  // standard input and output, else /dev/null
   int terminal_fd = -1;       // the terminal's master side, read while the program runs
+  bool no_core_file = false;    // a signal that dumps core leaves no file
   bool core_files = false;      // core files as large as the system allows
 };
 
@@ -65,9 +66,9 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   // The child inherits the limit; the test's own is put back at once.
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
-  if (opt.core_files) {
-    rlimit most{core.rlim_max, core.rlim_max};
-    setrlimit(RLIMIT_CORE, &most);
+  if (opt.no_core_file || opt.core_files) {
+    rlimit limit{opt.core_files ? core.rlim_max : 0, core.rlim_max};
+    setrlimit(RLIMIT_CORE, &limit);
   }
   pid_t pid;
   EXPECT_EQ(posix_spawn(&pid, VORTANE_BIN, &fa, nullptr, argv.data(), environ), 0);
