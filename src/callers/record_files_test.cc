@@ -231,6 +231,25 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
   EXPECT_EQ(ReadFile("bbs/lastuser.bbs"), RecordBytes(r));
 }
 
+// When no new file can be made beside the record and the write in place
+// fails too, the stop names the in-place write's own error: that is the one
+// the sysop can act on.
+TEST_F(RecordFilesTest, AFailedWriteInPlaceReportsItsOwnError) {
+  chmod(".", 0755);
+  mkdir("bbs", 0755);
+  mkdir("bbs/lastuser.bbs", 0777);  // the in-place write cannot open it
+  chmod("bbs", 0555);
+  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  {
+    testenv::Unprivileged as_nobody;  // root writes anywhere
+    ASSERT_TRUE(as_nobody.ok());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExitCodeOf([] { RewriteCaller(MakeRecord("JOHN DOE", "(201)555-0134")); }), 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Is a directory\n");
+  }
+  chmod("bbs", 0755);
+}
+
 // A folder that takes no new file, with the last-caller file writable for the
 // run (the BBS's folder, the file group-writable): the record is written over
 // the old one in place, and nothing else appears in the folder. With the file

@@ -25,6 +25,9 @@ struct RunState {
   std::string TaskHex;
   // The port has been activated, so the exit routine releases it.
   bool PortActive = false;
+  // A dial command has gone to the modem: from then on a stop hangs up first,
+  // or the modem would go on dialling (or stay on line with whoever answered).
+  bool Dialled = false;
 
   bool CallerHungUp = false;
   bool DuplicateFound = false;

@@ -151,6 +151,7 @@ void DialBack() {
     ResetLine();
     TraceWrite(number);
     SendCommand(g_settings.DialString + number);
+    g_run.Dialled = true;
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
     ReadResults(SecondsOfDay());

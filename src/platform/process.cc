@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,8 @@ void RunRestoreHooks() {
 
 }  // namespace
 
+void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 void AddRestoreHook(void (*hook)()) {
   for (auto h : Hooks())
     if (h == hook) return;
@@ -157,8 +160,8 @@ void CheckStopSignal() {
 void EndAsStopSignalAsks() {
   int signo = g_raise_at_end;
   if (signo == 0) return;
-  // The default action this time: the process ends by the signal, with its
-  // core dump where the system keeps them.
+  // The default action this time: the process ends by the signal (with no
+  // core dump when the memory is kept private).
   struct sigaction sa{};
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);

@@ -6,13 +6,20 @@
 // pending stop that the waits of the program act on from the main flow, so the
 // exit routine runs normally and never from inside a signal handler. SIGQUIT
 // (Ctrl-\) takes the same way out, and then ends the process by the signal
-// itself, so it still leaves its core dump.
+// itself. No core dump is made of a program that keeps its memory private
+// (`KeepMemoryPrivate`).
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace vortane {
+
+// Makes the process non-dumpable: a signal that would dump core (SIGQUIT, a
+// crash) leaves no core file, and no other process of the same user can read
+// its memory or its files in /proc. The programs call it first, since a run
+// holds the callers' stored passwords.
+void KeepMemoryPrivate();
 
 // Exit code of the I/O error stop. The codes 0 to 7 tell the BBS what happened
 // to the caller; an I/O failure must never be mistaken for one of them.

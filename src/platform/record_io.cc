@@ -89,8 +89,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err,
   *in_place = false;
   if (ReplaceFile(path, bytes, err)) return true;
   if (*err != EACCES && *err != EPERM && *err != ENOSPC && *err != EDQUOT) return false;
+  // The in-place write was the last way left: when it fails on a file that is
+  // there, its own error is the one that tells what is wrong. A file that is
+  // not there could only have been made beside the others.
   int in_place_err = 0;
-  if (!RewriteInPlace(path, bytes, &in_place_err)) return false;
+  if (!RewriteInPlace(path, bytes, &in_place_err)) {
+    if (in_place_err != ENOENT) *err = in_place_err;
+    return false;
+  }
   *in_place = true;
   return true;
 }

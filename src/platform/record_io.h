@@ -32,8 +32,10 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err)
 // (ReplaceFile), or, where no new file can be made beside it (no permission
 // in its folder, no room on the disk) or none that keeps the old one's owner
 // (EPERM), but the file itself may be written, rewritten in place
-// (`*in_place` then true). False when neither way works,
-// with the error of the whole-file replacement in `*err`.
+// (`*in_place` then true). False when neither way works, with the error of
+// the last way tried in `*err`: the in-place write's when it was tried on a
+// file that is there, else the whole-file replacement's. After an in-place
+// write `*err` holds why the replacement could not be made.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err, bool* in_place);
 
 // Whether the file at host path `path` can be written by either way: a new file

@@ -112,6 +112,11 @@ bool SerialDevice::ModemLines(int* lines) const {
   return fd_ >= 0 && ioctl(fd_, TIOCMGET, lines) == 0;
 }
 
+std::string SerialDevice::OpenWarning() const {
+  const std::string warning = NoLockWarning(lock_);
+  return warning.empty() ? warning : DescribeDevice(path_) + ": " + warning;
+}
+
 void SerialDevice::DropLock() {
   if (lock_.kind == DeviceLock::Kind::kTaken) RemoveDeviceLock(lock_.path);
   lock_.kind = DeviceLock::Kind::kNone;
@@ -132,7 +137,8 @@ bool SerialDevice::Open() {
     if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
     AddRestoreHook(ReleaseOpenDevices);
     lock_ = TakeDeviceLock(lock_folder_, real);
-    if (lock_.kind == DeviceLock::Kind::kHeld) return Failed(HeldReason(lock_));
+    const std::string refusal = LockRefusal(lock_);
+    if (!refusal.empty()) return Failed(refusal);
   }
   int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Failed(strerror(errno));
@@ -278,9 +284,9 @@ void SerialDevice::Release() {
     }
     SleepMs(10);
   }
-  termios back = saved_;
-  back.c_cflag &= ~HUPCL;
-  tcsetattr(fd_, TCSANOW, &back);
+  // The settings exactly as found, HUPCL too: while the BBS holds the port our
+  // close is not the last, and when it closes the port it gets what it chose.
+  tcsetattr(fd_, TCSANOW, &saved_);
   // DTR as the BBS had it: a run that hung up raised it again, one that did not
   // never touched it; either way the BBS finds the line as it left it.
   if (had_lines_) {

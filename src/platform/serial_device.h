@@ -4,8 +4,9 @@
 // The BBS hands the line over with its speed and flow control already set and
 // the caller connected. Opening the device switches it to raw 8-bit transfer and
 // ignores the modem-status lines for reads and writes; the carrier is read from
-// the DCD line on request. Releasing puts the BBS's settings back, except that
-// the line is never hung up on close, and DTR is put back as it was found.
+// the DCD line on request. Releasing puts the BBS's settings back exactly as
+// they were found (so the line hangs up on close only when the BBS asked for
+// that and our close is the last), and DTR as it was found.
 //
 // What waits on the line is read in one call and handed out a byte at a time.
 // A send waits for room in the output buffer only while room can come: the
@@ -17,7 +18,8 @@
 //
 // Before the device is opened it is locked for this run with the lock file that
 // the machine's other serial programs honour (device_lock.h); a device locked by
-// another live process is not opened at all. The lock goes on release.
+// another live process, or whose lock is in doubt, is not opened at all. The
+// lock goes on release.
 #pragma once
 
 #include <termios.h>
@@ -64,6 +66,7 @@ class SerialDevice : public SerialPort {
   void SetDtr(bool on) override;
   std::string OpenFailure() const override { return failure_; }
   std::vector<std::string> OpenNotes() const override { return lock_.notes; }
+  std::string OpenWarning() const override;
 
   const std::string& path() const { return path_; }
   // The lock as the last Open found it.

@@ -309,7 +309,9 @@ TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
   EXPECT_EQ(pty.ReadMaster(1), Bytes{'x'});
 }
 
-TEST(SerialDeviceTest, ReleaseRestoresTheSettingsWithoutHangup) {
+// The settings go back exactly as the BBS left them, HUPCL too: the BBS still
+// holds the port, and its own close hangs up only when it asked for that.
+TEST(SerialDeviceTest, ReleaseRestoresTheSettingsExactly) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.Set(CookedSettings(pty.Settings()));
@@ -324,13 +326,13 @@ TEST(SerialDeviceTest, ReleaseRestoresTheSettingsWithoutHangup) {
   EXPECT_EQ(after.c_iflag, original.c_iflag);
   EXPECT_EQ(after.c_oflag, original.c_oflag);
   EXPECT_EQ(after.c_lflag, original.c_lflag);
-  EXPECT_EQ(after.c_cflag, original.c_cflag & ~HUPCL);
+  EXPECT_EQ(after.c_cflag, original.c_cflag);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&original));
   for (int i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], original.c_cc[i]) << "c_cc[" << i << "]";
   EXPECT_EQ(pty.ReadMaster(1), Bytes{'z'});  // what was sent before still arrives
 
   dev.Release();  // a second release changes nothing
-  EXPECT_EQ(pty.Settings().c_cflag, original.c_cflag & ~HUPCL);
+  EXPECT_EQ(pty.Settings().c_cflag, original.c_cflag);
   EXPECT_FALSE(dev.DataReady());
   EXPECT_EQ(dev.Receive(), 0);
 
@@ -376,6 +378,40 @@ class ScratchDir {
   std::filesystem::path old_;
   std::string dir_;
 };
+
+// The lock decides before the device is opened: a lock in doubt keeps it
+// closed, the reason naming the lock file; a lock folder that takes no file
+// lets it open, with a warning for the log and standard error.
+TEST(SerialDeviceTest, TheLockDecidesBeforeTheDeviceIsOpened) {
+  ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  pty.Set(CookedSettings(pty.Settings()));
+  const termios before = pty.Settings();
+  const std::string folder = std::filesystem::current_path().string();
+  const std::string lock = folder + "/" + LockFileName(std::filesystem::canonical(pty.slave_path).string());
+  ASSERT_EQ(symlink("/nonexistent", lock.c_str()), 0);
+
+  SerialDevice doubted(pty.slave_path);
+  doubted.set_lock_folder(folder);
+  EXPECT_FALSE(doubted.Open());
+  EXPECT_EQ(doubted.OpenFailure(), pty.slave_path + ": " + lock + " is a symbolic link, not a lock file");
+  EXPECT_EQ(pty.Settings().c_lflag, before.c_lflag) << "never opened, so never switched to raw mode";
+  unlink(lock.c_str());
+
+  SerialDevice unlocked(pty.slave_path);
+  unlocked.set_lock_folder(folder + "/missing");
+  ASSERT_TRUE(unlocked.Open());
+  EXPECT_EQ(unlocked.OpenWarning(), pty.slave_path + ": no lock can be made in " + folder +
+                                        "/missing (No such file or directory): the line is used without one");
+  unlocked.Release();
+
+  SerialDevice locked(pty.slave_path);
+  locked.set_lock_folder(folder);
+  ASSERT_TRUE(locked.Open());
+  EXPECT_EQ(locked.OpenWarning(), "");
+}
 
 TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
   ScratchDir scratch;

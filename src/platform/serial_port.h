@@ -35,6 +35,11 @@ class SerialPort {
   virtual std::string OpenFailure() const { return {}; }
   // Lines for the trace about how the port was opened (the device's lock).
   virtual std::vector<std::string> OpenNotes() const { return {}; }
+  // After a successful Open: one line for the log and standard error when the
+  // port is used in a way the sysop must hear of ("com1 -> /dev/ttyUSB0: no
+  // lock can be made in /var/lock (Permission denied): the line is used
+  // without one"); empty otherwise.
+  virtual std::string OpenWarning() const { return {}; }
 };
 
 // The process-wide port, installed by the main program (the real device) or by a

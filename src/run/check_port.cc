@@ -27,6 +27,11 @@ namespace vortane {
 namespace {
 
 constexpr int kAnswerWaitMs = 3000;
+// Before INIT goes out, what the line holds is thrown away until it has been
+// quiet this long (a late answer to an earlier command included), but for no
+// longer than the bound.
+constexpr int kQuietMs = 200;
+constexpr int kFlushLimitMs = 1000;
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -54,15 +59,40 @@ std::vector<std::string> Lines(const std::string& received) {
 
 std::string LockText(const DeviceLock& lock) {
   switch (lock.kind) {
-    case DeviceLock::Kind::kTaken: return "taken (" + lock.path + ")";
+    case DeviceLock::Kind::kTaken:
+      return "taken (" + lock.path + ")" + (lock.stale.empty() ? "" : ", a stale lock removed (" + lock.stale + ")");
     case DeviceLock::Kind::kAncestor:
       return "held by process " + std::to_string(lock.holder) +
              (lock.holder_name.empty() ? "" : " (" + lock.holder_name + ")") + ", which started this check (" +
              lock.path + ")";
     case DeviceLock::Kind::kHeld: return lock.path + ": " + HeldReason(lock);
+    case DeviceLock::Kind::kInDoubt: return lock.doubt;
     case DeviceLock::Kind::kNone: break;
   }
-  return lock.err ? std::string("none (") + kLockFolder + ": " + strerror(lock.err) + ")" : "none";
+  return lock.err ? "none (" + NoLockWarning(lock) + ")" : "none";
+}
+
+// Waits on the line until `until_ms` (monotonic) or a byte arrives.
+void IdleUntil(int64_t until_ms) {
+  const int64_t left = until_ms - MonotonicMs();
+  if (left > 0) TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
+  CheckStopSignal();
+}
+
+// Throws away what the line holds before INIT is sent, so that only lines
+// that come after it are taken for the modem's answer.
+void FlushInput(SerialDevice& device) {
+  const int64_t start = MonotonicMs();
+  int64_t quiet_since = start;
+  for (;;) {
+    while (device.DataReady()) {
+      device.Receive();
+      quiet_since = MonotonicMs();
+    }
+    const int64_t now = MonotonicMs();
+    if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return;
+    IdleUntil(quiet_since + kQuietMs);
+  }
 }
 
 [[noreturn]] void PortUnusable(const std::string& reason) {
@@ -127,6 +157,7 @@ void CheckPort(int argc, const char* const* argv) {
   Print("lock: " + LockText(device.lock()));
   if (!opened) PortUnusable(device.OpenFailure());
 
+  FlushInput(device);
   const std::string command = g_settings.InitString + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
@@ -134,19 +165,21 @@ void CheckPort(int argc, const char* const* argv) {
   for (;;) {
     while (device.DataReady()) received += static_cast<char>(device.Receive());
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
-    const int64_t left = kAnswerWaitMs - (MonotonicMs() - start);
-    if (left <= 0) break;
-    TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
-    CheckStopSignal();
+    if (MonotonicMs() - start >= kAnswerWaitMs) break;
+    IdleUntil(start + kAnswerWaitMs);
   }
   Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));
   int lines = 0;
-  if (device.ModemLines(&lines)) {
+  const bool has_lines = device.ModemLines(&lines);
+  if (has_lines) {
     Print("modem lines: " + ModemLinesText(lines));
   } else {
     Print("modem lines: none (the device has no modem-control lines)");
   }
   device.Release();
+  // Without DCD and DTR a call-back can neither hang up nor see the caller
+  // answer, whatever the modem says.
+  if (!has_lines) PortUnusable(DescribeDevice(device.path()) + ": " + kNoModemLines);
   fflush(nullptr);
   EndProcess(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
 }

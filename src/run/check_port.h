@@ -1,8 +1,9 @@
 // vortane --check-port [/Pn]: the sysop's check of a modem before the first
 // caller meets it. The port is found and opened as a run opens it (the com1 or
-// com2 entry, the lock), the INIT string is sent and the modem's answer awaited
-// for up to three seconds, and the device, the lock, the answer and the modem
-// lines are printed, one a line. It never dials and never drops DTR, writes no
+// com2 entry, the lock), what the line already holds is thrown away, the INIT
+// string is sent and the modem's answer awaited for up to three seconds, and
+// the device, the lock, the answer and the modem lines are printed, one a
+// line. It never dials and never drops DTR, writes no
 // log, trace or record, and leaves the port as it found it.
 #pragma once
 
@@ -28,8 +29,12 @@ bool AnsweredOk(const std::string& received);
 // "DCD on, DSR off, CTS on, DTR on" for modem-control bits `lines`.
 std::string ModemLinesText(int lines);
 
-// Runs the check and ends the process: 0 when the modem answered OK, 7 when the
-// port cannot be used (with the reason line on standard error), 2 without a
+// Why a device without modem-control lines fails the check.
+constexpr const char* kNoModemLines = "no modem-control lines (DCD, DTR): it cannot carry a call-back";
+
+// Runs the check and ends the process: 0 when the modem answered OK and the
+// device has modem-control lines, 7 when the port cannot be used or has no
+// modem-control lines (with the reason line on standard error), 2 without a
 // vortane.cfg, 69 when the modem did not answer OK.
 [[noreturn]] void CheckPort(int argc, const char* const* argv);
 

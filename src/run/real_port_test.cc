@@ -176,6 +176,13 @@ class RealLine {
     EXPECT_EQ(symlink(pty_.slave_path.c_str(), "com1"), 0);
     EXPECT_TRUE(lines_.Create(env_.dir() + "/modem-lines", kStartLines | (carrier ? TIOCM_CAR : 0)));
   }
+  // How the next Run starts the program: as the user nobody (for a test run
+  // by root), without the modem-lines library, and what it does between its
+  // looks at the program (with the program's id).
+  bool as_nobody = false;
+  bool modem_lines = true;
+  std::function<void(pid_t)> watch;
+
   testenv::ModemLineState& lines() { return *lines_.state(); }
   const testenv::PtyPair& pty() const { return pty_; }
   int master() const { return pty_.master; }
@@ -185,8 +192,10 @@ class RealLine {
   // preloaded, while `modem` (if any) plays the modem.
   testenv::ChildEnd Run(const std::vector<std::string>& args, TestModem* modem, std::string* out = nullptr,
                         std::string* err = nullptr, int timeout_ms = 90000) {
-    setenv("LD_PRELOAD", VORTANE_MODEM_LINES_LIB, 1);
-    setenv(testenv::kModemLinesVariable, lines_.path().c_str(), 1);
+    if (modem_lines) {
+      setenv("LD_PRELOAD", VORTANE_MODEM_LINES_LIB, 1);
+      setenv(testenv::kModemLinesVariable, lines_.path().c_str(), 1);
+    }
     // Under the sanitizers the library comes ahead of their runtime, which
     // would refuse to start otherwise.
     const char* asan = getenv("ASAN_OPTIONS");
@@ -195,6 +204,12 @@ class RealLine {
     testenv::ChildOptions opt;
     opt.output = env_.dir() + "/out.txt";
     opt.errors = env_.dir() + "/err.txt";
+    opt.drop_root = as_nobody;
+    if (as_nobody) {
+      chmod(env_.dir().c_str(), 0777);  // for the log
+      chmod(pty_.slave_path.c_str(), 0666);
+      chmod(lines_.path().c_str(), 0666);
+    }
     pid_t pid = testenv::StartChild(VORTANE_BIN, args, opt);
     unsetenv("LD_PRELOAD");
     unsetenv(testenv::kModemLinesVariable);
@@ -204,6 +219,7 @@ class RealLine {
       unsetenv("ASAN_OPTIONS");
     }
     testenv::ChildEnd end = testenv::WaitChild(pid, timeout_ms, [&] {
+      if (watch) watch(pid);
       if (modem) {
         modem->Step();
       } else {
@@ -358,8 +374,32 @@ TEST(RealPortTest, ASendWaitingForRoomGivesUpWhenTheCarrierGoes) {
   EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20);
 }
 
-// vortane --check-port: a modem that answers OK, one that says nothing, and a
-// link to no device. The check never drops DTR and leaves no file behind.
+// A stop after the dial command has gone out drops DTR before the run ends,
+// so the modem hangs up instead of dialling on; releasing the port then puts
+// DTR back as the BBS had it.
+TEST(RealPortTest, AStopWhileDiallingHangsUp) {
+  RealLine line(true);
+  TestModem modem(line.master(), &line.lines());  // no answer to the dial
+  modem.replies = {kPressEnter};
+  int drops_at_stop = -1;
+  line.watch = [&](pid_t pid) {
+    if (drops_at_stop >= 0 || modem.dial_commands().empty()) return;
+    drops_at_stop = line.lines().dtr_drops.load();
+    kill(pid, SIGTERM);
+  };
+  testenv::ChildEnd end = line.Run({}, &modem);
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 128 + SIGTERM) << modem.heard();
+  ASSERT_GE(drops_at_stop, 0) << "never dialled";
+  EXPECT_EQ(line.lines().dtr_drops.load(), drops_at_stop + 1);
+  EXPECT_TRUE(line.lines().lines.load() & TIOCM_DTR);
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Stopped by signal 15 (Terminated).\r\n"));
+}
+
+// vortane --check-port: a modem that answers OK, one that says nothing, an OK
+// left in the line from before with no modem to answer, a device without
+// modem-control lines, and a link to no device. The check never drops DTR and
+// leaves no file behind.
 TEST(RealPortTest, CheckPort) {
   struct Case {
     const char* what;
@@ -367,14 +407,20 @@ TEST(RealPortTest, CheckPort) {
     const char* com1;  // where com1 points; "" for the line
     int exit_code;
     std::vector<std::string> out;  // parts of standard output, in order
-    std::string err;
-    bool dtr = true;  // DTR as the BBS left it
+    std::string err;               // PTS stands for the line's device
+    bool dtr = true;               // DTR as the BBS left it
+    std::string waiting = "";      // in the line before the check starts
+    bool lines = true;             // the device has modem-control lines
   };
   const Case cases[] = {
       {"DTR off", true, "", 0, {"answer to ATZ: OK\n", "modem lines: DCD off, DSR on, CTS on, DTR off\n"}, "", false},
       {"answers", true, "", 0, {"device: com1 -> /dev/pts/", "lock: ", "answer to ATZ: OK\n",
                                 "modem lines: DCD off, DSR on, CTS on, DTR on\n"}, ""},
       {"silent", false, "", 69, {"device: com1 -> /dev/pts/", "answer to ATZ: no answer\n", "modem lines: "}, ""},
+      {"an OK left from before", false, "", 69, {"answer to ATZ: no answer\n"}, "", true, "\r\nOK\r\n"},
+      {"no modem lines", true, "", 7,
+       {"answer to ATZ: OK\n", "modem lines: none (the device has no modem-control lines)\n"},
+       "com1 -> PTS: no modem-control lines (DCD, DTR): it cannot carry a call-back\n", true, "", false},
       {"no device", false, "/nonexistent/ttyUSB9", 7, {"device: com1 -> /nonexistent/ttyUSB9\n"},
        "com1 -> /nonexistent/ttyUSB9: No such file or directory\n"},
   };
@@ -387,6 +433,10 @@ TEST(RealPortTest, CheckPort) {
     }
     const auto before = testenv::FolderNames(".");
     if (!c.dtr) line.lines().lines &= ~TIOCM_DTR;
+    line.modem_lines = c.lines;
+    if (!c.waiting.empty()) {
+      ASSERT_EQ(write(line.master(), c.waiting.data(), c.waiting.size()), ssize_t(c.waiting.size()));
+    }
     TestModem modem(line.master(), &line.lines());
     std::string out, err;
     const int64_t start = testenv::WallMs();
@@ -399,7 +449,9 @@ TEST(RealPortTest, CheckPort) {
       EXPECT_NE(found, std::string::npos) << "\"" << part << "\" in:\n" << out;
       if (found != std::string::npos) at = found + part.size();
     }
-    EXPECT_EQ(err, c.err);
+    std::string want_err = c.err;
+    if (want_err.find("PTS") != std::string::npos) want_err.replace(want_err.find("PTS"), 3, line.pty().slave_path);
+    EXPECT_EQ(err, want_err);
     if (c.exit_code == 69) {
       EXPECT_GE(testenv::WallMs() - start, 3000) << "it waits three seconds for an answer";
     }
@@ -412,74 +464,124 @@ TEST(RealPortTest, CheckPort) {
   }
 }
 
+std::string PidText(pid_t pid) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "%10d\n", static_cast<int>(pid));
+  return buf;
+}
+
 // The lock file as the built program meets it, in the machine's lock folder
 // (only where this user may write it; the unit's own tests cover a folder
-// that cannot be written). The check of the port opens it as a run does.
+// that cannot be written). The check of the port opens it as a run does, and
+// a lock that keeps the line from use ends a run the same way, before a byte
+// is sent. The lock folder is every user's: what another user planted there
+// is never followed, opened or passed over.
 TEST(RealPortTest, TheDeviceLock) {
   if (access(kLockFolder, W_OK) != 0) GTEST_SKIP() << kLockFolder << " cannot be written here";
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
+  const pid_t live = testenv::StartChild("/bin/sleep", {"60"});
+  ASSERT_GT(live, 0);
+  usleep(100000);  // until it is sleep
+  const int32_t binary_live = live;
+  testenv::PtyPair other_line;  // where a planted link leads
+  const std::string g = std::to_string(gone), l = std::to_string(live);
   struct Case {
     const char* what;
-    std::string content;  // "" for no lock; "LIVE" for a live process that is no ancestor
+    std::string content;    // what the lock file holds; "" for no lock
+    std::string link;       // or: the lock is a symbolic link to this
+    bool as_nobody;         // the lock is root's, the program runs as another user
     int exit_code;
-    bool lock_after;  // the lock is there after the run, as it was
-  };
-  auto pid_text = [](pid_t pid) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%10d\n", static_cast<int>(pid));
-    return std::string(buf);
+    std::string lock_line;  // the check's lock line; LOCK stands for the lock's path
+    std::string refusal;    // code 7: the reason after the device
   };
   const Case cases[] = {
-      {"none", "", 0, false},
-      {"stale", pid_text(gone), 0, false},
-      {"garbage", "not a process\n", 0, false},
-      {"ancestor", pid_text(getpid()), 0, true},
-      {"other live process", "LIVE", 7, true},
+      {"none", "", "", false, 0, "lock: taken (LOCK)\n", ""},
+      {"stale", PidText(gone), "", false, 0, "lock: taken (LOCK), a stale lock removed (process " + g + " is gone)\n",
+       ""},
+      {"garbage", "not a process\n", "", false, 0, "lock: taken (LOCK), a stale lock removed (no process id)\n", ""},
+      {"ancestor", PidText(getpid()), "", false, 0, "lock: held by process " + std::to_string(getpid()), ""},
+      {"other live process", PidText(live), "", false, 7, "lock: LOCK: in use by process " + l + " (sleep)\n",
+       "in use by process " + l + " (sleep)"},
+      {"the old binary lock of a live process", std::string(reinterpret_cast<const char*>(&binary_live), 4), "",
+       false, 7, "lock: LOCK: in use by process " + l + " (sleep)\n", "in use by process " + l + " (sleep)"},
+      {"a dangling link", "", "/nonexistent", false, 7, "lock: LOCK is a symbolic link, not a lock file\n",
+       "LOCK is a symbolic link, not a lock file"},
+      {"a link to another line", "", other_line.slave_path, false, 7,
+       "lock: LOCK is a symbolic link, not a lock file\n", "LOCK is a symbolic link, not a lock file"},
+      {"another user's stale lock", PidText(gone), "", true, 7, "",
+       "stale lock LOCK (process " + g + " is gone) cannot be removed: Operation not permitted"},
+      {"another user's garbage", "junk\n", "", true, 7, "",
+       "stale lock LOCK (no process id) cannot be removed: Operation not permitted"},
+  };
+  auto fill = [](std::string text, const std::string& lock) {
+    for (size_t at; (at = text.find("LOCK")) != std::string::npos;) text.replace(at, 4, lock);
+    return text;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.as_nobody && geteuid() != 0) continue;  // only root can plant another user's lock
     RealLine line(false);
+    line.as_nobody = c.as_nobody;
     const std::string lock = std::string(kLockFolder) + "/" + LockFileName(line.pty().slave_path);
-    pid_t live = 0;
-    std::string content = c.content;
-    if (content == "LIVE") {
-      live = testenv::StartChild("/bin/sleep", {"60"});
-      ASSERT_GT(live, 0);
-      content = pid_text(live);
-      usleep(100000);  // until it is sleep
+    if (!c.content.empty()) WriteFile(lock, c.content);
+    if (!c.link.empty()) {
+      ASSERT_EQ(symlink(c.link.c_str(), lock.c_str()), 0);
     }
-    if (!content.empty()) WriteFile(lock, content);
     TestModem modem(line.master(), &line.lines());
     std::string out, err;
     testenv::ChildEnd end = line.Run({"--check-port"}, &modem, &out, &err, 20000);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.exit_code, c.exit_code) << out << err;
-    EXPECT_EQ(testenv::FileExists(lock), c.lock_after);
-    if (c.lock_after) {
-      EXPECT_EQ(ReadFile(lock), content);
+    EXPECT_NE(out.find(fill(c.lock_line, lock)), std::string::npos) << out;
+    struct stat st{};
+    const bool there = lstat(lock.c_str(), &st) == 0;
+    const bool left_alone = c.exit_code != 0 || c.what == std::string("ancestor");
+    EXPECT_EQ(there, left_alone);
+    if (!c.content.empty() && left_alone) {
+      EXPECT_EQ(ReadFile(lock), c.content);
     }
-    if (live) {
-      EXPECT_EQ(err, "com1 -> " + line.pty().slave_path + ": in use by process " + std::to_string(live) +
-                         " (sleep)\n");
+    if (!c.link.empty()) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(Has(out, "answer to ATZ: OK")) << out;
+    } else {
+      const std::string reason = "com1 -> " + line.pty().slave_path + ": " + fill(c.refusal, lock) + "\n";
+      EXPECT_EQ(err, reason);
       EXPECT_EQ(modem.heard(), "") << "no byte is sent";
-      // A run meets the lock the same way, with the message of a port that
-      // cannot be used before the reason.
       end = line.Run({}, &modem, &out, &err, 20000);
       EXPECT_EQ(end.exit_code, 7);
-      EXPECT_TRUE(err.ends_with("It seems a fossil isn't loaded.. Aborting operations..\ncom1 -> " +
-                                line.pty().slave_path + ": in use by process " + std::to_string(live) + " (sleep)\n"))
-          << err;
+      EXPECT_TRUE(err.ends_with("It seems a fossil isn't loaded.. Aborting operations..\n" + reason)) << err;
       EXPECT_EQ(modem.heard(), "");
-      EXPECT_EQ(ReadFile(lock), content);
-      kill(live, SIGKILL);
-      waitpid(live, nullptr, 0);
-    } else {
-      EXPECT_TRUE(Has(out, "answer to ATZ: OK")) << out;
+      if (!c.content.empty()) {
+        EXPECT_EQ(ReadFile(lock), c.content);
+      }
     }
     unlink(lock.c_str());
   }
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
+}
+
+// The run holds the caller's password: from the start no other process of the
+// same user may read its memory, and /proc shows its files as root's.
+TEST(RealPortTest, TheProgramsMemoryIsPrivate) {
+  RealLine line(false);
+  line.as_nobody = true;  // the program's own user is not root
+  struct stat mem{};
+  std::string status;
+  line.watch = [&](pid_t pid) {
+    if (!status.empty() || !Has(ReadFile(line.dir() + "/out.txt"), "lock: ")) return;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (stat((proc + "/mem").c_str(), &mem) == 0) status = ReadFile(proc + "/status");
+  };
+  testenv::ChildEnd end = line.Run({"--check-port"}, nullptr, nullptr, nullptr, 20000);
+  ASSERT_TRUE(end.ended);
+  ASSERT_FALSE(status.empty()) << "never looked at the running check";
+  EXPECT_FALSE(Has(status, "Uid:\t0\t")) << status;
+  EXPECT_EQ(mem.st_uid, 0u);
 }
 
 }  // namespace

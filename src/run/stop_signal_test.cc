@@ -4,8 +4,8 @@
 // scenario of vortsim paced to the wall clock, and the four signals go to four
 // runs at once. The run ends with 128 + the signal (SIGQUIT: by the signal
 // itself, as its default action asks, after the same end), the log says why,
-// the terminal is put back, the port is released without the line being
-// dropped, and the caller's record is as it was.
+// the terminal is put back, the port is released, the line dropped only once
+// a dial command has gone out, and the caller's record is as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -41,17 +41,18 @@ struct Wait {
   std::string sent_end;  // the last bytes the run sent before it waits
   int wait_ms;           // how long the wait lasts
   bool carrier;          // the caller is on line during the wait
+  bool dialled;          // a dial command has gone out: the stop hangs up
 };
 
 void PrintTo(const Wait& w, std::ostream* os) { *os << w.name; }
 
 const Wait kWaits[] = {
-    {"Greeting", "carrier\n", "Sending \xAEVortane", "Vortane  v2.01\xEE\n\r\n\r", 5000, true},
-    {"EnterPause", "carrier\n", "press_enter", "Press ENTER to continue...\r", 30000, true},
-    {"DialBack", "carrier\n" + kEnter + "dial\n", "Sending \xAE" "ATDT", "ATDT555-0134\r", 20000, false},
-    {"NameQuestion", "carrier\n" + kEnter + kConnects, "[y,n] ? \xAF", "[y,n] ? ", 20000, true},
+    {"Greeting", "carrier\n", "Sending \xAEVortane", "Vortane  v2.01\xEE\n\r\n\r", 5000, true, false},
+    {"EnterPause", "carrier\n", "press_enter", "Press ENTER to continue...\r", 30000, true, false},
+    {"DialBack", "carrier\n" + kEnter + "dial\n", "Sending \xAE" "ATDT", "ATDT555-0134\r", 20000, false, true},
+    {"NameQuestion", "carrier\n" + kEnter + kConnects, "[y,n] ? \xAF", "[y,n] ? ", 20000, true, true},
     {"PasswordAttempt", "carrier\n" + kEnter + kConnects + "when \"[y,n] ? \" after 500 send \"Y\"\n",
-     "password: \xAF", "Please enter your password: ", 20000, true},
+     "password: \xAF", "Please enter your password: ", 20000, true, true},
 };
 
 struct Stop {
@@ -195,7 +196,10 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     EXPECT_EQ(after.c_lflag, terminal_before.c_lflag);
     EXPECT_EQ(after.c_iflag, terminal_before.c_iflag);
     // Stopped in the wait, right after what it sent last; then the port was
-    // released and nothing else happened on the line: no DTR drop, no hang-up.
+    // released. Before the first dial command nothing else happened on the
+    // line: no DTR drop, no hang-up. After it, DTR was dropped, so the modem
+    // does not dial on (or stay on line with whoever answered), and held down
+    // a second before the release.
     EXPECT_TRUE(ReadFile(r.dir + "/sent.bin").ends_with(w.sent_end));
     std::vector<TranscriptLine> t = Transcript(r.dir + "/line.txt");
     ASSERT_FALSE(t.empty());
@@ -203,13 +207,21 @@ TEST_P(StopSignalTest, EndsTheRunAndReleasesTheLine) {
     size_t last_sent = 0;
     for (size_t i = 0; i < t.size(); ++i)
       if (t[i].what.starts_with("sent ")) last_sent = i;
-    EXPECT_LT(t.back().ms - t[last_sent].ms, w.wait_ms);
+    EXPECT_LT(t.back().ms - t[last_sent].ms, w.wait_ms + (w.dialled ? 1000 : 0));
+    std::vector<std::string> after_last_sent;
     for (size_t i = last_sent + 1; i < t.size(); ++i) {
-      EXPECT_FALSE(t[i].what.starts_with("DTR") || t[i].what.starts_with("carrier")) << t[i].what;
+      if (t[i].what.starts_with("DTR") || t[i].what.starts_with("carrier")) after_last_sent.push_back(t[i].what);
+    }
+    std::vector<std::string> hang_up;
+    if (w.dialled) hang_up.push_back("DTR off");
+    if (w.dialled && w.carrier) hang_up.push_back("carrier off (DTR drop)");
+    EXPECT_EQ(after_last_sent, hang_up);
+    if (w.dialled) {
+      EXPECT_GE(t.back().ms - t[last_sent + 1].ms, 1000) << "DTR held down a second";
     }
     std::string carrier;
-    for (const TranscriptLine& l : t)
-      if (l.what.starts_with("carrier ")) carrier = l.what;
+    for (size_t i = 0; i <= last_sent; ++i)
+      if (t[i].what.starts_with("carrier ")) carrier = t[i].what;
     EXPECT_EQ(carrier.starts_with("carrier on"), w.carrier) << carrier;
     // No record written, and nothing left in the folder but the run's own files.
     EXPECT_TRUE(ReadFile(r.dir + "/lastuser.bbs") == record);

@@ -41,9 +41,14 @@ const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operati
 
 // A termination signal ends the run through the exit routine, so the log and
 // the port are closed and the terminal is put back. The log says why the run
-// ended there.
+// ended there. Once a dial command has gone out, DTR is dropped first: the
+// modem hangs up instead of dialling on after the run has ended.
 void StopOnSignal(int signo) {
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
+  if (g_run.Dialled && g_run.PortActive && ThePort()) {
+    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
+    LowerDtr();
+  }
   ExitProgram(static_cast<uint8_t>(128 + signo));
 }
 
@@ -133,6 +138,12 @@ void RunVortane(int argc, const char* const* argv) {
     ExitProgram(kExitNoPort);
   }
   g_run.PortActive = true;
+  // A line used without a lock is the sysop's to know of, not only the trace's.
+  const std::string warning = ThePort()->OpenWarning();
+  if (!warning.empty()) {
+    LogWrite(LogStamp() + " " + warning);
+    AddEndNote(warning);
+  }
   TraceWrite(std::to_string(g_run.PortNumber) + "   (port)");
   SelectWindow(kFullScreen);
   DrawScreen();

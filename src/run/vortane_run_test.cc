@@ -28,6 +28,7 @@ using testenv::WriteFile;
 struct RunResult {
   int exit_code = -1;
   int signal = 0;      // the signal that ended the program, if one did
+  bool core_dumped = false;
   std::string line;    // what arrived on the far side of the serial line
   std::string screen;  // what was drawn on the terminal, when there was one
 };
@@ -38,6 +39,7 @@ struct RunOptions {
   const std::string* terminal = nullptr;  // standard input and output, else /dev/null
   int terminal_fd = -1;       // the terminal's master side, read while the program runs
   bool no_core_file = false;    // a signal that dumps core leaves no file
+  bool core_files = false;      // core files as large as the system allows
 };
 
 // Appends what `fd` has to `*out`, waiting up to `ms` for something to arrive.
@@ -64,9 +66,9 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   // The child inherits the limit; the test's own is put back at once.
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);
-  if (opt.no_core_file) {
-    rlimit none{0, core.rlim_max};
-    setrlimit(RLIMIT_CORE, &none);
+  if (opt.no_core_file || opt.core_files) {
+    rlimit limit{opt.core_files ? core.rlim_max : 0, core.rlim_max};
+    setrlimit(RLIMIT_CORE, &limit);
   }
   pid_t pid;
   EXPECT_EQ(posix_spawn(&pid, VORTANE_BIN, &fa, nullptr, argv.data(), environ), 0);
@@ -93,6 +95,7 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
   if (opt.terminal_fd >= 0) Collect(opt.terminal_fd, 20, &r.screen);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  r.core_dumped = WIFSIGNALED(status) && WCOREDUMP(status);
   return r;
 }
 
@@ -357,7 +360,8 @@ TEST(VortaneRunTest, ScreenIsDrawnOnATerminalAndLeftClean) {
 
 // Ctrl-\ (SIGQUIT) ends the run the way the other stop signals do (the log
 // line, the terminal's settings, colours and cursor put back), and then by the
-// signal itself, so the core dump it asks for is still made.
+// signal itself; but the run holds the caller's password, so no core dump is
+// made of it, even where core files are allowed.
 TEST(VortaneRunTest, QuitSignalPutsTheTerminalBackThenEndsByTheSignal) {
   TestEnv env;
   FakeModemLine modem;
@@ -369,8 +373,9 @@ TEST(VortaneRunTest, QuitSignalPutsTheTerminalBackThenEndsByTheSignal) {
                                           .signal_when_sent = SIGQUIT,
                                           .terminal = &terminal.slave_path,
                                           .terminal_fd = terminal.master,
-                                          .no_core_file = true});
+                                          .core_files = true});
   EXPECT_EQ(r.signal, SIGQUIT) << "exit code " << r.exit_code;
+  EXPECT_FALSE(r.core_dumped);
   std::vector<std::string> log = LogLines("vortane.log");
   ASSERT_FALSE(log.empty());
   EXPECT_TRUE(log.back().ends_with(" Stopped by signal 3 (Quit).")) << log.back();
@@ -383,7 +388,7 @@ TEST(VortaneRunTest, QuitSignalPutsTheTerminalBackThenEndsByTheSignal) {
   termios after = terminal.Settings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_FALSE(FileExists("core"));
+  for (const std::string& name : testenv::FolderNames()) EXPECT_FALSE(name.starts_with("core")) << name;
 }
 
 }  // namespace

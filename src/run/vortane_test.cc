@@ -42,6 +42,23 @@ TEST_F(VortaneTest, NoDriverEndsWithCode7WithoutReleasingThePort) {
   EXPECT_EQ(env_.modem().SentText(), "");
 }
 
+// A port used without a lock is the sysop's to hear of: the log gets the line,
+// and so does standard error when the run ends.
+TEST_F(VortaneTest, APortUsedWithoutALockIsLoggedAndTold) {
+  struct UnlockedModem : SimModem {
+    using SimModem::SimModem;
+    std::string OpenWarning() const override { return "com1 -> /dev/ttyS0: no lock can be made"; }
+  };
+  UnlockedModem modem(env_.clock());
+  SetPort(&modem);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1);  // no last-caller file, after the port was opened
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("com1 -> /dev/ttyS0: no lock can be made\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile("vortane.log").find(" com1 -> /dev/ttyS0: no lock can be made\r\n"), std::string::npos);
+  SetPort(&env_.modem());
+}
+
 TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
   env_.modem().set_carrier(true);
   WriteFile("user_up.msg", "So long\r\n");

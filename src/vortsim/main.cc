@@ -224,6 +224,8 @@ void Finish(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The rehearsal reads the BBS's records, passwords and all, as a run does.
+  KeepMemoryPrivate();
   // The DOS way of asking for help, wherever it stands.
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "/?") {

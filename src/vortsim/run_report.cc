@@ -105,7 +105,7 @@ std::string ExitMeaning(int code) {
     case 4: return "another user already has the number";
     case 5: return "long distance, and LD is not set";
     case 6: return "wrong password after the call-back";
-    case 7: return "the port is not COM1 or COM2, or the serial driver is missing";
+    case 7: return "the port is not COM1 or COM2, the serial driver is missing, or the carrier never dropped";
     case 100: return "an input/output error";
     case kRehearsalLimitExitCode:
       return "the rehearsal was stopped: the run was still going after " +

@@ -21,6 +21,7 @@ TEST(RunReportTest, ExitMeanings) {
   const std::pair<int, const char*> cases[] = {
       {0, "normal end: validated, hung up while asked for the number, or not connected"},
       {6, "wrong password after the call-back"},
+      {7, "the port is not COM1 or COM2, the serial driver is missing, or the carrier never dropped"},
       {100, "an input/output error"},
       {130, "stopped by signal 2 (SIGINT)"},
       {131, "stopped by signal 3 (SIGQUIT)"},
