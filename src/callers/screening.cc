@@ -35,8 +35,6 @@ namespace {
 // The user file is read this many records at a time.
 constexpr size_t kRecordsPerBlock = 4096;
 
-bool PunctuationInPlace(const PhoneField& f) { return f[0] == '(' && f[4] == ')' && f[8] == '-'; }
-
 PhoneField DigitsOf(const PhoneField& f) {
   std::string digits;
   for (char c : FieldText(f)) {
@@ -123,40 +121,34 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
 
 }  // namespace
 
-bool NumberIsComplete(const PhoneField& number) {
-  return FieldLength(number.data()) == 13 || PunctuationInPlace(number);
-}
+bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
 std::string ReCheckNumber(const PhoneField& number) {
   CallerState& c = g_callers;
   PhoneField a = number;
-  PhoneField b = number;
   g_run.CallerHungUp = false;
   bool asked = false;
-  // A number of 13 characters passes whatever it holds, and so does one with
-  // its punctuation in place whatever its length.
-  while (!(FieldLength(b.data()) == 13 || g_run.CallerHungUp || PunctuationInPlace(a))) {
-    b = DigitsOf(a);
-    AskCompleteNumber(&b);
+  // Only a well-formed number is screened and dialled: any other is asked for
+  // until the caller types one or hangs up.
+  while (!NumberIsComplete(a) && !g_run.CallerHungUp) {
+    PhoneField typed = DigitsOf(a);
+    AskCompleteNumber(&typed);
     asked = true;
-    a = b;
+    a = typed;
     // The dialogue itself counts three minutes of silence as a hang-up.
     g_run.CallerHungUp = g_run.CallerHungUp || !FossilCarrier();
   }
 
-  if (asked && FieldLength(a.data()) == 0) {
-    // Nothing typed (a hang-up, the end of the console's input): the record
+  if (asked && !NumberIsComplete(a)) {
+    // No well-formed answer before the hang-up (nothing typed, a number cut
+    // off by the carrier's loss, the end of the console's input): the record
     // keeps the number it had.
     a = PhoneOf(c.CallerRecord);
-    b = a;
     c.PhoneText = FieldText(a);
     c.PreviousPhoneText = c.PhoneText;
   } else if (asked) {
     DeTranslate();
-    if (c.DeTranslated) {
-      a = MakePhoneField(c.PhoneText);
-      b = a;
-    }
+    if (c.DeTranslated) a = MakePhoneField(c.PhoneText);
     c.CallerRecord = ReReadCaller();
     SetPhone(&c.CallerRecord, a);
     if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(a));
@@ -173,8 +165,8 @@ std::string ReCheckNumber(const PhoneField& number) {
     TraceWrite("fin clean, hung up");
     return {};
   }
-  StatusWrite(FieldBytes(b));
-  std::string dial = TranslateNumber(b);
+  StatusWrite(FieldBytes(a));
+  std::string dial = TranslateNumber(a);
   TraceWrite("fin clean " + dial);
   return dial;
 }

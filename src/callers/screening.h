@@ -10,19 +10,17 @@
 
 namespace vortane {
 
-// Insists on a complete number (the dialogue, as often as needed), writes a
+// Insists on a well-formed number (the dialogue, as often as needed), writes a
 // newly typed number into the last-caller file and screens it again, then turns
-// the number into its dial form, which it returns (15 characters, NULs
-// Insists on a complete number (the dialogue, as often as needed), writes a
-// newly typed number into the last-caller file and screens it again, then turns
-// the number into its dial string, which it returns whole. An empty answer
-// keeps the record's number. After a hang-up in the dialogue (or three minutes
-// without a keystroke) nobody is called back, and the dial string is empty.
-// Ends the run with code 3 or 4.
+// the number into its dial string, which it returns whole. Only a well-formed
+// answer replaces the record's number: after a hang-up in the dialogue (or
+// three minutes without a keystroke) before one was typed the record keeps its
+// number, nobody is called back, and the dial string is empty. Ends the run
+// with code 3 or 4.
 std::string ReCheckNumber(const PhoneField& number);
 
-// Whether the number passes without the dialogue: 13 characters, whatever
-// they are, or the parentheses and the dash in place, whatever the length.
+// Whether the number passes without the dialogue: it is well formed
+// (IsWellFormedNumber).
 bool NumberIsComplete(const PhoneField& number);
 
 // The bad-number check, then the scan of the user file for other users with the

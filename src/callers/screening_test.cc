@@ -197,23 +197,35 @@ TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Permission denied\n");
 }
 
-TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {
+TEST_F(ScreeningTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
-  struct Case {
-    const char* stored;
-    const char* dialled;
-  };
-  // Thirteen characters pass whatever they hold, and so does a number with its
-  // punctuation in place whatever its length.
-  for (const Case& c : {Case{"(201)555-0134", "555-0134"}, Case{"2015550134abc", "1-2015-5501-34"},
-                        Case{"(201)555-013", "555-013"}}) {
-    g_callers = CallerState{};
-    g_callers.ReferenceRecord = MakeRecord("JOHN DOE", c.stored);
-    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), c.dialled) << c.stored;
-    EXPECT_FALSE(g_callers.IncompleteAsked);
-  }
+  g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
+  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
+  EXPECT_FALSE(g_callers.IncompleteAsked);
   EXPECT_EQ(env_.modem().SentText(), "");
-  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013\r\n"));
+  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
+}
+
+// Thirteen characters, or the punctuation in place, make no number: each of
+// these is asked for, and never dialled as it stands.
+TEST_F(ScreeningTest, AnyOtherNumberGoesToTheDialogue) {
+  for (const char* stored : {"2015550134abc", "(201)555-013", "1-800-FLOWERS", "(415)555-013456", "call me later",
+                             "(121)255-5013", "(abc)d f-ghij"}) {
+    SCOPED_TRACE(stored);
+    ModemTestEnv env;
+    g_settings.AreaCode = "201";
+    OpenLog();
+    WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+    const UserRecord record = MakeRecord("JOHN DOE", stored);
+    WriteRecords("lastuser.bbs", {record});
+    g_callers.ReferenceRecord = record;
+    g_callers.CallerRecord = record;
+    env.modem().set_carrier(true);
+    env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
+    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0199");
+    EXPECT_TRUE(g_callers.IncompleteAsked);
+    EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
+  }
 }
 
 TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
@@ -264,7 +276,24 @@ TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   EXPECT_TRUE(g_run.CallerHungUp);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
-  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "55");
+  // What was typed when the line dropped is no answer: the record keeps its number.
+  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "555-01");
+}
+
+// An answer confirmed with Enter that is still no well-formed number, just
+// before the line dropped, would have been asked for again: it never reaches
+// the record either.
+TEST_F(ScreeningTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
+  const UserRecord stored = MakeRecord("JOHN DOE", "555-01");
+  WriteRecords("lastuser.bbs", {stored});
+  g_callers.ReferenceRecord = stored;
+  g_callers.CallerRecord = stored;
+  env_.modem().set_carrier(true);
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
+  env_.modem().HangUpAt(6000);
+  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "");
+  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
 }
 
 // Nothing typed before a hang-up, a bare Enter at the local console, the end
