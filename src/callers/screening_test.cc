@@ -78,6 +78,12 @@ TEST_F(ScreeningTest, BadNumberList) {
        found + kStamp + "  ========  -- 0134,  Wildcards in NUMBER.BAD !\r\n", "badnumber (201)555-0134 TRUE 0134"},
       {"111\r\n\r\n", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
       {"", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
+      // A line added with echo (ended by LF alone) to a list written on DOS,
+      // and a list of LF lines.
+      {"(415)555-1212\r\n(201)555-0134\n", "(201)555-0134", true, found, "badnumber (201)555-0134 TRUE (201)555-0134"},
+      {"999\n(201)555-####\n777\n", "(201)555-0134", true,
+       found + kStamp + "  ========  -- (201)555-####,  Wildcards in NUMBER.BAD !\r\n",
+       "badnumber (201)555-0134 TRUE (201)555-####"},
   };
   for (const Case& c : cases) {
     const size_t log_at = Log().size();

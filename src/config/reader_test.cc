@@ -239,12 +239,16 @@ TEST(ReaderTest, MaxiLog) {
 
 TEST(ReaderTest, LineRules) {
   TestEnv env;
-  // LF alone does not end a line: only the first keyword counts.
-  Read("LEVEL 20\nWAIT 10\n");
-  EXPECT_EQ(g_settings.ValidatedLevel, 3);  // "20\nWAIT 10\n" is no number
-  EXPECT_EQ(g_settings.CarrierWait, 30);
+  // A line ends at CR LF, CR or LF alone: a file a Linux editor wrote reads
+  // as one written on DOS.
+  Read("LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n");
+  EXPECT_EQ(g_settings.ValidatedLevel, 20);
+  EXPECT_EQ(g_settings.CarrierWait, 10);
+  EXPECT_EQ(g_settings.RetryCount, 5);
+  EXPECT_EQ(g_settings.SessionTime, 40);
+  EXPECT_EQ(g_settings.InitString, "AT&F");
   Read("USERFILE a\nb");
-  EXPECT_EQ(g_settings.UserFile, "A\nB");
+  EXPECT_EQ(g_settings.UserFile, "A");
   // Ctrl-Z ends the file; a last line without CR is read; 255 characters count.
   Read("LEVEL 20\x1a\r\nLEVEL 30");
   EXPECT_EQ(g_settings.ValidatedLevel, 20);

@@ -131,12 +131,14 @@ TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
 
 TEST(ConfigToolCurrentValues, DosTextLayout) {
   TestEnv env;
-  // Lines ended by LF alone are one long line; a Ctrl-Z ends the file.
-  CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\n");
-  EXPECT_EQ(v.level, 3);  // "9\nWAIT 5\n" is no number
-  EXPECT_EQ(v.wait, 30);
+  // Lines end at CR LF, CR or LF alone, as vortane reads them; a Ctrl-Z ends
+  // the file.
+  CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\rRETRY 7\n");
+  EXPECT_EQ(v.level, 9);
+  EXPECT_EQ(v.wait, 5);
+  EXPECT_EQ(v.retry, 7);
   v = ValuesOf("USERFILE a\nb\r\nLEVEL 9\x1aLEVEL 10\r\nWAIT 5\r\n");
-  EXPECT_EQ(v.user_file, "A\nB");
+  EXPECT_EQ(v.user_file, "A");
   EXPECT_EQ(v.level, 9);
   EXPECT_EQ(v.wait, 30);
   // A last line without a line end still counts.
