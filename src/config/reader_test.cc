@@ -179,6 +179,12 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
       {"; settings\r\n\r\n  \t \r\n  WIAT 20\r\nLEVLE 99\r\n\tLEVEL 9\r\nWAIT 20\r\n",
        {"Unknown setting, vortane.cfg line 4 ignored: WIAT 20", "Unknown setting, vortane.cfg line 5 ignored: LEVLE 99",
         "Unknown setting, vortane.cfg line 6 ignored:  LEVEL 9"}},
+      // An AREA that is no area code, three digits the first 2 to 9.
+      {"AREA 415\r\nAREA (415)\r\narea 41\r\nAREA 041\r\nAREA\r\nAREA 5145\r\n",
+       {"Not an area code, vortane.cfg line 2 ignored: AREA (415) (AREA stays 415)",
+        "Not an area code, vortane.cfg line 3 ignored: area 41 (AREA stays 415)",
+        "Not an area code, vortane.cfg line 4 ignored: AREA 041 (AREA stays 415)",
+        "Not an area code, vortane.cfg line 5 ignored: AREA (AREA stays 415)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
