@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/caller_state.h"
+#include "callers/phone_digits.h"
 #include "callers/phone_number.h"
 #include "callers/record_files.h"
 #include "callers/translate.h"
@@ -68,7 +69,9 @@ struct FreeBlock {
 };
 
 // Compares every whole record of the open user file with the number; an
-// incomplete record at the end is not a record.
+// incomplete record at the end is not a record. A number is compared by its
+// ten digits, so every way of writing it is the same number; a text that is
+// no number by its 15 bytes.
 bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   const UserRecord& ref = g_callers.ReferenceRecord;
   const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
@@ -91,6 +94,8 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   static_assert(field::kPhone.width == 15);
   const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
   const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
+  const TenDigitMatcher same_number(FieldText(number));
+  const bool by_digits = same_number.is_number();
   bool found = false;
   std::vector<ScreeningNotes::User>& users = g_callers.Notes.duplicates;
   users.clear();
@@ -99,9 +104,10 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
     size_t whole = n / kRecordSize;
     for (size_t i = 0; i < whole; ++i) {
       const uint8_t* rec = block.get() + i * kRecordSize;
-      // The phone bytes first: nearly every record differs there.
+      // The phone first: nearly every record differs there.
       const uint8_t* phone = rec + field::kPhone.offset;
-      if (Load8(phone) != phone_head || Load8(phone + 7) != phone_tail) continue;
+      if (by_digits ? !same_number.Matches(phone) : Load8(phone) != phone_head || Load8(phone + 7) != phone_tail)
+        continue;
       if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
       const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,
                                                field::kName.width);

@@ -24,11 +24,12 @@ std::string ReCheckNumber(const PhoneField& number);
 bool NumberIsComplete(const PhoneField& number);
 
 // The bad-number check, then the scan of the user file for other users with the
-// same 15 phone bytes. Sets and returns DuplicateFound; ends the run with code
-// 3 when the number is listed as bad.
+// same number: the same ten digits (TenDigits), however written, or, for a
+// text that is no number, the same 15 phone bytes. Sets and returns
+// DuplicateFound; ends the run with code 3 when the number is listed as bad.
 bool FindDuplicates(const PhoneField& number);
 // The scan of the user file alone: sets and returns DuplicateFound, logs and
-// notes each other user with the same 15 phone bytes.
+// notes each other user with the same number.
 bool FindOtherUsers(const PhoneField& number);
 
 // True when NUMBER.BAD lists the number (logged and traced).

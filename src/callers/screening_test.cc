@@ -159,16 +159,59 @@ TEST_F(ScreeningTest, DuplicateScan) {
 }
 
 
-// All 15 phone bytes count, the NULs behind the number included, and a file of
-// several blocks is read to its end, a record across no boundary lost.
-TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
-  const PhoneField number = MakePhoneField("(201)555-0134");
-  for (size_t at = 0; at < field::kPhone.width; ++at) {
-    UserRecord near = MakeRecord("JANE ROE", "(201)555-0134", 3);
-    near.bytes[field::kPhone.offset + at] ^= 0x01;
-    WriteRecords("user.bbs", {near});
-    EXPECT_FALSE(FindDuplicates(number)) << "byte " << at << " differs";
+// Numbers are compared by their ten digits, so every way of writing one
+// number is the same number; a text that is no number by all its 15 bytes.
+TEST_F(ScreeningTest, DuplicatesByTheirDigits) {
+  struct Case {
+    const char* caller;
+    std::string theirs;  // the other user's 15 phone bytes, NULs to the width
+    bool dup;
+  };
+  const Case cases[] = {
+      {"(415)444-1234", "415-444-1234", true},
+      {"(415)444-1234", "1-415-444-1234", true},
+      {"(415)444-1234", "415 444 1234", true},
+      {"(415)444-1234", "4154441234", true},
+      {"(415)444-1234", std::string("(415)444-1234\0" "9", 15), true},  // behind the NUL is no text
+      {"415-444-1234", "(415)444-1234", true},
+      {"1-415-444-1234", "(415)444-1234", true},
+      {"(415)444-1234", "(415)444-1235", false},
+      {"(415)444-1234", "2-415-444-1234", false},  // eleven digits, not starting with 1
+      {"(415)444-1234", "444-1234", false},
+      {"(415)444-1234", "(415)444-12345", false},
+      // A text that is no number compares as text.
+      {"1-800-FLOWERS", "1-800-FLOWERS", true},
+      {"1-800-FLOWERS", "1-800-flowers", false},
+      {"1-800-FLOWERS", "18003569377", false},
+      {"555-0134", "555-0134", true},
+      {"555-0134", "555 0134", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " against " + c.theirs);
+    UserRecord them = MakeRecord("JANE ROE", "", 3);
+    std::copy(c.theirs.begin(), c.theirs.end(), them.bytes.begin() + field::kPhone.offset);
+    WriteRecords("user.bbs", {them});
+    EXPECT_EQ(FindOtherUsers(MakePhoneField(c.caller)), c.dup);
   }
+}
+
+// A number's digits count, the rest of its field does not; a text that is no
+// number counts by all 15 bytes. A file of several blocks is read to its end,
+// a record across no boundary lost.
+TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
+  for (const auto& [phone, by_digits] : {std::pair{"(201)555-0134", true}, std::pair{"1-800-FLOWERS", false}}) {
+    const PhoneField number = MakePhoneField(phone);
+    for (size_t at = 0; at < field::kPhone.width; ++at) {
+      UserRecord near = MakeRecord("JANE ROE", phone, 3);
+      uint8_t& byte = near.bytes[field::kPhone.offset + at];
+      const bool digit = byte >= '0' && byte <= '9';
+      byte ^= 0x01;  // a digit stays a digit
+      WriteRecords("user.bbs", {near});
+      EXPECT_EQ(FindDuplicates(number), by_digits && !digit) << phone << ": byte " << at << " differs";
+    }
+  }
+  const PhoneField number = MakePhoneField("(201)555-0134");
   std::vector<UserRecord> users(9000, MakeRecord("ANN", "(201)555-0135", 5));
   users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
   WriteRecords("user.bbs", users);
@@ -178,6 +221,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(FindDuplicates(number));
 }
+
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
   g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
   EXPECT_FALSE(FindDuplicates(MakePhoneField("(201)555-0134")));
