@@ -44,6 +44,7 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
       {"listed exchange, LD on", "201", true, "555\r\n", "(201)555-0134", "1-555-0134", true},
       {"listed with a comment", "201", true, "123 other\r\n555 comment\r\n", "(201)555-0134", "1-555-0134", true},
       {"listed on a last line without CR", "201", true, "123\r\n555", "(201)555-0134", "1-555-0134", true},
+      {"listed in a list of LF lines", "201", true, "123\n555\n", "(201)555-0134", "1-555-0134", true},
       {"other area, LD on", "201", true, nullptr, "(415)555-0134", "1-(415)555-0134", true},
       {"short AREA never matches", "20", true, nullptr, "(201)555-0134", "1-(201)555-0134", true},
       {"empty AREA never matches", "", true, nullptr, "(201)555-0134", "1-(201)555-0134", true},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/caller_state.h"
+#include "core/number_plan.h"
 #include "config/settings.h"
 #include "console/helpers.h"
 #include "console/log.h"
@@ -20,8 +21,6 @@ namespace vortane {
 namespace {
 
 constexpr size_t kMostDigits = 16;
-
-bool WellFormed(const std::string& t) { return t.size() == 13 && t[0] == '(' && t[4] == ')' && t[8] == '-'; }
 
 std::string Digits(const std::string& t) {
   std::string d;
@@ -44,15 +43,23 @@ constexpr int32_t kQuietLimitSeconds = 180;
 // control character reaches the record, the log or the trace.
 bool Printable(uint8_t ch) { return ch >= 0x20 && ch <= 0x7E; }
 
+// How the caller's typing over the line ended.
+enum class Typed {
+  kAnswer,       // a CR, or a full field
+  kCarrierLost,  // the line dropped before the answer was complete
+  kSilence,      // three minutes without a keystroke
+};
+
 // The caller's keystrokes over the line until a CR, the carrier's loss, a full
-// field, or three minutes without a keystroke that changed the answer (then
-// false). The field starts empty.
-bool TypeOverTheLine(PhoneField* field) {
+// field, or three minutes without a keystroke that changed the answer. The
+// field starts empty.
+Typed TypeOverTheLine(PhoneField* field) {
   size_t count = 0;
   uint32_t last_key = SecondsOfDay();
-  while (FossilCarrier() && count < field->size()) {
+  while (count < field->size()) {
+    if (!FossilCarrier()) return Typed::kCarrierLost;
     if (!FossilDataReady()) {
-      if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return false;
+      if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return Typed::kSilence;
       AwaitNextPass(PassWait::kCaller);
       continue;
     }
@@ -74,7 +81,7 @@ bool TypeOverTheLine(PhoneField* field) {
     (*field)[count++] = static_cast<char>(ch);
     FossilSendChar(ch);
   }
-  return true;
+  return Typed::kAnswer;
 }
 
 // One line from the local keyboard, printable characters only. False after
@@ -98,9 +105,19 @@ void LogSilence() {
 
 }  // namespace
 
+bool IsWellFormedNumber(std::string_view t) {
+  auto digits = [&](size_t at, size_t count) {
+    for (size_t i = at; i < at + count; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  return t.size() == 13 && t[0] == '(' && IsPlanCode(t.substr(1, 3)) && t[4] == ')' && IsPlanCode(t.substr(5, 3)) &&
+         t[8] == '-' && digits(9, 4);
+}
+
 bool RepairPhoneFormat() {
   CallerState& c = g_callers;
-  if (WellFormed(c.PhoneText)) return false;
+  if (IsWellFormedNumber(c.PhoneText)) return false;
   const std::string d = Digits(c.PhoneText);
   c.PhoneText = d;
   const std::string& area = g_settings.AreaCode;
@@ -112,7 +129,12 @@ bool RepairPhoneFormat() {
     c.PhoneText = Canonical(area, d.substr(1));
   } else if (d.size() == 7) {
     c.PhoneText = Canonical(area, d);
-  } else {
+  }
+  // Digits that make no well-formed number (an area code or an exchange
+  // beginning with 0 or 1, a home area that is no area code) are no repair:
+  // the caller is asked for the number.
+  if (!IsWellFormedNumber(c.PhoneText)) {
+    c.PhoneText = d;
     return false;
   }
   LogWrite(LogStamp() + " Bad Format `" + c.PreviousPhoneText + "' changed to " + c.PhoneText + ".");
@@ -147,17 +169,21 @@ void AskCompleteNumber(PhoneField* field) {
     return;
   }
 
-  const bool in_time = TypeOverTheLine(field);
-  if (!in_time) {
+  const Typed typed = TypeOverTheLine(field);
+  if (typed == Typed::kSilence) {
     // What was typed before the silence is no answer.
     field->fill(0);
     LogSilence();
+  } else if (typed == Typed::kCarrierLost && (*field)[0] != 0) {
+    // Nor is what was typed when the line dropped: nobody confirmed it.
+    LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
+    field->fill(0);
   }
   c.PhoneText = FieldText(*field);
   c.PreviousPhoneText = c.PhoneText;
   LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
-  g_run.CallerHungUp = !in_time || !FossilCarrier();
+  g_run.CallerHungUp = typed != Typed::kAnswer || !FossilCarrier();
   SendToCaller("\n\rThanks!\n\r");
   ModemWindowWrite("\n\r");
 }

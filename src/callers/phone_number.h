@@ -2,19 +2,29 @@
 // the digits where they tell enough, and otherwise typed again by the caller.
 #pragma once
 
+#include <string_view>
+
 #include "core/user_record.h"
 
 namespace vortane {
 
+// A well-formed number: (AAA)EEE-NNNN, 13 characters, a digit in each of the
+// ten places, the area code AAA and the exchange EEE beginning with 2 to 9.
+// Only such a number is screened and dialled; any other is rebuilt from its
+// digits where they make one, or asked for again.
+bool IsWellFormedNumber(std::string_view number);
+
 // Rebuilds PhoneText into the canonical shape from its digits (10 digits, 11
-// starting with 1, 7, or 8 starting with 1, the last two in the home area).
-// A number already shaped like it is left alone. True when it rebuilt the
-// number; the change is logged.
+// starting with 1, 7, or 8 starting with 1, the last two in the home area),
+// where what they make is well formed. A well-formed number is left alone.
+// True when it rebuilt the number; the change is logged. Otherwise PhoneText
+// is left the bare digits, which the record never receives.
 bool RepairPhoneFormat();
 
 // Asks the caller to type the number again. On entry `field` holds the digits
 // of the number that failed; on return it holds what was typed (at most 15
-// characters). With a carrier the caller types over the line; without one a
+// characters), or nothing when the line dropped or three minutes passed
+// before the caller ended the answer: a fragment nobody confirmed is no answer. With a carrier the caller types over the line; without one a
 // line is read from the local keyboard. Sets PhoneText, PreviousPhoneText,
 // IncompleteAsked and CallerHungUp.
 void AskCompleteNumber(PhoneField* field);

@@ -17,6 +17,19 @@ namespace {
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
 
+TEST(IsWellFormedNumberTest, DigitsInTheTenPlacesAreaAndExchangeFromTwo) {
+  for (const char* n : {"(201)555-0134", "(999)200-0000", "(415)555-1212"}) EXPECT_TRUE(IsWellFormedNumber(n)) << n;
+  for (const char* n : {
+           "(abc)d f-ghij",    // the punctuation alone is not enough
+           "1-800-FLOWERS",    // thirteen characters are not enough
+           "(415)555-013456",  // nor the punctuation in place, whatever the length
+           "(415)555-013", "(415)555-01345", "(121)255-5013",  // an area code beginning with 1
+           "(015)555-0134", "(415)155-0134", "(415)055-0134",  // an exchange beginning with 1 or 0
+           "(415)555-01a4", "(415)555 0134", "[415]555-0134", "(41)5555-0134", "((41)555-0134", "", "call me later"})
+    EXPECT_FALSE(IsWellFormedNumber(n)) << n;
+  EXPECT_FALSE(IsWellFormedNumber(std::string_view("(415)555-01\0" "4", 13)));
+}
+
 TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   struct Case {
     const char* in;
@@ -26,14 +39,26 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   };
   const Case cases[] = {
       {"(201)555-0134", "201", "(201)555-0134", false},
-      {"(abc)d f-ghij", "201", "(abc)d f-ghij", false},  // only the punctuation is looked at
+      {"(abc)d f-ghij", "201", "", false},  // shaped like a number, but no digits
+      {"(415)555-013456", "201", "415555013456", false},
+      {"1-800-FLOWERS", "201", "1800", false},
+      {"call me later", "201", "", false},
       {"201 555 0134", "201", "(201)555-0134", true},
       {"(415) 555-0134", "201", "(415)555-0134", true},
       {"1-201-555-0134", "514", "(201)555-0134", true},
       {"555-0134", "201", "(201)555-0134", true},
       {"1-555-0134", "201", "(201)555-0134", true},
       {"415-0134", "201", "(201)415-0134", true},  // seven digits are always in the home area
-      {"555-0134", "51", "(51)555-0134", true},
+      // Only what then makes a well-formed number is a repair: an area code or
+      // an exchange beginning with 0 or 1 is none, nor is a home area that is
+      // no area code.
+      {"555-0134", "51", "5550134", false},
+      {"1 (212) 555-013", "201", "1212555013", false},  // cut by the field: (121)255-5013
+      {"015-555-0134", "201", "0155550134", false},
+      {"1-415-155-0134", "201", "14151550134", false},
+      {"155-0134", "201", "1550134", false},
+      {"1-055-0134", "201", "10550134", false},
+      {"(415)555-01344", "201", "41555501344", false},  // eleven, not starting with 1
       {"201-555-013", "201", "201555013", false},  // nine digits
       {"2-201-555-0134", "201", "22015550134", false},  // eleven, not starting with 1
       {"1234567890123456789", "201", "1234567890123456", false},  // at most 16 digits
@@ -123,13 +148,36 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
   }
 }
 
-TEST_F(AskCompleteNumberTest, CarrierLossEndsTheInputWithWhatWasTyped) {
-  CallerTypes("2015");
-  env_.modem().HangUpAt(env_.clock().ElapsedMs() + 3000);
-  AskCompleteNumber(&field_);
-  EXPECT_EQ(FieldText(field_), "2015");
-  EXPECT_TRUE(g_run.CallerHungUp);
-  EXPECT_LE(env_.clock().ElapsedMs(), 3000 + 10) << "ends at the next pass";
+// What was typed when the line dropped is no answer: nobody confirmed it. An
+// answer ended with Enter, or by the full field, stands.
+TEST_F(AskCompleteNumberTest, CarrierLossMidAnswerIsNoAnswer) {
+  struct Case {
+    const char* keys;
+    const char* field;
+    bool logged;  // the fragment is named in the log
+  };
+  for (const Case& c : {Case{"(514)55", "", true}, Case{"", "", false}, Case{"(201)555-0134\r", "(201)555-0134", false},
+                        Case{"(201)555-0134 x", "(201)555-0134 x", false}}) {
+    SCOPED_TRACE(c.keys);
+    Dialogue t;
+    t.CallerTypes(c.keys);
+    t.env_.modem().HangUpAt(t.env_.clock().ElapsedMs() + 8000);
+    AskCompleteNumber(&t.field_);
+    EXPECT_EQ(FieldText(t.field_), c.field);
+    EXPECT_EQ(g_callers.PhoneText, c.field);
+    EXPECT_EQ(g_run.CallerHungUp, *c.field == '\0') << "the answer came before the line dropped";
+    const std::string log = ReadFile("vortane.log");
+    EXPECT_EQ(log.find(" Carrier lost while the number was typed: `(514)55' is no answer.\r\n") != std::string::npos,
+              c.logged)
+        << log;
+    EXPECT_TRUE(log.ends_with(" Complete number ? -=> " + std::string(c.field) + ".\r\n"));
+  }
+  // The loss is seen at the next pass.
+  Dialogue t;
+  t.CallerTypes("2015");
+  t.env_.modem().HangUpAt(3000);
+  AskCompleteNumber(&t.field_);
+  EXPECT_LE(t.env_.clock().ElapsedMs(), 3000 + 10);
 }
 
 // A caller who stays on line and types nothing does not hold the node: three

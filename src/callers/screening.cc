@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/caller_state.h"
+#include "callers/phone_digits.h"
 #include "callers/phone_number.h"
 #include "callers/record_files.h"
 #include "callers/translate.h"
@@ -34,8 +35,6 @@ namespace {
 
 // The user file is read this many records at a time.
 constexpr size_t kRecordsPerBlock = 4096;
-
-bool PunctuationInPlace(const PhoneField& f) { return f[0] == '(' && f[4] == ')' && f[8] == '-'; }
 
 PhoneField DigitsOf(const PhoneField& f) {
   std::string digits;
@@ -70,7 +69,9 @@ struct FreeBlock {
 };
 
 // Compares every whole record of the open user file with the number; an
-// incomplete record at the end is not a record.
+// incomplete record at the end is not a record. A number is compared by its
+// ten digits, so every way of writing it is the same number; a text that is
+// no number by its 15 bytes.
 bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   const UserRecord& ref = g_callers.ReferenceRecord;
   const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
@@ -93,6 +94,8 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   static_assert(field::kPhone.width == 15);
   const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
   const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
+  const TenDigitMatcher same_number(FieldText(number));
+  const bool by_digits = same_number.is_number();
   bool found = false;
   std::vector<ScreeningNotes::User>& users = g_callers.Notes.duplicates;
   users.clear();
@@ -101,9 +104,10 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
     size_t whole = n / kRecordSize;
     for (size_t i = 0; i < whole; ++i) {
       const uint8_t* rec = block.get() + i * kRecordSize;
-      // The phone bytes first: nearly every record differs there.
+      // The phone first: nearly every record differs there.
       const uint8_t* phone = rec + field::kPhone.offset;
-      if (Load8(phone) != phone_head || Load8(phone + 7) != phone_tail) continue;
+      if (by_digits ? !same_number.Matches(phone) : Load8(phone) != phone_head || Load8(phone + 7) != phone_tail)
+        continue;
       if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
       const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,
                                                field::kName.width);
@@ -123,40 +127,34 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
 
 }  // namespace
 
-bool NumberIsComplete(const PhoneField& number) {
-  return FieldLength(number.data()) == 13 || PunctuationInPlace(number);
-}
+bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
 std::string ReCheckNumber(const PhoneField& number) {
   CallerState& c = g_callers;
   PhoneField a = number;
-  PhoneField b = number;
   g_run.CallerHungUp = false;
   bool asked = false;
-  // A number of 13 characters passes whatever it holds, and so does one with
-  // its punctuation in place whatever its length.
-  while (!(FieldLength(b.data()) == 13 || g_run.CallerHungUp || PunctuationInPlace(a))) {
-    b = DigitsOf(a);
-    AskCompleteNumber(&b);
+  // Only a well-formed number is screened and dialled: any other is asked for
+  // until the caller types one or hangs up.
+  while (!NumberIsComplete(a) && !g_run.CallerHungUp) {
+    PhoneField typed = DigitsOf(a);
+    AskCompleteNumber(&typed);
     asked = true;
-    a = b;
+    a = typed;
     // The dialogue itself counts three minutes of silence as a hang-up.
     g_run.CallerHungUp = g_run.CallerHungUp || !FossilCarrier();
   }
 
-  if (asked && FieldLength(a.data()) == 0) {
-    // Nothing typed (a hang-up, the end of the console's input): the record
+  if (asked && !NumberIsComplete(a)) {
+    // No well-formed answer before the hang-up (nothing typed, a number cut
+    // off by the carrier's loss, the end of the console's input): the record
     // keeps the number it had.
     a = PhoneOf(c.CallerRecord);
-    b = a;
     c.PhoneText = FieldText(a);
     c.PreviousPhoneText = c.PhoneText;
   } else if (asked) {
     DeTranslate();
-    if (c.DeTranslated) {
-      a = MakePhoneField(c.PhoneText);
-      b = a;
-    }
+    if (c.DeTranslated) a = MakePhoneField(c.PhoneText);
     c.CallerRecord = ReReadCaller();
     SetPhone(&c.CallerRecord, a);
     if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(a));
@@ -173,8 +171,8 @@ std::string ReCheckNumber(const PhoneField& number) {
     TraceWrite("fin clean, hung up");
     return {};
   }
-  StatusWrite(FieldBytes(b));
-  std::string dial = TranslateNumber(b);
+  StatusWrite(FieldBytes(a));
+  std::string dial = TranslateNumber(a);
   TraceWrite("fin clean " + dial);
   return dial;
 }

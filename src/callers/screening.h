@@ -10,27 +10,26 @@
 
 namespace vortane {
 
-// Insists on a complete number (the dialogue, as often as needed), writes a
+// Insists on a well-formed number (the dialogue, as often as needed), writes a
 // newly typed number into the last-caller file and screens it again, then turns
-// the number into its dial form, which it returns (15 characters, NULs
-// Insists on a complete number (the dialogue, as often as needed), writes a
-// newly typed number into the last-caller file and screens it again, then turns
-// the number into its dial string, which it returns whole. An empty answer
-// keeps the record's number. After a hang-up in the dialogue (or three minutes
-// without a keystroke) nobody is called back, and the dial string is empty.
-// Ends the run with code 3 or 4.
+// the number into its dial string, which it returns whole. Only a well-formed
+// answer replaces the record's number: after a hang-up in the dialogue (or
+// three minutes without a keystroke) before one was typed the record keeps its
+// number, nobody is called back, and the dial string is empty. Ends the run
+// with code 3 or 4.
 std::string ReCheckNumber(const PhoneField& number);
 
-// Whether the number passes without the dialogue: 13 characters, whatever
-// they are, or the parentheses and the dash in place, whatever the length.
+// Whether the number passes without the dialogue: it is well formed
+// (IsWellFormedNumber).
 bool NumberIsComplete(const PhoneField& number);
 
 // The bad-number check, then the scan of the user file for other users with the
-// same 15 phone bytes. Sets and returns DuplicateFound; ends the run with code
-// 3 when the number is listed as bad.
+// same number: the same ten digits (TenDigits), however written, or, for a
+// text that is no number, the same 15 phone bytes. Sets and returns
+// DuplicateFound; ends the run with code 3 when the number is listed as bad.
 bool FindDuplicates(const PhoneField& number);
 // The scan of the user file alone: sets and returns DuplicateFound, logs and
-// notes each other user with the same 15 phone bytes.
+// notes each other user with the same number.
 bool FindOtherUsers(const PhoneField& number);
 
 // True when NUMBER.BAD lists the number (logged and traced).

@@ -1,6 +1,7 @@
 // What the screening costs as the BBS grows: the duplicate scan over a user file
 // of up to 1,000,000 records against reading the same file with `cat` into
-// /dev/null (the goal: at most 1.5 times that), and the NUMBER.BAD check over a
+// /dev/null (the goal: at most 1.5 times that, with the numbers written as the
+// caller's or in another shape), and the NUMBER.BAD check over a
 // list of up to 1,000,000 lines, none matching, against reading every line of it
 // through the DOS text reader (the goal: at most twice that, the same time per
 // line at every size).
@@ -28,8 +29,9 @@ const char kUsers[] = "user.bbs";
 const char kList[] = "number.bad";
 const char kNumber[] = "(201)555-0134";
 
-// `records` users, each with its own number and none with the caller's.
-std::string UserFile(int64_t records) {
+// `records` users, each with its own number and none with the caller's,
+// written (AAA)EEE-NNNN, or with `dashes` AAA-EEE-NNNN.
+std::string UserFile(int64_t records, bool dashes = false) {
   std::string all;
   all.reserve(static_cast<size_t>(records) * kRecordSize);
   UserRecord r;
@@ -38,7 +40,7 @@ std::string UserFile(int64_t records) {
   for (int64_t i = 0; i < records; ++i) {
     snprintf(text, sizeof text, "USER NUMBER %lld", static_cast<long long>(i));
     StoreText(&r, field::kName, text);
-    snprintf(text, sizeof text, "(%03d)%03d-%04d", 300 + static_cast<int>(i % 600),
+    snprintf(text, sizeof text, dashes ? "%03d-%03d-%04d" : "(%03d)%03d-%04d", 300 + static_cast<int>(i % 600),
              200 + static_cast<int>(i / 10000 % 800), static_cast<int>(i % 10000));
     StoreText(&r, field::kPhone, text);
     all.append(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
@@ -100,9 +102,11 @@ void BM_CatUserFile(benchmark::State& state) {
   bench::ReportPerItem(state, "ns_per_record", state.range(0), s);
 }
 
-void BM_FindDuplicates(benchmark::State& state) {
+// The scan over a user file whose numbers are written as the caller's, or
+// with `dashes` in another shape, each then compared by its digits.
+void ScanAgainstCat(benchmark::State& state, bool dashes) {
   bench::BenchDir dir;
-  if (!Setup(state, dir, kUsers, UserFile(state.range(0)))) return;
+  if (!Setup(state, dir, kUsers, UserFile(state.range(0), dashes))) return;
   const PhoneField number = MakePhoneField(kNumber);
   bool dup = true;
   double s = bench::SecondsPerPass(state, [&] { dup = FindDuplicates(number); });
@@ -113,6 +117,9 @@ void BM_FindDuplicates(benchmark::State& state) {
   bench::ReportPerItem(state, "ns_per_record", state.range(0), s);
   bench::ReportRatio(state, "vs_cat", "cat", state.range(0), s);
 }
+
+void BM_FindDuplicates(benchmark::State& state) { ScanAgainstCat(state, false); }
+void BM_FindDuplicatesOtherShape(benchmark::State& state) { ScanAgainstCat(state, true); }
 
 // Every line read through the DOS text reader, and nothing done with it.
 void BM_PlainReadList(benchmark::State& state) {
@@ -140,6 +147,7 @@ void BM_CheckBadNumber(benchmark::State& state) {
 #define USER_FILE_SIZES ArgName("records")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_CatUserFile)->USER_FILE_SIZES;
 BENCHMARK(BM_FindDuplicates)->USER_FILE_SIZES;
+BENCHMARK(BM_FindDuplicatesOtherShape)->USER_FILE_SIZES;
 #define LIST_SIZES ArgName("lines")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_PlainReadList)->LIST_SIZES;
 BENCHMARK(BM_CheckBadNumber)->LIST_SIZES;

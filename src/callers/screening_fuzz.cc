@@ -4,7 +4,8 @@
 // line with "#" matches a number of its length, "#" standing for any character;
 // the first matching line stops the search), and FindDuplicates must end the
 // run with code 3 exactly when the list matched, and otherwise find exactly the
-// other users with the same 15 phone bytes.
+// other users with the same number: the same ten digits (a leading 1 of eleven
+// dropped), or for a text that is no number the same 15 phone bytes.
 //
 // Input: a flags byte (bits 0-3: the number's length, bit 4: the caller on
 // line, bit 5: no user file), two bytes (low first) for the list's length, the
@@ -42,6 +43,16 @@ int FirstMatch(const std::vector<std::string>& lines, const std::string& number)
   for (size_t i = 0; i < lines.size(); ++i)
     if (LineMatches(lines[i], number)) return static_cast<int>(i);
   return -1;
+}
+
+// The ten digits of a text read the plain way, or nothing when it has not ten
+// (or eleven beginning with 1).
+std::string PlainTenDigits(const std::string& text) {
+  std::string d;
+  for (char c : text)
+    if (c >= '0' && c <= '9') d += c;
+  if (d.size() == 11 && d[0] == '1') d.erase(0, 1);
+  return d.size() == 10 ? d : std::string();
 }
 
 size_t CountLines(const std::string& text) {
@@ -95,12 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(log.empty(), "a log line for a number that is not bad");
   }
 
-  // The duplicate scan: whole records with the same phone bytes and another name.
+  // The duplicate scan: whole records with the same number and another name.
+  const std::string ten = PlainTenDigits(text);
   bool expected_dup = false;
   if (!(flags & 32)) {
     for (size_t i = 0; i + kRecordSize <= users.size(); i += kRecordSize) {
       const char* rec = users.data() + i;
-      if (memcmp(rec + field::kPhone.offset, number.data(), number.size()) != 0) continue;
+      const bool same = ten.empty() ? memcmp(rec + field::kPhone.offset, number.data(), number.size()) == 0
+                                    : PlainTenDigits(FieldText(rec + field::kPhone.offset, field::kPhone.width)) == ten;
+      if (!same) continue;
       if (memcmp(rec + field::kName.offset, g_callers.ReferenceRecord.bytes.data() + field::kName.offset,
                  field::kName.width) == 0)
         continue;

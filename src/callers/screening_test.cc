@@ -78,6 +78,12 @@ TEST_F(ScreeningTest, BadNumberList) {
        found + kStamp + "  ========  -- 0134,  Wildcards in NUMBER.BAD !\r\n", "badnumber (201)555-0134 TRUE 0134"},
       {"111\r\n\r\n", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
       {"", "(201)555-0134", false, "", "badnumber (201)555-0134 FALSE "},
+      // A line added with echo (ended by LF alone) to a list written on DOS,
+      // and a list of LF lines.
+      {"(415)555-1212\r\n(201)555-0134\n", "(201)555-0134", true, found, "badnumber (201)555-0134 TRUE (201)555-0134"},
+      {"999\n(201)555-####\n777\n", "(201)555-0134", true,
+       found + kStamp + "  ========  -- (201)555-####,  Wildcards in NUMBER.BAD !\r\n",
+       "badnumber (201)555-0134 TRUE (201)555-####"},
   };
   for (const Case& c : cases) {
     const size_t log_at = Log().size();
@@ -153,16 +159,59 @@ TEST_F(ScreeningTest, DuplicateScan) {
 }
 
 
-// All 15 phone bytes count, the NULs behind the number included, and a file of
-// several blocks is read to its end, a record across no boundary lost.
-TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
-  const PhoneField number = MakePhoneField("(201)555-0134");
-  for (size_t at = 0; at < field::kPhone.width; ++at) {
-    UserRecord near = MakeRecord("JANE ROE", "(201)555-0134", 3);
-    near.bytes[field::kPhone.offset + at] ^= 0x01;
-    WriteRecords("user.bbs", {near});
-    EXPECT_FALSE(FindDuplicates(number)) << "byte " << at << " differs";
+// Numbers are compared by their ten digits, so every way of writing one
+// number is the same number; a text that is no number by all its 15 bytes.
+TEST_F(ScreeningTest, DuplicatesByTheirDigits) {
+  struct Case {
+    const char* caller;
+    std::string theirs;  // the other user's 15 phone bytes, NULs to the width
+    bool dup;
+  };
+  const Case cases[] = {
+      {"(415)444-1234", "415-444-1234", true},
+      {"(415)444-1234", "1-415-444-1234", true},
+      {"(415)444-1234", "415 444 1234", true},
+      {"(415)444-1234", "4154441234", true},
+      {"(415)444-1234", std::string("(415)444-1234\0" "9", 15), true},  // behind the NUL is no text
+      {"415-444-1234", "(415)444-1234", true},
+      {"1-415-444-1234", "(415)444-1234", true},
+      {"(415)444-1234", "(415)444-1235", false},
+      {"(415)444-1234", "2-415-444-1234", false},  // eleven digits, not starting with 1
+      {"(415)444-1234", "444-1234", false},
+      {"(415)444-1234", "(415)444-12345", false},
+      // A text that is no number compares as text.
+      {"1-800-FLOWERS", "1-800-FLOWERS", true},
+      {"1-800-FLOWERS", "1-800-flowers", false},
+      {"1-800-FLOWERS", "18003569377", false},
+      {"555-0134", "555-0134", true},
+      {"555-0134", "555 0134", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " against " + c.theirs);
+    UserRecord them = MakeRecord("JANE ROE", "", 3);
+    std::copy(c.theirs.begin(), c.theirs.end(), them.bytes.begin() + field::kPhone.offset);
+    WriteRecords("user.bbs", {them});
+    EXPECT_EQ(FindOtherUsers(MakePhoneField(c.caller)), c.dup);
   }
+}
+
+// A number's digits count, the rest of its field does not; a text that is no
+// number counts by all 15 bytes. A file of several blocks is read to its end,
+// a record across no boundary lost.
+TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
+  for (const auto& [phone, by_digits] : {std::pair{"(201)555-0134", true}, std::pair{"1-800-FLOWERS", false}}) {
+    const PhoneField number = MakePhoneField(phone);
+    for (size_t at = 0; at < field::kPhone.width; ++at) {
+      UserRecord near = MakeRecord("JANE ROE", phone, 3);
+      uint8_t& byte = near.bytes[field::kPhone.offset + at];
+      const bool digit = byte >= '0' && byte <= '9';
+      byte ^= 0x01;  // a digit stays a digit
+      WriteRecords("user.bbs", {near});
+      EXPECT_EQ(FindDuplicates(number), by_digits && !digit) << phone << ": byte " << at << " differs";
+    }
+  }
+  const PhoneField number = MakePhoneField("(201)555-0134");
   std::vector<UserRecord> users(9000, MakeRecord("ANN", "(201)555-0135", 5));
   users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
   WriteRecords("user.bbs", users);
@@ -172,6 +221,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(FindDuplicates(number));
 }
+
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
   g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
   EXPECT_FALSE(FindDuplicates(MakePhoneField("(201)555-0134")));
@@ -197,23 +247,35 @@ TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Permission denied\n");
 }
 
-TEST_F(ScreeningTest, CompleteNumbersPassWithoutTheDialogue) {
+TEST_F(ScreeningTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
-  struct Case {
-    const char* stored;
-    const char* dialled;
-  };
-  // Thirteen characters pass whatever they hold, and so does a number with its
-  // punctuation in place whatever its length.
-  for (const Case& c : {Case{"(201)555-0134", "555-0134"}, Case{"2015550134abc", "1-2015-5501-34"},
-                        Case{"(201)555-013", "555-013"}}) {
-    g_callers = CallerState{};
-    g_callers.ReferenceRecord = MakeRecord("JOHN DOE", c.stored);
-    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), c.dialled) << c.stored;
-    EXPECT_FALSE(g_callers.IncompleteAsked);
-  }
+  g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
+  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
+  EXPECT_FALSE(g_callers.IncompleteAsked);
   EXPECT_EQ(env_.modem().SentText(), "");
-  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-013\r\n"));
+  EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
+}
+
+// Thirteen characters, or the punctuation in place, make no number: each of
+// these is asked for, and never dialled as it stands.
+TEST_F(ScreeningTest, AnyOtherNumberGoesToTheDialogue) {
+  for (const char* stored : {"2015550134abc", "(201)555-013", "1-800-FLOWERS", "(415)555-013456", "call me later",
+                             "(121)255-5013", "(abc)d f-ghij"}) {
+    SCOPED_TRACE(stored);
+    ModemTestEnv env;
+    g_settings.AreaCode = "201";
+    OpenLog();
+    WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
+    const UserRecord record = MakeRecord("JOHN DOE", stored);
+    WriteRecords("lastuser.bbs", {record});
+    g_callers.ReferenceRecord = record;
+    g_callers.CallerRecord = record;
+    env.modem().set_carrier(true);
+    env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
+    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0199");
+    EXPECT_TRUE(g_callers.IncompleteAsked);
+    EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
+  }
 }
 
 TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
@@ -264,7 +326,24 @@ TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   EXPECT_TRUE(g_run.CallerHungUp);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
-  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "55");
+  // What was typed when the line dropped is no answer: the record keeps its number.
+  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "555-01");
+}
+
+// An answer confirmed with Enter that is still no well-formed number, just
+// before the line dropped, would have been asked for again: it never reaches
+// the record either.
+TEST_F(ScreeningTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
+  const UserRecord stored = MakeRecord("JOHN DOE", "555-01");
+  WriteRecords("lastuser.bbs", {stored});
+  g_callers.ReferenceRecord = stored;
+  g_callers.CallerRecord = stored;
+  env_.modem().set_carrier(true);
+  env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
+  env_.modem().HangUpAt(6000);
+  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "");
+  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
 }
 
 // Nothing typed before a hang-up, a bare Enter at the local console, the end

@@ -87,6 +87,9 @@ TEST(TranslateTest, CallXlatRules) {
       {"no rule applies", "1-415- 415- $\r\n1-416- 416-\r\n", "1-201-555-0134", true, 0},
       {"empty file", "", "1-201-555-0134", true, 0},
       {"rules after a Ctrl-Z do not count", "1-416-\r\n\x1a" "1-201-\r\n", "1-201-555-0134", true, 0},
+      // Lines ended by LF alone, as a Linux editor writes them.
+      {"LF line ends", "1-415- 415- $\n1-201-555- 9,555-\n1- 1- $\n", "9,555-0134", false, 2},
+      {"CR line ends", "1-415- 415- $\r1-201-\r", "555-0134", false, 2},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,6 +184,8 @@ TEST(TranslateTest, OldStyleTranslation) {
        "1-201-555-0134", true, {" (201)555-0134  1-201-  (201)"}},
       {"longer than a phone field is kept whole", "(201) 9,,,,1-201-\r\n", "(201)555-0134",
        "9,,,,1-201-555-0134", true, {" (201)555-0134  9,,,,1-201-  (201)"}},
+      {"lines ended by LF alone", "(415) 9,\n(201) 1-201-\n", "(201)555-0134", "1-201-555-0134", true,
+       {" (201)555-0134  9,  (415)", " (201)555-0134  1-201-  (201)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,10 +260,10 @@ TEST(TranslateTest, DeTranslateWithoutTable) {
 
 TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   Env env;
-  // Lines far longer than a text, NULs and stray LFs: every rule is read as
-  // its first 255 characters and none of them applies.
+  // Lines far longer than a text, NULs and lines ended every way: every rule
+  // is read as its first 255 characters and none of them applies.
   std::string junk;
-  for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n 1- $\r\n";
+  for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n" + std::string(300, 'y') + " 1- $\r\n\r";
   WriteFile("callxlat.txt", junk);
   EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), "1-201-555-0134");
   EXPECT_TRUE(g_run.IsLongDistance);

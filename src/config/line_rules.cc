@@ -6,6 +6,7 @@
 
 #include "console/helpers.h"
 #include "console/number.h"
+#include "core/number_plan.h"
 
 namespace vortane {
 namespace {
@@ -48,7 +49,12 @@ ConfigLine ParseConfigLine(const std::string& raw) {
 
 std::string TextValue(const std::string& rest) { return TrimLeft(UpperCase(rest)); }
 
-std::string AreaValue(const std::string& rest) { return TextValue(rest).substr(0, 3); }
+bool SetAreaField(const std::string& rest, std::string* area) {
+  const std::string value = TextValue(rest).substr(0, 3);
+  if (!IsPlanCode(value)) return false;
+  *area = value;
+  return true;
+}
 
 NumberResult NumberValue(const std::string& rest, int32_t lo, int32_t hi, int32_t* value) {
   // "WAIT 30 " is 30: blanks or tabs behind a value are easily left there and

@@ -47,9 +47,15 @@ struct ConfigLine {
 ConfigLine ParseConfigLine(const std::string& line);
 
 // A text value: the rest upper-cased and without its leading blanks; trailing
-// blanks stay. AREA keeps only the first 3 characters (see AreaValue).
+// blanks stay.
 std::string TextValue(const std::string& rest);
-std::string AreaValue(const std::string& rest);
+
+// Sets the area code from an AREA line's rest: the first 3 characters of its
+// text value, taken only when they are an area code (three digits, the first 2 to 9: "AREA 514", and
+// "AREA 5145" as 514). Any other value ("AREA (415)", "AREA 51", AREA alone)
+// leaves the area code as it was, and the reader names the line. True when
+// taken.
+bool SetAreaField(const std::string& rest, std::string* area);
 
 enum class NumberResult { kValue, kNotNumber, kOutOfRange };
 

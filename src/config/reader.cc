@@ -158,7 +158,9 @@ void ApplyLine(int number, const std::string& line) {
       ApplyNumber(number, line, c.rest, 65535, "TIME", &s.SessionTime);
       break;
     case Keyword::kArea:
-      s.AreaCode = AreaValue(c.rest);
+      // Any other value would be put in front of every seven-digit number.
+      if (!SetAreaField(c.rest, &s.AreaCode))
+        ReportLine(number, "Not an area code", " ignored: " + Shown(line) + " (AREA stays " + s.AreaCode + ")");
       break;
     case Keyword::kRetry:
       ApplyNumber(number, line, c.rest, 255, "RETRY", &s.RetryCount);

@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string* t : texts)
     fuzz::Require(*t == "user.bbs" || *t == "ATH0" || *t == "ATDT" || *t == "ATZ" || IsTextValue(*t),
                   "a text setting breaks the text value rule");
-  fuzz::Require(s.AreaCode.size() <= 3, "an area code longer than 3");
+  fuzz::Require(s.AreaCode.size() == 3 && s.AreaCode[0] >= '2' && s.AreaCode[0] <= '9' &&
+                    s.AreaCode.find_first_not_of("0123456789") == std::string::npos,
+                "an area code that is not three digits, the first 2 to 9");
   fuzz::Require(!g_log.LogFileName.empty(), "an empty log name");
   if (port_given) fuzz::Require(g_run.PortNumber == 2, "PORT overrode /P2");
   if (task) {
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(StartsWith(lines[i], "Value out of range, vortane.cfg line ") ||
                       StartsWith(lines[i], "Not a number, vortane.cfg line ") ||
                       StartsWith(lines[i], "Unknown setting, vortane.cfg line ") ||
+                      StartsWith(lines[i], "Not an area code, vortane.cfg line ") ||
                       (i == 100 && StartsWith(lines[i], "More lines of vortane.cfg named")),
                   "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)

@@ -179,6 +179,12 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
       {"; settings\r\n\r\n  \t \r\n  WIAT 20\r\nLEVLE 99\r\n\tLEVEL 9\r\nWAIT 20\r\n",
        {"Unknown setting, vortane.cfg line 4 ignored: WIAT 20", "Unknown setting, vortane.cfg line 5 ignored: LEVLE 99",
         "Unknown setting, vortane.cfg line 6 ignored:  LEVEL 9"}},
+      // An AREA that is no area code, three digits the first 2 to 9.
+      {"AREA 415\r\nAREA (415)\r\narea 41\r\nAREA 041\r\nAREA\r\nAREA 5145\r\n",
+       {"Not an area code, vortane.cfg line 2 ignored: AREA (415) (AREA stays 415)",
+        "Not an area code, vortane.cfg line 3 ignored: area 41 (AREA stays 415)",
+        "Not an area code, vortane.cfg line 4 ignored: AREA 041 (AREA stays 415)",
+        "Not an area code, vortane.cfg line 5 ignored: AREA (AREA stays 415)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -239,12 +245,16 @@ TEST(ReaderTest, MaxiLog) {
 
 TEST(ReaderTest, LineRules) {
   TestEnv env;
-  // LF alone does not end a line: only the first keyword counts.
-  Read("LEVEL 20\nWAIT 10\n");
-  EXPECT_EQ(g_settings.ValidatedLevel, 3);  // "20\nWAIT 10\n" is no number
-  EXPECT_EQ(g_settings.CarrierWait, 30);
+  // A line ends at CR LF, CR or LF alone: a file a Linux editor wrote reads
+  // as one written on DOS.
+  Read("LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n");
+  EXPECT_EQ(g_settings.ValidatedLevel, 20);
+  EXPECT_EQ(g_settings.CarrierWait, 10);
+  EXPECT_EQ(g_settings.RetryCount, 5);
+  EXPECT_EQ(g_settings.SessionTime, 40);
+  EXPECT_EQ(g_settings.InitString, "AT&F");
   Read("USERFILE a\nb");
-  EXPECT_EQ(g_settings.UserFile, "A\nB");
+  EXPECT_EQ(g_settings.UserFile, "A");
   // Ctrl-Z ends the file; a last line without CR is read; 255 characters count.
   Read("LEVEL 20\x1a\r\nLEVEL 30");
   EXPECT_EQ(g_settings.ValidatedLevel, 20);

@@ -80,6 +80,18 @@ bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t current, uin
 std::string InParens(const std::string& value) { return "(" + value + ")"; }
 std::string InParens(unsigned value) { return InParens(std::to_string(value)); }
 
+// The area code question. An answer vortane would not take as an area code
+// (three digits, the first 2 to 9) is refused with a line saying so, and the
+// question is asked again; the answer taken is written as typed.
+bool AskArea(Dialogue* d, const std::string& current, std::string* value) {
+  for (;;) {
+    if (!AskText(d, "Please enter your area code: " + InParens(current) + "\n", current, value)) return false;
+    std::string area;
+    if (SetAreaField(*value, &area)) return true;
+    ConsoleWrite(d->out_fd, "Please enter an area code: three digits, the first from 2 to 9.\n");
+  }
+}
+
 // Reads the existing file, when there is one, into `values`.
 void ReadExistingFile(int out_fd, CurrentValues* values) {
   DosTextFile file;
@@ -126,7 +138,7 @@ bool AskQuestions(Dialogue* d, const CurrentValues& cur, ConfigAnswers* a) {
   if (!ReadYesNoKey(&d->in, &a->long_distance)) return false;
   ConsoleWrite(d->out_fd, a->long_distance ? "Y\n" : "N\n");
 
-  return AskText(d, "Please enter your area code: " + InParens(cur.area) + "\n", cur.area, &a->area);
+  return AskArea(d, cur.area, &a->area);
 }
 
 void ErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, "vortcfg: " + text + "\n"); }

@@ -309,6 +309,25 @@ TEST(VortcfgRun, NumericAnswersOutsideTheRuleOrRangeAreAskedAgain) {
   EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "20", .wait = "255", .retry = "7"}));
 }
 
+// An area code answer vortane would not take is asked again: it would go in
+// front of every seven-digit number. What vortane takes is written as typed.
+TEST(VortcfgRun, AreaAnswersThatAreNoAreaCodeAreAskedAgain) {
+  TestEnv env;
+  const std::string ask = "Please enter your area code: (514)\n";
+  const std::string again = "Please enter an area code: three digits, the first from 2 to 9.\n";
+  RunResult r = RunVortcfg(Script({"", "", "", "", "", "", "", "", "", "", "", "N", "(415)", "41", "041", "1-415",
+                                   " 415 "}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(ask + again + ask + again + ask + again + ask + again + ask + "\nThanks"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.area = " 415 "}));
+  // The file's AREA, when it is no area code, is neither shown nor kept.
+  WriteFile("vortane.cfg", "AREA (415)\r\n");
+  r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_NE(r.out.find(ask + "\nThanks"), std::string::npos);
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
+}
+
 TEST(VortcfgRun, ValuesTheFileHoldsOutsideTheQuestionsRanges) {
   TestEnv env;
   // TIME above 255 is shown and kept by Enter; lines vortane ignores (out of
@@ -589,6 +608,9 @@ TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
       "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY x\r\n",
       "  dial atdt  \r\nUSERFILE\r\nINIT\tx\r\nkeys $ff\r\narea 5\r\nPORT 65535\r\n",
       "HANGUP ;x\r\nINFO a\nb\r\nLEVEL 0\r\nLEVEL 1\r\nPORT\r\n",
+      // Written by a Linux editor: every line counts.
+      "USERFILE /srv/bbs/users.bbs\nLEVEL 20\nWAIT 45\nAREA 415\nKEYS 3\nRETRY 5\n",
+      "AREA (415)\r\nAREA 41\r\n",
   };
   for (const char* text : files) {
     WriteFile("vortane.cfg", text);

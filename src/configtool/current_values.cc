@@ -31,7 +31,7 @@ CurrentValues DefaultCurrentValues() {
 
 // Numbers are read as vortane reads them (SetNumberField): a value that is no
 // number, or one outside the keyword's range, leaves the earlier value, as
-// vortane ignores such a line; KEYS and KEY# lines as vortane reads them
+// vortane ignores such a line, and so does an AREA that is no area code; KEYS and KEY# lines as vortane reads them
 // (ApplyKeysLine). What the operator is shown is what vortane would use.
 void ApplyConfigLine(const std::string& line, CurrentValues* values) {
   ConfigLine parsed = ParseConfigLine(line);
@@ -65,7 +65,7 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       SetNumberField(rest, 65535, &values->minutes);
       break;
     case Keyword::kArea:
-      values->area = AreaValue(rest);
+      SetAreaField(rest, &values->area);
       break;
     case Keyword::kRetry:
       SetNumberField(rest, 255, &values->retry);

@@ -113,12 +113,14 @@ TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
   EXPECT_EQ(v.port, 0);
   EXPECT_EQ(v.minutes, 30);
   EXPECT_EQ(v.keys, 0);
-  // The later line wins, an out-of-range one does not count, an empty text is a value.
+  // The later line wins, an out-of-range one does not count, an empty text is
+  // a value; an AREA that is no area code does not count either.
   v = ValuesOf("LEVEL 5\r\nLEVEL 7\r\nWAIT 20\r\nWAIT 300\r\nUSERFILE\r\nAREA\r\n");
   EXPECT_EQ(v.level, 7);
   EXPECT_EQ(v.wait, 20);
   EXPECT_EQ(v.user_file, "");
-  EXPECT_EQ(v.area, "");
+  EXPECT_EQ(v.area, "514");
+  EXPECT_EQ(ValuesOf("AREA 415\r\nAREA (415)\r\n").area, "415");
   // The upper limits themselves are accepted.
   v = ValuesOf("LEVEL 65535\r\nPORT 65535\r\nTIME 65535\r\nWAIT 255\r\nRETRY 255\r\nKEYS 255\r\nKEYS 0\r\n");
   EXPECT_EQ(v.level, 65535);
@@ -131,12 +133,14 @@ TEST(ConfigToolCurrentValues, NumberAndTextEdgeCases) {
 
 TEST(ConfigToolCurrentValues, DosTextLayout) {
   TestEnv env;
-  // Lines ended by LF alone are one long line; a Ctrl-Z ends the file.
-  CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\n");
-  EXPECT_EQ(v.level, 3);  // "9\nWAIT 5\n" is no number
-  EXPECT_EQ(v.wait, 30);
+  // Lines end at CR LF, CR or LF alone, as vortane reads them; a Ctrl-Z ends
+  // the file.
+  CurrentValues v = ValuesOf("LEVEL 9\nWAIT 5\rRETRY 7\n");
+  EXPECT_EQ(v.level, 9);
+  EXPECT_EQ(v.wait, 5);
+  EXPECT_EQ(v.retry, 7);
   v = ValuesOf("USERFILE a\nb\r\nLEVEL 9\x1aLEVEL 10\r\nWAIT 5\r\n");
-  EXPECT_EQ(v.user_file, "A\nB");
+  EXPECT_EQ(v.user_file, "A");
   EXPECT_EQ(v.level, 9);
   EXPECT_EQ(v.wait, 30);
   // A last line without a line end still counts.

@@ -120,10 +120,8 @@ void LogIoStop(const std::string& file, const std::string& line) {
   } while (n < 0 && errno == EINTR);
 }
 
-}  // namespace
-
-std::string DatePart() {
-  DosDateTime t = TheClock().Now();
+// The date part of a stamp for the moment `t`.
+std::string DateOf(const DosDateTime& t) {
   if (!g_log.MaxiLog) {
     return std::to_string(t.year - 1900) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + "  ";
   }
@@ -131,9 +129,15 @@ std::string DatePart() {
   return "+ " + TwoDigits(t.day) + " " + kMonths[month - 1] + " ";
 }
 
+}  // namespace
+
+std::string DatePart() { return DateOf(TheClock().Now()); }
+
 std::string LogStamp() {
-  DosDateTime t = TheClock().Now();
-  std::string stamp = DatePart() + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  // The clock is read once, so a stamp taken at midnight never pairs one
+  // day's date with the next day's time.
+  const DosDateTime t = TheClock().Now();
+  std::string stamp = DateOf(t) + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
   if (g_log.MaxiLog && g_log.SharedLog) stamp += " VTN ";
   return stamp;
 }

@@ -32,6 +32,35 @@ TEST(LogTest, StampLayouts) {
   EXPECT_EQ(LogStamp(), "91/3/5  14:02:09");
 }
 
+// A clock that moves on by one second every time it is read, from the last
+// second of a year.
+class TickingClock : public Clock {
+ public:
+  DosDateTime Now() override {
+    return reads_++ == 0 ? DosDateTime{1999, 12, 31, 23, 59, 59} : DosDateTime{2000, 1, 1, 0, 0, 0};
+  }
+  int64_t NowMs() override { return 0; }
+  void Delay(int) override {}
+  void IdleUntil(int64_t, bool) override {}
+  void AwaitRoom(int, int64_t) override {}
+
+ private:
+  int reads_ = 0;
+};
+
+// A stamp taken at midnight is one moment: the date and the time of one
+// reading of the clock.
+TEST(LogTest, AStampReadsTheClockOnce) {
+  TestEnv env;
+  for (bool maxi : {false, true}) {
+    TickingClock clock;
+    SetClock(&clock);
+    g_log.MaxiLog = maxi;
+    EXPECT_EQ(LogStamp(), maxi ? "+ 31 Dec 23:59:59" : "99/12/31  23:59:59");
+  }
+  SetClock(nullptr);
+}
+
 TEST(LogTest, YearsAndPadding) {
   TestEnv env;
   const std::pair<DosDateTime, const char*> cases[] = {

@@ -10,14 +10,18 @@ namespace {
 using testenv::ModemTestEnv;
 using testenv::WriteFile;
 
+// Each line goes out ended by LF CR, however the file ends its lines.
 TEST(MessagesTest, IntroductionIsSentLineByLineThenPauses) {
-  ModemTestEnv env;
-  env.modem().set_carrier(true);
-  WriteFile("CALL1.MSG", "ABC\r\n\x1b[1mhi\r\n");
-  env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
-  SendIntroduction();
-  EXPECT_EQ(env.modem().far_end_heard(), "ABC\n\r\x1b[1mhi\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
-  EXPECT_NE(env.Trace().find("Sending call1.msg\r\n"), std::string::npos);
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    ModemTestEnv env;
+    env.modem().set_carrier(true);
+    WriteFile("CALL1.MSG", "ABC" + end + "\x1b[1mhi" + end + std::string(200, 'x') + end + std::string(200, 'y') + end);
+    env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
+    SendIntroduction();
+    EXPECT_EQ(env.modem().far_end_heard(), "ABC\n\r\x1b[1mhi\n\r" + std::string(200, 'x') + "\n\r" +
+                                               std::string(200, 'y') + "\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
+    EXPECT_NE(env.Trace().find("Sending call1.msg\r\n"), std::string::npos);
+  }
 }
 
 TEST(MessagesTest, MissingIntroductionIsReportedAndTheRunGoesOn) {

@@ -1,9 +1,9 @@
 // The one reader of DOS text files (the configuration, message files, number
 // lists, translation tables).
 //
-// A line ends at CR; an LF right after that CR belongs to the line end, while an
-// LF anywhere else is an ordinary character. Ctrl-Z ends the file, also in the
-// middle of a line. Of a longer line only the first 255 characters are kept and
+// A line ends at CR LF, at CR alone and at LF alone, so a file written on DOS
+// and one written by a Linux editor (or with echo) read the same. Ctrl-Z ends
+// the file, also in the middle of a line. Of a longer line only the first 255 characters are kept and
 // the rest of that line is skipped. A last line without CR is still read.
 // The file is read in blocks, so a huge or binary file costs no more memory than
 // a small one.
@@ -23,6 +23,12 @@ struct DosTextFile {
   size_t pos = 0;
   size_t len = 0;       // bytes in buf, up to a Ctrl-Z
   bool at_end = false;  // nothing to read after buf: end of data or Ctrl-Z
+  // Where the next CR and the next LF stand in buf (len: none in the block),
+  // each searched for once and kept until the reading passes it; kNotSought
+  // after a new block is read.
+  static constexpr size_t kNotSought = static_cast<size_t>(-1);
+  size_t next_cr = kNotSought;
+  size_t next_lf = kNotSought;
 };
 
 // Opens the file named `dos_name` (resolved with HostPath). False when it does

@@ -1,7 +1,7 @@
 // Fuzzing the DOS text reader: any bytes as a file, every line read as the
 // readers of the program read them. The lines must be what the line rules make
 // of the bytes (checked against a plain second reading of them): none longer
-// than 255 characters, none holding a CR, nothing from behind a Ctrl-Z, and the
+// than 255 characters, none holding a CR or an LF, nothing from behind a Ctrl-Z, and the
 // end of the file reached after at most one line per byte.
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ std::vector<std::string> ExpectedLines(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (;;) {
-    size_t cr = text.find('\r', start);
+    size_t cr = text.find_first_of("\r\n", start);
     if (cr == std::string::npos) {
       // The last line without CR; an empty rest after a line end is no line,
       // but an empty file still reads as one empty line.
@@ -32,7 +32,7 @@ std::vector<std::string> ExpectedLines(const uint8_t* data, size_t size) {
     }
     lines.push_back(text.substr(start, cr - start).substr(0, kMaxTextLength));
     start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    if (text[cr] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
 }
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t total = 0;
   for (const std::string& l : lines) {
     fuzz::Require(l.size() <= kMaxTextLength, "a line longer than 255");
-    fuzz::Require(l.find('\r') == std::string::npos, "a CR inside a line");
+    fuzz::Require(l.find_first_of("\r\n") == std::string::npos, "a CR or an LF inside a line");
     fuzz::Require(l.find('\x1a') == std::string::npos, "a Ctrl-Z inside a line");
     total += l.size();
   }

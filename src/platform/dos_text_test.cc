@@ -35,9 +35,16 @@ TEST(DosTextTest, LineRules) {
   EXPECT_EQ(Lines("ABC\r\n"), V{"ABC"});
   EXPECT_EQ(Lines("ABC"), V{"ABC"});
   EXPECT_EQ(Lines("A\r\nB\rC"), (V{"A", "B", "C"}));
-  EXPECT_EQ(Lines("A\nB\r\n"), V{"A\nB"});      // LF alone is an ordinary character
-  EXPECT_EQ(Lines("A\r\n\nB"), (V{"A", "\nB"}));  // only one LF belongs to the line end
+  // A line ends at CR LF, at CR alone and at LF alone.
+  EXPECT_EQ(Lines("A\nB\r\n"), (V{"A", "B"}));
+  EXPECT_EQ(Lines("A\nB\nC"), (V{"A", "B", "C"}));
+  EXPECT_EQ(Lines("A\n"), V{"A"});
+  EXPECT_EQ(Lines("A\rB\nC\r\nD\n"), (V{"A", "B", "C", "D"}));
+  EXPECT_EQ(Lines("A\r\n\nB"), (V{"A", "", "B"}));  // only one LF belongs to a CR's line end
+  EXPECT_EQ(Lines("A\n\rB"), (V{"A", "", "B"}));     // an LF then a CR are two line ends
+  EXPECT_EQ(Lines("A\r\rB"), (V{"A", "", "B"}));
   EXPECT_EQ(Lines("\r\n\r\n"), (V{"", ""}));
+  EXPECT_EQ(Lines("\n\n"), (V{"", ""}));
   EXPECT_EQ(Lines("AB\x1a" "CD\r\nEF"), V{"AB"});  // Ctrl-Z ends the file mid-line
   EXPECT_EQ(Lines("\x1a" "ABC"), V{});
   EXPECT_EQ(Lines(std::string("A\0B\r\n", 5)), V{std::string("A\0B", 3)});
@@ -49,12 +56,16 @@ TEST(DosTextTest, LongLinesAreCutAndTheRestSkipped) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(255, 'x'));
   EXPECT_EQ(lines[1], "next");
-  // Lines that straddle the read blocks come out whole.
-  std::string big;
-  for (int i = 0; i < 20000; ++i) big += "line" + std::to_string(i) + "\r\n";
-  lines = Lines(big);
-  ASSERT_EQ(lines.size(), 20000u);
-  EXPECT_EQ(lines[19999], "line19999");
+  EXPECT_EQ(Lines(std::string(300, 'y') + "\nnext\n"), (V{std::string(255, 'y'), "next"}));
+  // Lines that straddle the read blocks come out whole, whatever ends them.
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "line" + std::to_string(i) + end;
+    lines = Lines(big);
+    ASSERT_EQ(lines.size(), 20000u);
+    EXPECT_EQ(lines[12345], "line12345");
+    EXPECT_EQ(lines[19999], "line19999");
+  }
 }
 
 TEST(DosTextTest, LineEndsAndCtrlZAtTheBlockBoundary) {
@@ -63,9 +74,12 @@ TEST(DosTextTest, LineEndsAndCtrlZAtTheBlockBoundary) {
   // A CR as the last byte of one block and its LF as the first of the next.
   std::string text = "A\r\n" + std::string(block - 4, 'x') + "\r\nB\r\n";
   EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x'), "B"}));
-  // An LF alone at the start of a block is an ordinary character.
+  // An LF alone at the start of a block ends the line too.
   text = "A\r\n" + std::string(block - 3, 'x') + "\nB\r\n";
-  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x')}));
+  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x'), "B"}));
+  // An LF alone as the last byte of a block, a CR starting the next: two ends.
+  text = "A\n" + std::string(block - 3, 'x') + "\n\rB\n";
+  EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'x'), "", "B"}));
   // A Ctrl-Z in a later block ends the file there, also in mid-line.
   text = "A\r\n" + std::string(block, 'y') + "\r\nC\x1a" "D\r\nE\r\n";
   EXPECT_EQ(Lines(text), (V{"A", std::string(255, 'y'), "C"}));

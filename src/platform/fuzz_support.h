@@ -30,18 +30,18 @@
 namespace vortane::fuzz {
 
 // The lines of a DOS text file, read the long way: up to a Ctrl-Z, split at CR
-// with an LF behind it skipped, each cut to 255 characters; an empty rest after
+// (with an LF behind it skipped) and at LF alone, each cut to 255 characters; an empty rest after
 // the last line end is no line. A reference for harnesses of the text files.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
   std::string text = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t cr = text.find('\r', start);
+    size_t cr = text.find_first_of("\r\n", start);
     if (cr == std::string::npos) cr = text.size();
     lines.push_back(text.substr(start, cr - start).substr(0, 255));
     start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    if (cr < text.size() && text[cr] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return lines;
 }

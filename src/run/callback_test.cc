@@ -270,7 +270,8 @@ const Ending kEndings[] = {
        const std::string log = ReadFile("vortane.log");
        EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
        EXPECT_EQ(log.find("no L.D."), std::string::npos);
-       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "20155");
+       // What was typed when the line dropped is no answer.
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "555-01");
      }},
     {"HungUpBeforeTypingAnything",
      [](CallbackTest& t) {

@@ -31,7 +31,8 @@ void SmallFolder(const std::string& extra_config = "") {
   WriteFile("vortane.cfg", "AREA 201\r\nUSERFILE user.bbs\r\nINFO lastuser.bbs\r\n" + extra_config);
   WriteFile("number.bad", "\r\n(201)555-6###\r\n911\r\n");
   WriteFile("callxlat.txt", "1-201-555- 9,555-\r\n1-201-\r\n\r\n1- 9,1- $\r\n");
-  WriteRecords("user.bbs", {MakeRecord("MARC TREMBLAY", "(201)555-0134"), MakeRecord("JANE ROE", "(201)555-0177")});
+  WriteRecords("user.bbs", {MakeRecord("MARC TREMBLAY", "(201)555-0134"), MakeRecord("JANE ROE", "(201)555-0177"),
+                            MakeRecord("ANN LEE", "201 555 0188")});
   WriteRecords("lastuser.bbs", {MakeRecord("MARC TREMBLAY", "(201)555-0134")});
 }
 
@@ -60,6 +61,15 @@ TEST(NumberVerdictTest, EachStepSaysWhy) {
       {"555-12", 0,
        {"Repaired: cannot be repaired; the caller would be asked to type the number again\n",
         "Outcome: exit code 0, the caller would be asked for the number"}},
+      // Another user's number written another way is the same number.
+      {"(201)555-0188", 4, {"Duplicates: \"ANN LEE\" (record 2)\n"}},
+      // What is no well-formed number is never dialled: the caller is asked.
+      {"1-800-FLOWERS", 0,
+       {"Repaired: cannot be repaired", "Translation: none until the caller has typed a complete number\n",
+        "Outcome: exit code 0, the caller would be asked for the number"}},
+      {"call me later", 0, {"Repaired: cannot be repaired", "Outcome: exit code 0, the caller would be asked"}},
+      {"(415)555-013456", 0, {"Repaired: cannot be repaired", "Outcome: exit code 0, the caller would be asked"}},
+      {"1 (212) 555-0134", 0, {"Repaired: cannot be repaired", "Outcome: exit code 0, the caller would be asked"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -69,6 +79,16 @@ TEST(NumberVerdictTest, EachStepSaysWhy) {
     EXPECT_EQ(NumberVerdict(c.number, {}, &report), c.code);
     for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << report;
   }
+}
+
+// An AREA that is no area code is not put in front of a seven-digit number:
+// the earlier value stays.
+TEST(NumberVerdictTest, AnAreaThatIsNoAreaCodeIsNotUsed) {
+  TestEnv env;
+  SmallFolder("AREA (415)\r\n");
+  std::string report;
+  EXPECT_EQ(NumberVerdict("555-0134", {}, &report), 0);
+  EXPECT_NE(report.find("Repaired: (201)555-0134 (rebuilt from its digits)\n"), std::string::npos) << report;
 }
 
 TEST(NumberVerdictTest, TheOldMethodAndItsExchangeList) {

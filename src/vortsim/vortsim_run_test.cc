@@ -294,6 +294,12 @@ TEST(VortsimRunTest, ControlCharactersNeverReachTheLogOrTheTrace) {
   const std::string name = "MARC\x1b[1A\x1b[2K TREMBLAY";
   record.replace(0, name.size(), name);
   WriteFile("lastuser.bbs", record);
+  // The caller's own record in the user file, which holds the same number.
+  std::string users = ReadFile("user.bbs");
+  const size_t own = users.find("MARC TREMBLAY");
+  ASSERT_NE(own, std::string::npos);
+  users.replace(own, name.size(), name);
+  WriteFile("user.bbs", users);
   WriteFile("quiet.scn", "carrier\nwhen \"Press ENTER to continue...\\r\" after 300 send \"\\r\" every\n");
   SimRun r = RunVortsim({"quiet.scn", "/D"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
