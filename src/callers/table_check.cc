@@ -6,7 +6,8 @@ namespace {
 
 // The two shapes a screened number is seen in: as stored, and as CALLXLAT.TXT
 // reads it. "N" is a digit 2 to 9 (the first of an area code or an exchange),
-// "X" any digit; every other character stands for itself.
+// "X" any digit; every other character stands for itself. The stored shape
+// is the rule of IsWellFormedNumber written as a pattern.
 constexpr const char* kStoredShape = "(NXX)NXX-XXXX";
 constexpr const char* kLongDistanceShape = "1-NXX-NXX-XXXX";
 

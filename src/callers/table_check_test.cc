@@ -1,5 +1,7 @@
 #include "callers/table_check.h"
 
+#include "callers/phone_number.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,15 @@
 
 namespace vortane {
 namespace {
+
+// A whole number listed in NUMBER.BAD can match exactly when the run takes
+// it as well formed: the check and the number rule never drift apart.
+TEST(TableCheckTest, AWholeNumberCanMatchExactlyWhenWellFormed) {
+  for (const char* number : {"(514)555-1212", "(212)200-0000", "(999)999-9999", "(114)555-1212", "(514)155-1212",
+                             "(051)555-1212", "(514)555-121x", "514)555-12120", "(5145)55-1212"}) {
+    EXPECT_EQ(BadNumberLineFault(number).empty(), IsWellFormedNumber(number)) << number;
+  }
+}
 
 // Each NUMBER.BAD line, and whether some number (AAA)EEE-NNNN can match it.
 TEST(TableCheckTest, BadNumberLines) {

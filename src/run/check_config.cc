@@ -53,7 +53,14 @@ std::string Shown(const std::string& text) {
 
 // "FILE:LINE: what", or "FILE: what" for line 0.
 void Add(Findings* out, const std::string& file, int line, const std::string& what) {
-  out->push_back(file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + Shown(what));
+  std::string finding = file;
+  if (line > 0) {
+    finding += ':';
+    finding += std::to_string(line);
+  }
+  finding += ": ";
+  finding += Shown(what);
+  out->push_back(finding);
 }
 
 std::string Reason(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
