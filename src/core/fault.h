@@ -1,0 +1,38 @@
+// What ends a run, handed up from the step that found it to run/, which alone
+// writes the last messages and ends the process. A unit below run/ never ends
+// the process itself: it returns a Fault, and every caller passes a Fault it
+// gets on up unchanged.
+//
+// Two kinds: a run that ends with one of the exit codes the BBS acts on (the
+// messages to the caller, the status window and the log already written by
+// the step), and the input/output error stop (a file that could not be read
+// or written, with the system's error number), which ends with its own code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace vortane {
+
+struct [[nodiscard]] Fault {
+  enum Kind : uint8_t { kNone, kExitCode, kIoError };
+  Kind kind = kNone;
+  // kExitCode: the code the run ends with.
+  uint8_t code = 0;
+  // kIoError: the file, as the program named it, and the system's error number.
+  std::string file;
+  int err = 0;
+
+  // True when the run must end.
+  explicit operator bool() const { return kind != kNone; }
+};
+
+// No fault: the step went through.
+inline Fault NoFault() { return Fault{}; }
+// The run ends with `code` (an ExitCode).
+inline Fault EndsWithCode(uint8_t code) { return Fault{Fault::kExitCode, code, {}, 0}; }
+// The input/output error stop on `file` with the system's error number `err`.
+inline Fault IoFault(std::string file, int err) { return Fault{Fault::kIoError, 0, std::move(file), err}; }
+
+}  // namespace vortane
