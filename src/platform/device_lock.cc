@@ -1,6 +1,5 @@
 // The lock file of a serial device.
 #include "platform/device_lock.h"
-#include "platform/write_all.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,26 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/proc_info.h"
+#include "platform/write_all.h"
+
 namespace vortane {
 namespace {
 
 void (*g_stale_lock_pause)() = nullptr;
-
-// Reads at most `max` bytes of a small file; false when it cannot be opened.
-bool ReadSmall(const std::string& path, size_t max, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[256];
-  while (out->size() < max) {
-    ssize_t n = read(fd, buf, std::min(sizeof buf, max - out->size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
 
 // What stands at a lock's name.
 struct Found {
@@ -135,26 +121,6 @@ pid_t HolderOf(const std::string& text) {
 }
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
-
-std::string CommandName(pid_t pid) {
-  std::string name;
-  if (!ReadSmall("/proc/" + std::to_string(pid) + "/comm", 64, &name)) return "";
-  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-  return name;
-}
-
-// The parent of `pid` from /proc, or 0 when it cannot be read.
-pid_t ParentOf(pid_t pid) {
-  std::string stat;
-  if (!ReadSmall("/proc/" + std::to_string(pid) + "/stat", 1024, &stat)) return 0;
-  // "PID (COMMAND) STATE PPID ...": the command may hold blanks and brackets.
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  int ppid = 0;
-  char state = 0;
-  if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return 0;
-  return ppid;
-}
 
 std::string PidText(pid_t pid) {
   char buf[16];

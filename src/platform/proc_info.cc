@@ -1,0 +1,97 @@
+// Reading /proc/PID.
+#include "platform/proc_info.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace vortane {
+namespace {
+
+std::string ProcPath(pid_t pid, const char* what) { return "/proc/" + std::to_string(pid) + "/" + what; }
+
+// The fields of /proc/PID/stat behind the command: "PID (COMMAND) STATE PPID
+// ...", where the command may hold blanks and brackets.
+bool StateAndParent(pid_t pid, char* state, pid_t* parent) {
+  std::string stat;
+  if (!ReadSmallFile(ProcPath(pid, "stat"), 1024, &stat)) return false;
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  int ppid = 0;
+  if (sscanf(stat.c_str() + close + 1, " %c %d", state, &ppid) != 2) return false;
+  *parent = ppid;
+  return true;
+}
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, size_t max, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  out->clear();
+  char buf[256];
+  while (out->size() < max) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, max - out->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+pid_t ParentOf(pid_t pid) {
+  char state = 0;
+  pid_t parent = 0;
+  return StateAndParent(pid, &state, &parent) ? parent : 0;
+}
+
+std::string CommandName(pid_t pid) {
+  std::string name;
+  if (!ReadSmallFile(ProcPath(pid, "comm"), 64, &name)) return "";
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+bool IsStopped(pid_t pid) {
+  char state = 0;
+  pid_t parent = 0;
+  return StateAndParent(pid, &state, &parent) && (state == 'T' || state == 't');
+}
+
+bool UsersOf(pid_t pid, uid_t* real, uid_t* effective) {
+  std::string status;
+  if (!ReadSmallFile(ProcPath(pid, "status"), 4096, &status)) return false;
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;
+  unsigned r = 0, e = 0;
+  if (sscanf(status.c_str() + at + 5, " %u %u", &r, &e) != 2) return false;
+  *real = r;
+  *effective = e;
+  return true;
+}
+
+bool HasDeviceOpen(pid_t pid, dev_t device) {
+  const std::string folder = ProcPath(pid, "fd");
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    // The link leads to the open file itself, whatever name opened it.
+    struct stat st{};
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace vortane

@@ -1,0 +1,33 @@
+// What the system's process table (/proc) tells about another process of the
+// machine: its parent, its command name, whether it is stopped, its users and
+// the files it has open. A process that is gone, or that this one may not look
+// at, answers with nothing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vortane {
+
+// Reads at most `max` bytes of a small file; false when it cannot be opened.
+bool ReadSmallFile(const std::string& path, size_t max, std::string* out);
+
+// The parent of `pid`, or 0 when it cannot be read.
+pid_t ParentOf(pid_t pid);
+
+// The command name of `pid` ("dosemu2.bin"), or empty.
+std::string CommandName(pid_t pid);
+
+// `pid` is stopped (by a signal or a debugger).
+bool IsStopped(pid_t pid);
+
+// The real and effective user of `pid`; false when they cannot be read.
+bool UsersOf(pid_t pid, uid_t* real, uid_t* effective);
+
+// `pid` has a descriptor open on the character device `device`, whatever
+// path it was opened by. False when its descriptors cannot be looked at.
+bool HasDeviceOpen(pid_t pid, dev_t device);
+
+}  // namespace vortane
