@@ -9,240 +9,27 @@
 // device's lock file as the built program meets it, where the machine's lock
 // folder can be written.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <functional>
-#include <optional>
-
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
-#include "platform/modem_lines.h"
-#include "platform/test_pty.h"
-#include "platform/test_child.h"
-#include "modem/test_state.h"
-#include "sim/demo_records.h"
+#include "run/test_real_line.h"
 
 namespace vortane {
 namespace {
 
-namespace fs = std::filesystem;
+using testenv::kConfirmName;
+using testenv::kPassword;
+using testenv::kPressEnter;
 using testenv::ReadFile;
-using testenv::TestEnv;
+using testenv::RealLine;
+using testenv::TestModem;
 using testenv::WriteFile;
 
-// The answer to one dial command.
-struct Dial {
-  int after_ms = 500;
-  std::string result;    // "BUSY", "CONNECT 2400"
-  bool carrier = false;  // the carrier comes with the result
-};
-
-// What the caller does when the program's text, since the carrier came up,
-// ends with `text`.
-struct Reply {
-  std::string text;
-  std::string send;
-  int after_ms = 200;
-  bool drop_carrier = false;  // the caller hangs up after typing `send`
-  bool every = false;
-};
-
-// The modem and the caller, on the master side of the line.
-class TestModem {
- public:
-  TestModem(int fd, testenv::ModemLineState* lines) : fd_(fd), lines_(lines) {}
-  std::vector<Dial> dials;
-  std::vector<Reply> replies;
-  // While set, nothing the program sends is read: a line that takes nothing.
-  bool deaf = false;
-  // Called at every step, before anything else.
-  std::function<void()> on_step;
-
-  // Reads what the program sent and acts on it; returns within about 10 ms.
-  void Step() {
-    if (on_step) on_step();
-    pollfd p{fd_, POLLIN, 0};
-    if (deaf) {
-      usleep(10000);
-    } else if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
-      char buf[4096];
-      ssize_t n = read(fd_, buf, sizeof buf);
-      for (ssize_t i = 0; i < n; ++i) Hear(buf[i]);
-    }
-    const int64_t now = testenv::WallMs();
-    while (!due_.empty() && due_.front().at <= now) {
-      Due d = due_.front();
-      due_.pop_front();
-      if (!d.text.empty()) Write(d.text);
-      if (d.carrier_on) Carrier(true);
-      if (d.carrier_off) Carrier(false);
-    }
-  }
-  const std::string& heard() const { return all_; }
-  std::vector<std::string> dial_commands() const { return dial_commands_; }
-
- private:
-  struct Due {
-    int64_t at;
-    std::string text;
-    bool carrier_on = false;
-    bool carrier_off = false;
-  };
-  bool Online() const { return (lines_->lines.load() & TIOCM_CAR) != 0; }
-  void Carrier(bool on) {
-    if (on) {
-      lines_->lines |= TIOCM_CAR;
-      online_text_.clear();
-    } else {
-      lines_->lines &= ~TIOCM_CAR;
-    }
-  }
-  void Later(int ms, Due d) {
-    d.at = testenv::WallMs() + ms;
-    auto it = due_.begin();
-    while (it != due_.end() && it->at <= d.at) ++it;
-    due_.insert(it, d);
-  }
-  void Write(const std::string& text) { (void)!write(fd_, text.data(), text.size()); }
-  void Hear(char c) {
-    all_ += c;
-    if (Online()) {
-      online_text_ += c;
-      for (Reply& r : replies) {
-        if (r.text.empty() || !online_text_.ends_with(r.text)) continue;
-        Later(r.after_ms, Due{0, r.send, false, false});
-        if (r.drop_carrier) Later(r.after_ms + 300, Due{0, "", false, true});
-        if (!r.every) r.text.clear();
-        break;
-      }
-      return;
-    }
-    if (c != '\r') {
-      command_ += c;
-      return;
-    }
-    // Strict, as a modem that keeps every byte before the CR: a control
-    // character in a command line is an error.
-    std::string line;
-    line.swap(command_);
-    const size_t at = line.find_first_not_of("\n\t ");
-    if (at == std::string::npos || line.size() - at < 2 || toupper(line[at]) != 'A' || toupper(line[at + 1]) != 'T') {
-      return;
-    }
-    if (std::any_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) < 0x20; })) {
-      Later(50, Due{0, "ERROR\r\n"});
-      return;
-    }
-    if (line.size() > 2 && toupper(line[2]) == 'D') {
-      dial_commands_.push_back(line);
-      if (next_dial_ >= dials.size()) return;  // silence
-      const Dial& d = dials[next_dial_++];
-      Later(d.after_ms, Due{0, "\r\n" + d.result + "\r\n", d.carrier, false});
-      return;
-    }
-    Later(50, Due{0, "OK\r\n"});
-  }
-
-  int fd_;
-  testenv::ModemLineState* lines_;
-  std::string all_, command_, online_text_;
-  std::deque<Due> due_;
-  std::vector<std::string> dial_commands_;
-  size_t next_dial_ = 0;
-};
-
-constexpr int kStartLines = TIOCM_DTR | TIOCM_RTS | TIOCM_DSR | TIOCM_CTS;
-
-// A BBS folder (the demo's files and records) with com1 on a pseudo-terminal
-// that has modem lines.
-class RealLine {
- public:
-  explicit RealLine(bool carrier) {
-    chmod(env_.dir().c_str(), 0755);
-    for (const auto& e : fs::directory_iterator(fs::path(VORTANE_SOURCE_DIR) / "demo")) {
-      if (e.path().filename() != "story.scn") fs::copy_file(e.path(), e.path().filename());
-    }
-    std::string error;
-    EXPECT_TRUE(WriteDemoRecords(".", &error)) << error;
-    EXPECT_TRUE(pty_.ok());
-    EXPECT_EQ(symlink(pty_.slave_path.c_str(), "com1"), 0);
-    EXPECT_TRUE(lines_.Create(env_.dir() + "/modem-lines", kStartLines | (carrier ? TIOCM_CAR : 0)));
-  }
-  // How the next Run starts the program: as the user nobody (for a test run
-  // by root), without the modem-lines library, and what it does between its
-  // looks at the program (with the program's id).
-  bool as_nobody = false;
-  bool modem_lines = true;
-  std::function<void(pid_t)> watch;
-
-  testenv::ModemLineState& lines() { return *lines_.state(); }
-  const testenv::PtyPair& pty() const { return pty_; }
-  int master() const { return pty_.master; }
-  std::string dir() const { return env_.dir(); }
-
-  // Runs build/vortane with `args` in the folder, with the modem lines
-  // preloaded, while `modem` (if any) plays the modem.
-  testenv::ChildEnd Run(const std::vector<std::string>& args, TestModem* modem, std::string* out = nullptr,
-                        std::string* err = nullptr, int timeout_ms = 90000) {
-    if (modem_lines) {
-      setenv("LD_PRELOAD", VORTANE_MODEM_LINES_LIB, 1);
-      setenv(testenv::kModemLinesVariable, lines_.path().c_str(), 1);
-    }
-    // Under the sanitizers the library comes ahead of their runtime, which
-    // would refuse to start otherwise.
-    const char* asan = getenv("ASAN_OPTIONS");
-    const std::string old_asan = asan ? asan : "";
-    setenv("ASAN_OPTIONS", (old_asan.empty() ? "" : old_asan + ":").append("verify_asan_link_order=0").c_str(), 1);
-    testenv::ChildOptions opt;
-    opt.output = env_.dir() + "/out.txt";
-    opt.errors = env_.dir() + "/err.txt";
-    opt.drop_root = as_nobody;
-    if (as_nobody) {
-      chmod(env_.dir().c_str(), 0777);  // for the log
-      chmod(pty_.slave_path.c_str(), 0666);
-      chmod(lines_.path().c_str(), 0666);
-    }
-    pid_t pid = testenv::StartChild(VORTANE_BIN, args, opt);
-    unsetenv("LD_PRELOAD");
-    unsetenv(testenv::kModemLinesVariable);
-    if (asan) {
-      setenv("ASAN_OPTIONS", old_asan.c_str(), 1);
-    } else {
-      unsetenv("ASAN_OPTIONS");
-    }
-    testenv::ChildEnd end = testenv::WaitChild(pid, timeout_ms, [&] {
-      if (watch) watch(pid);
-      if (modem) {
-        modem->Step();
-      } else {
-        usleep(5000);
-      }
-    });
-    for (int i = 0; modem && i < 5; ++i) modem->Step();
-    if (out) *out = ReadFile(env_.dir() + "/out.txt");
-    if (err) *err = ReadFile(env_.dir() + "/err.txt");
-    return end;
-  }
-
- private:
-  TestEnv env_;
-  testenv::PtyPair pty_;
-  testenv::ModemLines lines_;
-};
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const Reply kPressEnter{"Press ENTER to continue...\r", "\r", 200, false, true};
-const Reply kConfirmName{"[y,n] ? ", "Y"};
-const Reply kPassword{"password: ", "secret\r", 300};
 
 // A local caller who passes is left on line: after the program has ended the
 // carrier and DTR are still up, and DTR dropped only before the connection: for
