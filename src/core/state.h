@@ -23,6 +23,9 @@ struct RunState {
   std::string TaskTag;
   // The two hexadecimal digits of the last valid /T number.
   std::string TaskHex;
+  // /H: the processes that started the run and have the line open (a DOS
+  // emulator) are held off the line while the run has it.
+  bool HoldHost = false;
   // The port has been activated, so the exit routine releases it.
   bool PortActive = false;
   // A dial command has gone to the modem: from then on a stop hangs up first,

@@ -22,6 +22,8 @@ void ExamineCommandLine(int argc, const char* const* argv) {
       g_run.DebugMode = true;
     } else if (UpperCase(param) == "/E") {
       g_run.ErrorlevelProgram = true;
+    } else if (UpperCase(param) == "/H") {
+      g_run.HoldHost = true;
     } else if (head == "/P") {
       // Only the one character behind /P counts: /P12 is port 1.
       if (param.size() >= 3 && param[2] >= '0' && param[2] <= '9') {

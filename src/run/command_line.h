@@ -1,7 +1,8 @@
 // The command line of vortane: /D turns the debug trace on, /E leaves the
-// errorlevel program, /P and a digit chooses the port, /T and a number chooses
-// the last-caller file of a node. Switch letters are matched without regard
-// to case; anything else is ignored.
+// errorlevel program, /H holds the host that started the run off the line, /P
+// and a digit chooses the port, /T and a number chooses the last-caller file
+// of a node. Switch letters are matched without regard to case; anything else
+// is ignored.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace vortane {
 std::string HexByte(int16_t value);
 
 // Examines the parameters in order and sets DebugMode, ErrorlevelProgram,
-// PortNumber, PortFromCommandLine, TaskTag and TaskHex of the run state.
+// HoldHost, PortNumber, PortFromCommandLine, TaskTag and TaskHex of the run
+// state.
 void ExamineCommandLine(int argc, const char* const* argv);
 
 // The errorlevel program's name for the task tag `tag`, by the rule of the

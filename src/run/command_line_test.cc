@@ -50,6 +50,18 @@ TEST(CommandLineTest, ErrorlevelProgramName) {
   for (auto& [params, name] : cases) EXPECT_EQ(ErrorlevelProgramName(Examine(params).TaskTag), name) << name;
 }
 
+// /H is a whole parameter in either case, and leaves the other switches alone.
+TEST(CommandLineTest, HoldSwitch) {
+  EXPECT_TRUE(Examine({"/H"}).HoldHost);
+  EXPECT_TRUE(Examine({"/h"}).HoldHost);
+  EXPECT_FALSE(Examine({"/HOLD"}).HoldHost);
+  EXPECT_FALSE(Examine({"/D"}).HoldHost);
+  EXPECT_FALSE(Examine({}).HoldHost);
+  RunState r = Examine({"/H", "/D", "/P2"});
+  EXPECT_TRUE(r.HoldHost && r.DebugMode);
+  EXPECT_EQ(r.PortNumber, 2);
+}
+
 TEST(CommandLineTest, PortSwitch) {
   const std::tuple<const char*, bool, int> cases[] = {
       {"/P2", true, 2}, {"/p2", true, 2}, {"/P12", true, 1}, {"/P0", true, 0},

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/serial_port.h"
 #include "core/state.h"
+#include "run/held_hosts.h"
 
 namespace vortane {
 
@@ -15,6 +16,8 @@ bool EndsOnSetUpFault(uint8_t code) {
 }
 
 void ExitProgram(uint8_t code) {
+  // Held hosts get the line back first, so the trace still names each one.
+  LetHostsBack();
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());

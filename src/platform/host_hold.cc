@@ -1,0 +1,130 @@
+// Stopping the host's processes for the run, the guard, and continuing them.
+#include "platform/host_hold.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/process.h"
+#include "platform/proc_info.h"
+
+namespace vortane {
+namespace {
+
+// A stop takes effect a moment after it is sent; the run starts on the line
+// only once the host is seen stopped, or after this long.
+constexpr int kStopSeenMs = 200;
+
+std::vector<HeldHost> g_held;
+int g_guard_fd = -1;  // the write end of the guard's pipe, held by this process only
+
+bool MayHold(pid_t pid) {
+  if (pid <= 1) return false;
+  uid_t real = 0, effective = 0;
+  if (!UsersOf(pid, &real, &effective)) return false;
+  return real == getuid() && effective == getuid() && !IsStopped(pid);
+}
+
+// The guard: it waits on the pipe whose write end only the run holds. A byte
+// means the run continued the hosts itself; the end of the pipe without one
+// means the run died, and the guard continues them.
+[[noreturn]] void Guard(int read_fd, const std::vector<pid_t>& pids) {
+  // Nothing of the run stays open here: not the log, the trace, the terminal
+  // or the pipes of whoever started the run.
+  if (read_fd > 0) close_range(0, static_cast<unsigned>(read_fd - 1), 0);
+  close_range(static_cast<unsigned>(read_fd + 1), ~0U, 0);
+  // A stop meant for the run (Ctrl-C, a hang-up, a TERM to the process group)
+  // is the run's to act on; the guard must outlive it.
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(signo, SIG_IGN);
+  char c = 0;
+  ssize_t n;
+  do {
+    n = read(read_fd, &c, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1)
+    for (pid_t pid : pids) kill(pid, SIGCONT);
+  _exit(0);
+}
+
+bool StartGuard(const std::vector<pid_t>& pids, std::string* failure) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) {
+    *failure = std::string("no guard process: ") + strerror(errno);
+    return false;
+  }
+  pid_t child = fork();
+  if (child < 0) {
+    *failure = std::string("no guard process: ") + strerror(errno);
+    close(p[0]);
+    close(p[1]);
+    return false;
+  }
+  if (child == 0) Guard(p[0], pids);
+  close(p[0]);
+  g_guard_fd = p[1];
+  return true;
+}
+
+void WaitStopped(pid_t pid) {
+  for (int ms = 0; ms < kStopSeenMs && !IsStopped(pid); ++ms) {
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void ContinueAtEnd() { ContinueHosts(); }
+
+}  // namespace
+
+std::string DescribeHost(const HeldHost& host) {
+  std::string text = "process " + std::to_string(host.pid);
+  if (!host.name.empty()) text += " (" + host.name + ")";
+  return text;
+}
+
+std::vector<HeldHost> HostsOnDevice(dev_t device) {
+  std::vector<HeldHost> hosts;
+  pid_t p = getppid();
+  for (int depth = 0; p > 1 && depth < 4096; ++depth, p = ParentOf(p)) {
+    if (MayHold(p) && HasDeviceOpen(p, device)) hosts.push_back(HeldHost{p, CommandName(p)});
+  }
+  return hosts;
+}
+
+std::vector<HeldHost> HoldHosts(const std::vector<HeldHost>& hosts, std::string* failure) {
+  failure->clear();
+  if (hosts.empty() || !g_held.empty()) return g_held;
+  std::vector<pid_t> pids;
+  for (const HeldHost& h : hosts) pids.push_back(h.pid);
+  if (!StartGuard(pids, failure)) return {};
+  AddRestoreHook(ContinueAtEnd);
+  for (const HeldHost& h : hosts) {
+    if (kill(h.pid, SIGSTOP) != 0) continue;
+    g_held.push_back(h);
+  }
+  for (const HeldHost& h : g_held) WaitStopped(h.pid);
+  return g_held;
+}
+
+bool HostsHeld() { return !g_held.empty(); }
+
+std::vector<HeldHost> ContinueHosts() {
+  std::vector<HeldHost> held;
+  held.swap(g_held);
+  for (const HeldHost& h : held) kill(h.pid, SIGCONT);
+  if (g_guard_fd >= 0) {
+    // The hosts run again: the guard is told so, and ends.
+    char done = 'c';
+    while (write(g_guard_fd, &done, 1) < 0 && errno == EINTR) {
+    }
+    close(g_guard_fd);
+    g_guard_fd = -1;
+  }
+  return held;
+}
+
+}  // namespace vortane

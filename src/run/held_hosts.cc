@@ -1,0 +1,41 @@
+// Holding the host off the line for the run, with the trace's account of it.
+#include "run/held_hosts.h"
+
+#include "console/log.h"
+#include "core/state.h"
+#include "platform/host_hold.h"
+#include "platform/line_streams.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "platform/serial_port.h"
+
+namespace vortane {
+
+void HoldHostsOffLine(const std::string& device_path) {
+  dev_t device = 0;
+  if (!CharDeviceOf(device_path, &device)) {
+    TraceWrite("/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
+    return;
+  }
+  const std::vector<HeldHost> hosts = HostsOnDevice(device);
+  if (hosts.empty()) {
+    TraceWrite("/H: no process that started this run has " + DescribeDevice(device_path) + " open");
+    return;
+  }
+  std::string failure;
+  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
+  if (!failure.empty()) TraceWrite("/H: " + failure + "; nothing is held");
+  // Registered after the hold's own, so it runs first and the trace says so.
+  AddRestoreHook(LetHostsBack);
+}
+
+void LetHostsBack() {
+  if (!HostsHeld()) return;
+  if (g_run.PortActive && ThePort()) {
+    ThePort()->Release();
+    g_run.PortActive = false;
+  }
+  for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+}
+
+}  // namespace vortane
