@@ -9,6 +9,7 @@
 
 #include "console/screen.h"
 #include "platform/cp437.h"
+#include "platform/line_streams.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -68,6 +69,7 @@ bool TooSmall(int fd, int* cols, int* rows) {
 }
 
 void WriteStderr(const std::string& text) {
+  if (StreamIsLine(STDERR_FILENO)) return;  // never to the caller's line
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/line_streams.h"
+
 namespace vortane {
 namespace {
 
@@ -25,6 +27,9 @@ std::vector<std::string>& EndNotes() {
 }
 
 void WriteStderr(const std::string& text) {
+  // Standard error on the serial line would put the notes in front of the
+  // caller; they are in the log and the trace.
+  if (StreamIsLine(STDERR_FILENO)) return;
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);

@@ -24,6 +24,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/line_streams.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
 
@@ -52,6 +53,7 @@ inline void ResetAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.reset) h.reset();
   ClearEndNotes();
+  ClearLineStreams();
 }
 
 inline void CloseAllState() {

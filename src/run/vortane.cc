@@ -18,8 +18,6 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"
-#include "platform/keyboard.h"
-#include "platform/keyboard_tty.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
@@ -28,7 +26,9 @@
 #include "run/check_config.h"
 #include "run/check_port.h"
 #include "run/command_line.h"
+#include "run/consoles.h"
 #include "run/fresh_state.h"
+#include "run/held_hosts.h"
 #include "core/exit.h"
 #include "core/state.h"
 #include "run/usage.h"
@@ -52,19 +52,13 @@ void StopOnSignal(int signo) {
   ExitProgram(static_cast<uint8_t>(128 + signo));
 }
 
-// The real keyboard and serial device, unless a test or the demo installed
-// simulated ones.
-void UseRealKeyboard() {
-  if (TheKeyboard()) return;
-  static TtyKeyboard keyboard;
-  keyboard.Begin();
-  SetKeyboard(&keyboard);
-}
-
+// The real serial device, unless a test or the demo installed a simulated
+// one. With /H the host is held off it from here on.
 void UseRealPort() {
   if (ThePort()) return;
   static SerialDevice device(g_run.PortNumber);
   SetPort(&device);
+  if (g_run.HoldHost) HoldHostsOffLine(device.path());
 }
 
 // A long option that is known but that nothing here acts on ends the program
@@ -97,17 +91,18 @@ void RunVortane(int argc, const char* const* argv) {
   RefuseOptionWithoutWork(argc, argv);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
-  TerminalAttach();
+  const bool real_line = !ThePort();
+  StartConsoles(real_line);
   SelectWindow(kFullScreen);
   ClearWindow();
   FreshRunState();
 
-  UseRealKeyboard();
   ExamineCommandLine(argc, argv);
   StartErrorlevelProgram();
   if (g_run.DebugMode) OpenTrace();
   ReadSettings();
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
+  if (real_line) SettleConsoles(g_run.PortNumber);
   OpenLog();
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();

@@ -1,0 +1,33 @@
+// The serial line as standard input, output or error. A BBS behind a getty
+// starts its programs with the caller's line as all three; a run must then
+// neither draw its screen there, nor read keys from it, nor write its messages
+// to it: every byte on the line is the run's own traffic with the modem. Which
+// streams are the line is decided by the device itself (its device number),
+// whatever name or link led to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vortane {
+
+// The device number of the character device at `path` (links followed);
+// false when the path leads to none.
+bool CharDeviceOf(const std::string& path, dev_t* device);
+
+// `fd` is open on the character device `device`.
+bool DescriptorIsDevice(int fd, dev_t device);
+
+// Decides afresh, for standard input, output and error, whether each is open
+// on one of `lines`. The streams found are withheld from then on.
+void MarkLineStreams(const std::vector<dev_t>& lines);
+
+// Standard stream `fd` (0, 1 or 2) is the line and is not to be used.
+bool StreamIsLine(int fd);
+
+// Forgets the decision (tests).
+void ClearLineStreams();
+
+}  // namespace vortane

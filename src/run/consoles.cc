@@ -1,0 +1,60 @@
+// Which standard streams the run uses.
+#include "run/consoles.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "console/screen_terminal.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_tty.h"
+#include "platform/line_streams.h"
+#include "platform/serial_device.h"
+
+namespace vortane {
+namespace {
+
+bool g_screen_tried = false;
+
+// The devices of the given zero-based ports that are there.
+std::vector<dev_t> LineDevices(std::initializer_list<int> ports) {
+  std::vector<dev_t> devices;
+  for (int port : ports) {
+    dev_t d = 0;
+    if (CharDeviceOf(SerialDevicePath(port), &d)) devices.push_back(d);
+  }
+  return devices;
+}
+
+// The real keyboard, unless a test or the demo installed a simulated one.
+void UseRealKeyboard() {
+  if (TheKeyboard()) return;
+  static TtyKeyboard keyboard;
+  keyboard.Begin();
+  SetKeyboard(&keyboard);
+}
+
+void UseFreeStreams() {
+  if (!StreamIsLine(STDOUT_FILENO) && !g_screen_tried) {
+    g_screen_tried = true;
+    TerminalAttach();
+  }
+  if (!StreamIsLine(STDIN_FILENO)) UseRealKeyboard();
+}
+
+}  // namespace
+
+void StartConsoles(bool real_line) {
+  g_screen_tried = false;
+  MarkLineStreams(real_line ? LineDevices({0, 1}) : std::vector<dev_t>{});
+  UseFreeStreams();
+}
+
+void SettleConsoles(int port) {
+  // Another port ends the run at once; the streams stay as they are.
+  if (port < 0 || port > 1) return;
+  MarkLineStreams(LineDevices({port}));
+  UseFreeStreams();
+}
+
+}  // namespace vortane
