@@ -16,6 +16,9 @@
 namespace vortane {
 namespace {
 
+using testenv::EndChild;
+using testenv::GonePid;
+using testenv::LiveChild;
 using testenv::ReadFile;
 using testenv::WriteFile;
 
@@ -23,28 +26,6 @@ std::string PidText(pid_t pid) {
   char buf[16];
   snprintf(buf, sizeof buf, "%10d\n", static_cast<int>(pid));
   return buf;
-}
-
-// The id of a process that has ended, and a child that lives until EndChild.
-pid_t GonePid() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
-pid_t LiveChild() {
-  pid_t pid = fork();
-  if (pid == 0) {
-    pause();
-    _exit(0);
-  }
-  return pid;
-}
-
-void EndChild(pid_t pid) {
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 TEST(DeviceLockTest, LockFileNames) {

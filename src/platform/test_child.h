@@ -167,4 +167,26 @@ inline ChildEnd WaitChild(pid_t pid, int timeout_ms, const std::function<void()>
   return end;
 }
 
+// The id of a process that has ended, and a child that lives until EndChild.
+inline pid_t GonePid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+inline pid_t LiveChild() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    pause();
+    _exit(0);
+  }
+  return pid;
+}
+
+inline void EndChild(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 }  // namespace vortane::testenv

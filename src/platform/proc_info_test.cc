@@ -1,0 +1,79 @@
+#include "platform/proc_info.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/test_child.h"
+#include "platform/test_env.h"
+#include "platform/test_pty.h"
+
+namespace vortane {
+namespace {
+
+dev_t DeviceOf(int fd) {
+  struct stat st{};
+  fstat(fd, &st);
+  return st.st_rdev;
+}
+
+TEST(ProcInfoTest, ThisProcessAndItsParent) {
+  EXPECT_EQ(ParentOf(getpid()), getppid());
+  std::string comm;
+  ASSERT_TRUE(ReadSmallFile("/proc/self/comm", 64, &comm));
+  EXPECT_EQ(CommandName(getpid()) + "\n", comm);
+  uid_t real = 1, effective = 1;
+  ASSERT_TRUE(UsersOf(getpid(), &real, &effective));
+  EXPECT_EQ(real, getuid());
+  EXPECT_EQ(effective, geteuid());
+  EXPECT_FALSE(IsStopped(getpid()));
+}
+
+// A process that is gone answers with nothing.
+TEST(ProcInfoTest, AProcessThatIsGone) {
+  const pid_t gone = testenv::GonePid();
+  uid_t real = 0, effective = 0;
+  EXPECT_EQ(ParentOf(gone), 0);
+  EXPECT_EQ(CommandName(gone), "");
+  EXPECT_FALSE(IsStopped(gone));
+  EXPECT_FALSE(UsersOf(gone, &real, &effective));
+  EXPECT_FALSE(HasDeviceOpen(gone, makedev(136, 0)));
+}
+
+TEST(ProcInfoTest, AStoppedChild) {
+  const pid_t child = testenv::LiveChild();
+  ASSERT_GT(child, 0);
+  kill(child, SIGSTOP);
+  bool seen = false;
+  for (int i = 0; i < 1000 && !(seen = IsStopped(child)); ++i) usleep(1000);
+  EXPECT_TRUE(seen);
+  kill(child, SIGCONT);
+  for (int i = 0; i < 1000 && IsStopped(child); ++i) usleep(1000);
+  EXPECT_FALSE(IsStopped(child));
+  testenv::EndChild(child);
+}
+
+// The device is found by its number, through any path that opened it, and
+// only while it is open.
+TEST(ProcInfoTest, TheDevicesAProcessHasOpen) {
+  testenv::TestEnv env;
+  testenv::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  const dev_t line = DeviceOf(pty.slave);
+  EXPECT_TRUE(HasDeviceOpen(getpid(), line));
+  EXPECT_FALSE(HasDeviceOpen(getpid(), makedev(1, 5))) << "/dev/zero is not open";
+  close(pty.slave);
+  pty.slave = -1;
+  EXPECT_FALSE(HasDeviceOpen(getpid(), line));
+  ASSERT_EQ(symlink(pty.slave_path.c_str(), "com1"), 0);
+  int fd = open("com1", O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(HasDeviceOpen(getpid(), line));
+  close(fd);
+  EXPECT_FALSE(HasDeviceOpen(getpid(), line));
+}
+
+}  // namespace
+}  // namespace vortane
