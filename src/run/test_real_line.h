@@ -179,6 +179,12 @@ class RealLine {
   const PtyPair& pty() const { return pty_; }
   int master() const { return pty_.master; }
   std::string dir() const { return env_.dir(); }
+  // The test keeps only the master side: the slave is opened by whoever plays
+  // the BBS's side of the line.
+  void CloseSlave() {
+    close(pty_.slave);
+    pty_.slave = -1;
+  }
 
   // Starts build/vortane with `args` in the folder, with the modem lines
   // preloaded, its standard streams as `opt` says.
