@@ -82,7 +82,7 @@ TEST(ProgramInfoTest, EveryProgramAnswersAndTouchesNothing) {
     std::string has;     // and holds
   };
   const Case cases[] = {
-      {VORTANE_BIN, {"--help"}, "Usage: vortane [/D] [/E] [/Pn] [/Tn]\n", "man 8 vortane\n"},
+      {VORTANE_BIN, {"--help"}, "Usage: vortane [/D] [/E] [/H] [/Pn] [/Tn]\n", "man 8 vortane\n"},
       {VORTANE_BIN, {"/D", "--help", "/P2"}, "Usage: vortane", "  /D "},
       {VORTANE_BIN, {"/E", "/?"}, "Usage: vortane", "  /E "},
       {VORTANE_BIN, {"/D", "--version"}, "vortane 2.01\n", ""},

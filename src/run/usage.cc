@@ -4,7 +4,7 @@
 namespace vortane {
 
 const char kVortaneUsage[] =
-    "Usage: vortane [/D] [/E] [/Pn] [/Tn]\n"
+    "Usage: vortane [/D] [/E] [/H] [/Pn] [/Tn]\n"
     "       vortane --check-port [/Pn]\n"
     "       vortane --check-config [/Pn] [/Tn]\n"
     "       vortane --help | /? | --version\n"
@@ -15,6 +15,7 @@ const char kVortaneUsage[] =
     "  /D         write the debug trace vortane.deb\n"
     "  /E         leave VORTEXIT.COM (node n: VORTEXnn.COM), a DOS program that\n"
     "             ends with this run's exit code, for an emulator that loses it\n"
+    "  /H         hold the host (a DOS emulator) off the line while the run has it\n"
     "  /Pn        use COM1 (/P1) or COM2 (/P2) instead of the PORT setting\n"
     "  /Tn        node n: its last-caller file (/T1: LASTUSER.BBS is LASTUS01.BBS)\n"
     "  --check-port  open the port as a run does, send INIT and show the modem's\n"
