@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
+#include "console/log.h"
 #include "console/screen_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
@@ -55,6 +57,9 @@ void SettleConsoles(int port) {
   if (port < 0 || port > 1) return;
   MarkLineStreams(LineDevices({port}));
   UseFreeStreams();
+  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd < 3; ++fd)
+    if (StreamIsLine(fd)) TraceWrite(std::string(kNames[fd]) + " is the line: the run does not use it");
 }
 
 }  // namespace vortane

@@ -14,7 +14,8 @@ namespace vortane {
 void StartConsoles(bool real_line);
 
 // Once the zero-based port is known: a stream held back at start that is not
-// this port's device is taken into use after all.
+// this port's device is taken into use after all. The trace names the streams
+// that are the line.
 void SettleConsoles(int port);
 
 }  // namespace vortane

@@ -125,6 +125,7 @@ TEST(ConsolesTest, TheLineAsStandardStreamsCarriesOnlyTheRunsTraffic) {
     EXPECT_TRUE(Has(on_line.File("vortane.log"), c.message)) << on_line.File("vortane.log");
     EXPECT_TRUE(on_line.settings_back()) << "the getty's settings, the hang-up on close included";
     EXPECT_TRUE(on_line.lock_left()) << "the getty's lock is left as it was";
+    EXPECT_TRUE(Has(on_line.File("vortane.deb"), "standard output is the line: the run does not use it"));
     if (LineRun::may_lock()) {
       EXPECT_TRUE(Has(on_line.File("vortane.deb"), "held by process " + std::to_string(getpid())))
           << on_line.File("vortane.deb");
