@@ -117,10 +117,20 @@ std::vector<HeldHost> ContinueHosts() {
   held.swap(g_held);
   for (const HeldHost& h : held) kill(h.pid, SIGCONT);
   if (g_guard_fd >= 0) {
-    // The hosts run again: the guard is told so, and ends.
+    // The hosts run again: the guard is told so, and ends. A guard that is
+    // gone already (killed by someone) must not end this process with
+    // SIGPIPE on the way out.
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_signal, &old);
     char done = 'c';
     while (write(g_guard_fd, &done, 1) < 0 && errno == EINTR) {
     }
+    timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) > 0) {
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     close(g_guard_fd);
     g_guard_fd = -1;
   }

@@ -26,13 +26,13 @@ struct HolderReport {
   int guard_fds = -1;  // descriptors the guard has open (-1: no guard seen)
 };
 
-enum class Ending { kContinues, kKilled };
+enum class Ending { kContinues, kKilled, kGuardGoneFirst };
 
 struct Outcome {
   HolderReport report;
   bool host_stopped = false;      // the host was stopped while the holder held it
   int64_t host_back_ms = -1;      // from the holder's end (or its continuing) until the host ran again
-  bool guard_ended = false;       // the guard was gone within a second of the continuing
+  bool guard_ended = false;       // the guard was gone within a second of the continuing, and the holder lived on
 };
 
 bool ReadWithin(int fd, void* buf, size_t size, int ms) {
@@ -78,11 +78,16 @@ int OpenDescriptors(pid_t pid) {
   if (write(report_fd, &r, sizeof r) != sizeof r) _exit(4);
   if (read(go_fd, &c, 1) != 1) _exit(5);
   if (ending == Ending::kKilled) raise(SIGKILL);
+  if (ending == Ending::kGuardGoneFirst) {
+    const pid_t guard = GuardOfThisProcess();
+    kill(guard, SIGKILL);
+    waitpid(guard, nullptr, 0);
+  }
   ContinueHosts();
   char ended = 0;
   for (int i = 0; i < 1000 && !ended; ++i) {
     int status = 0;
-    if (waitpid(-1, &status, WNOHANG) > 0) ended = 1;
+    if (waitpid(-1, &status, WNOHANG) != 0) ended = 1;  // it ended, or there is none left
     usleep(1000);
   }
   if (write(report_fd, &ended, 1) != 1) _exit(6);
@@ -125,7 +130,7 @@ Outcome HoldTheHost(Ending ending, bool other_user = false) {
   EXPECT_EQ(write(go[1], "g", 1), 1);
   while (IsStopped(host) && testenv::WallMs() - start < 5000) usleep(1000);
   if (!IsStopped(host)) out.host_back_ms = testenv::WallMs() - start;
-  if (ending == Ending::kContinues && out.report.held > 0) {
+  if (ending != Ending::kKilled && out.report.held > 0) {
     char ended = 0;
     out.guard_ended = ReadWithin(report[0], &ended, 1, 5000) && ended;
   }
@@ -159,6 +164,15 @@ TEST(HostHoldTest, TheGuardContinuesTheHostOfAKilledHolder) {
   EXPECT_TRUE(o.host_stopped);
   EXPECT_GE(o.host_back_ms, 0) << "the host was left stopped";
   EXPECT_LT(o.host_back_ms, 1000);
+}
+
+// A guard that someone killed does not take the holder with it when the
+// holder lets the hosts go (no SIGPIPE).
+TEST(HostHoldTest, AGuardGoneFirstDoesNotEndTheHolder) {
+  Outcome o = HoldTheHost(Ending::kGuardGoneFirst);
+  EXPECT_EQ(o.report.held, 1);
+  EXPECT_GE(o.host_back_ms, 0);
+  EXPECT_TRUE(o.guard_ended) << "the holder did not live to report";
 }
 
 // A host of another user is never held (only root can show it).
