@@ -90,14 +90,18 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
     }
   }
   ASSERT_GT(ended_at, 0) << "the run did not end; the modem heard: " << modem.heard();
-  const int64_t from = signalled_at ? signalled_at : ended_at;
-  while (!s.run_ended && testenv::WallMs() - from < 5000) {
+  // A stop once the dial has gone out holds DTR low for a second before the
+  // run ends; the emulator stays held for it, since the run still has the line.
+  if (signalled_at) {
+    EXPECT_LT(ended_at - signalled_at, 3000) << "the run ends promptly on the signal";
+  }
+  while (!s.run_ended && testenv::WallMs() - ended_at < 5000) {
     modem.Step();
     usleep(1000);
   }
-  const int64_t back_ms = testenv::WallMs() - from;
+  const int64_t back_ms = testenv::WallMs() - ended_at;
   ASSERT_TRUE(s.run_ended) << "the emulator never ran again";
-  EXPECT_LT(back_ms, 1000) << "the emulator runs again within a second";
+  EXPECT_LT(back_ms, 1000) << "the emulator runs again within a second of the run's end";
   const int status = s.run_status;
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exit_code);
 
