@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/record_test_support.h"
+#include "platform/device_lock.h"
 #include "platform/test_pty.h"
 #include "modem/test_state.h"
 
@@ -104,6 +105,9 @@ RunResult RunVortaneBinary(std::vector<std::string> args, RunOptions opt = {}) {
 class FakeModemLine {
  public:
   FakeModemLine() { EXPECT_EQ(symlink(pty_.slave_path.c_str(), "com1"), 0); }
+  // A run killed on this line leaves its lock behind. Removed while the line
+  // is still open, so no other test can have been given the same device yet.
+  ~FakeModemLine() { unlink((std::string(kLockFolder) + "/" + LockFileName(pty_.slave_path)).c_str()); }
   int fd() const { return pty_.master; }
 
  private:
