@@ -6,7 +6,7 @@
 #   make sanitize build and run every test under ASan and UBSan (build-asan/)
 #   make bench    build the benchmarks in Release mode (build-bench/) and run them;
 #                 BENCH_ARGS passes options, e.g. BENCH_ARGS=--benchmark_filter=Translate
-#   make install  install the programs, man pages and README under PREFIX
+#   make install  install the programs, man pages and documents under PREFIX
 #                 (default /usr/local; DESTDIR is honoured)
 #   make uninstall remove exactly what make install installed
 #   make package  build the Debian package build/vortane_2.01_ARCH.deb

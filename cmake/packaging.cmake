@@ -1,4 +1,4 @@
-# Installing and uninstalling the programs with their man pages and README, and
+# Installing and uninstalling the programs with their man pages and documents, and
 # the Debian package built from the same install rules.
 include(GNUInstallDirs)
 
@@ -32,7 +32,8 @@ add_custom_target(man ALL DEPENDS ${VORTANE_DOC_OUTPUTS})
 install(TARGETS vortane vortcfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/doc/vortane.8.gz ${PROJECT_BINARY_DIR}/doc/vortcfg.8.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/guide.md ${PROJECT_SOURCE_DIR}/doc/design.md
+              ${PROJECT_SOURCE_DIR}/doc/hacking.md ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # vortsim and its page, once its target exists; decided at the end of the

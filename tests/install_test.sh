@@ -22,6 +22,9 @@ DESTDIR=$root cmake --install "$build" --prefix /usr/local --component vortane >
 want="usr/local/bin/vortane
 usr/local/bin/vortcfg
 usr/local/share/doc/vortane/README.md
+usr/local/share/doc/vortane/design.md
+usr/local/share/doc/vortane/guide.md
+usr/local/share/doc/vortane/hacking.md
 usr/local/share/doc/vortane/changelog.gz
 usr/local/share/doc/vortane/copyright
 usr/local/share/man/man8/vortane.8.gz
@@ -42,6 +45,9 @@ for p in vortane vortcfg; do
 done
 zcat "$root/usr/local/share/man/man8/vortane.8.gz" | grep -q '^\.TH VORTANE 8 ' || fail "vortane.8.gz is no man page"
 cmp -s "$src/README.md" "$root/usr/local/share/doc/vortane/README.md" || fail "README differs"
+for d in guide design hacking; do
+  cmp -s "$src/doc/$d.md" "$root/usr/local/share/doc/vortane/$d.md" || fail "$d.md differs"
+done
 passed=$((passed + 1))
 
 manifest=$build/install_manifest_vortane.txt

@@ -44,6 +44,9 @@ passed=$((passed + 1))
 want="./usr/bin/vortane
 ./usr/bin/vortcfg
 ./usr/share/doc/vortane/README.md
+./usr/share/doc/vortane/design.md
+./usr/share/doc/vortane/guide.md
+./usr/share/doc/vortane/hacking.md
 ./usr/share/doc/vortane/changelog.gz
 ./usr/share/doc/vortane/copyright
 ./usr/share/man/man8/vortane.8.gz

@@ -281,7 +281,8 @@ TEST(ReaderTest, TaskTag) {
       {"LASTUSER.BBSX", "01", "LASTUS01.BBS"},
       {"A.BBS", "01", "01.BBS"},
       // A one-character file name: the tag replaces it, and the folder part is
-      // never touched (the literal rule would give C:\BBS01.BBS).
+      // never touched (cutting two characters off the name would reach into
+      // the folder and give C:\BBS01.BBS).
       {"C:\\BBS\\A.BBS", "01", "C:\\BBS\\01.BBS"},
       // A dot in a directory name is not the one before the extension.
       {"C:\\BBS.V2\\LASTUSER.BBS", "01", "C:\\BBS.V2\\LASTUS01.BBS"},

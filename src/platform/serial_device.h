@@ -1,5 +1,5 @@
-// The real serial line: a terminal device driven through termios, standing in for
-// the resident serial driver of the DOS original and for the UART's DTR bit.
+// The real serial line: a terminal device driven through termios, which carries
+// the bytes to and from the modem and drives its DTR line.
 //
 // The BBS hands the line over with its speed and flow control already set and
 // the caller connected. Opening the device switches it to raw 8-bit transfer and

@@ -71,7 +71,7 @@ const char* const kHelp =
     "  --version          show the version\n"
     "\n"
     "The run writes the records and the log: rehearse in a copy of the BBS folder.\n"
-    "The scenario grammar is in the README and in vortsim(1).\n";
+    "The scenario grammar is in vortsim(1) and in the sysop's guide (guide.md).\n";
 
 struct Options {
   bool real_time = false;
