@@ -68,7 +68,7 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   };
   for (const Case& c : cases) {
     ModemTestEnv env;
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     g_settings.AreaCode = c.area;
     g_callers.PhoneText = c.in;
     g_callers.PreviousPhoneText = c.in;
@@ -91,7 +91,7 @@ const std::string kPrompt =
 // A caller on line whose number failed the check.
 struct Dialogue {
   Dialogue() {
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     g_callers.PreviousPhoneText = "555-01";
     field_ = MakePhoneField("55501");
   }

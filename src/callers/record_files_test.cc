@@ -29,7 +29,7 @@ class RecordFilesTest : public ::testing::Test {
  protected:
   RecordFilesTest() {
     g_settings.AreaCode = "201";
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
@@ -136,8 +136,8 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     SCOPED_TRACE(c.what);
     unlink("lastuser.bbs");
     if (c.make) WriteFile("lastuser.bbs", std::string(c.size, 'x'));
-    OpenLog();  // the exit routine closed it
-    OpenTrace();
+    EXPECT_FALSE(OpenLog());  // the exit routine closed it
+    EXPECT_FALSE(OpenTrace());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
@@ -160,7 +160,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   // named, since the file is there.
   unlink("lastuser.bbs");
   ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
-  OpenTrace();  // the exit routine closed it
+  EXPECT_FALSE(OpenTrace());  // the exit routine closed it
   testing::internal::CaptureStderr();
   EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
   const std::string err = testing::internal::GetCapturedStderr();

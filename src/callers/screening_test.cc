@@ -31,7 +31,7 @@ class ScreeningTest : public ::testing::Test {
  protected:
   ScreeningTest() {
     g_settings.AreaCode = "201";
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
     g_callers.CallerRecord = g_callers.ReferenceRecord;
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
@@ -264,7 +264,7 @@ TEST_F(ScreeningTest, AnyOtherNumberGoesToTheDialogue) {
     SCOPED_TRACE(stored);
     ModemTestEnv env;
     g_settings.AreaCode = "201";
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
     WriteRecords("lastuser.bbs", {record});
@@ -366,7 +366,7 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     ModemTestEnv env;
     g_settings.AreaCode = "201";
     g_settings.RealNameIsNumber = true;
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});
     g_callers.ReferenceRecord = stored;

@@ -24,7 +24,7 @@ struct Env : ModemTestEnv {
   Env() {
     g_callers = CallerState{};
     g_settings.AreaCode = "201";
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
   }
   // The log's lines, each without its stamp (the clock stands still here).
   static std::vector<std::string> LogMessages() {

@@ -218,7 +218,7 @@ std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   return info.substr(0, keep) + tag + info.substr(dot, 4);
 }
 
-void ReadSettings() {
+Fault ReadSettings() {
   g_settings.CallLongDistance = false;
   StatusWrite("\n\r");
   StatusWrite("Reading config file.\n\r");
@@ -234,7 +234,7 @@ void ReadSettings() {
       TraceWrite(why);
       AddEndNote(why);
     }
-    ExitProgram(kExitNoConfig);
+    return EndsWithCode(kExitNoConfig);
   }
   SetDefaults();
   g_named_lines.clear();
@@ -242,16 +242,18 @@ void ReadSettings() {
   std::string line;
   int number = 0;
   do {
-    DosTextReadLine(&f, &line);
+    if (!DosTextGetLine(&f, &line)) break;
     ApplyLine(++number, line);
-  } while (!DosTextEof(&f));
+  } while (!DosTextAtEnd(&f));
   DosTextClose(&f);
+  if (f.err) return IoFault(f.path, f.err);
 
   if (!g_run.TaskTag.empty()) g_settings.InfoFile = ApplyTaskTag(g_settings.InfoFile, g_run.TaskTag);
   TraceSettings();
   Settings& s = g_settings;
   s.ToggleKeys = KeyMask(KeySetting{s.ToggleKeys, s.KeyNumberMode});
   TraceWrite("(Toggle Val) " + std::to_string(s.ToggleKeys));
+  return NoFault();
 }
 
 }  // namespace vortane

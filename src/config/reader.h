@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/fault.h"
+
 namespace vortane {
 
 // Fills g_settings (and the log style, the log name and, unless /P was given,
-// the 1-based port) from the file; applies the task tag to the INFO name.
-void ReadSettings();
+// the 1-based port) from the file; applies the task tag to the INFO name. The
+// fault: kExitNoConfig when the file is not there or cannot be opened (the
+// messages already shown), the I/O error stop on a read that fails.
+Fault ReadSettings();
 
 // A line of vortane.cfg that the reader named (a value that is no number or
 // out of its range, an unknown keyword): its number and what was said of it,

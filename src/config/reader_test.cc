@@ -13,6 +13,9 @@
 #include "console/log.h"
 #include "config/test_state.h"
 #include "console/screen.h"
+#include "console/screen_terminal.h"
+#include "core/exit.h"
+#include "platform/process.h"
 
 namespace vortane {
 namespace {
@@ -24,7 +27,7 @@ using testenv::WriteFile;
 void Read(const std::string& text) {
   TestEnv::ResetState();
   WriteFile("vortane.cfg", text);
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
 }
 
 TEST(ReaderTest, EmptyFileAndCommentsGiveDefaults) {
@@ -90,7 +93,7 @@ TEST(ReaderTest, PortLines) {
   g_run.PortNumber = 2;
   g_run.PortFromCommandLine = true;
   WriteFile("vortane.cfg", "PORT 1\r\n");
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   EXPECT_EQ(g_run.PortNumber, 2);
 }
 
@@ -190,9 +193,9 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
     SCOPED_TRACE(c.text);
     TestEnv::ResetState();
     g_run.DebugMode = true;
-    OpenTrace();
+    EXPECT_FALSE(OpenTrace());
     WriteFile("vortane.cfg", c.text);
-    ReadSettings();
+    EXPECT_FALSE(ReadSettings());
     CloseTrace();
     std::vector<std::string> status = MessageLines();
     std::vector<std::string> shown(status.begin() + 1, status.end());  // behind "Reading config file."
@@ -215,7 +218,7 @@ TEST(ReaderTest, ManyIgnoredLinesAreNamedOnce) {
   std::string text;
   for (int i = 0; i < 150; ++i) text += "WIAT " + std::to_string(i) + "\r\n";
   WriteFile("vortane.cfg", text);
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   std::vector<std::string> status = MessageLines();
   ASSERT_EQ(status.size(), 102u);  // behind "Reading config file."
   EXPECT_EQ(status[100], "Unknown setting, vortane.cfg line 100 ignored: WIAT 99");
@@ -293,7 +296,7 @@ TEST(ReaderTest, TaskTag) {
   TestEnv::ResetState();
   g_run.TaskTag = "01";
   WriteFile("vortane.cfg", "INFO c:\\bbs\\lastuser.bbs\r\n");
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUS01.BBS");
 }
 
@@ -311,7 +314,11 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    _exit(testenv::ExitCodeOf([] { ReadSettings(); }));
+    const Fault fault = ReadSettings();
+    // What the end of a run then writes on standard error: the messages the
+    // screen showed, then the notes.
+    AddEndNotesFirst(MessageLines());
+    EndProcess(fault.kind == Fault::kExitCode ? fault.code : 1);
   }
   close(fds[1]);
   std::string err;
@@ -332,9 +339,9 @@ TEST(ReaderTest, TraceLines) {
   TestEnv::ResetState();
   g_run.DebugMode = true;
   g_run.TaskTag = "01";
-  OpenTrace();
+  EXPECT_FALSE(OpenTrace());
   WriteFile("vortane.cfg", "KEY# 3\r\nWAIT 300\r\nuserfile c:\\bbs\\user.bbs\r\n");
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   CloseTrace();
   std::string trace = testenv::ReadFile("vortane.deb");
   std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
@@ -360,8 +367,8 @@ TEST(ReaderTest, MissingFileEndsWithCode2) {
   TestEnv env;
   TestEnv::ResetState();
   g_run.DebugMode = true;
-  OpenTrace();
-  EXPECT_EQ(testenv::ExitCodeOf([] { ReadSettings(); }), 2);
+  EXPECT_FALSE(OpenTrace());
+  EXPECT_EQ(ReadSettings(), EndsWithCode(kExitNoConfig));
   std::string trace = testenv::ReadFile("vortane.deb");
   EXPECT_NE(trace.find("VORTANE.CFG not found.\r\n"), std::string::npos);
   std::string status = ScreenRow(22) + ScreenRow(23) + ScreenRow(24);
@@ -371,7 +378,7 @@ TEST(ReaderTest, MissingFileEndsWithCode2) {
   // A file in another letter case is found.
   TestEnv::ResetState();
   WriteFile("VORTANE.CFG", "LEVEL 12\r\n");
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   EXPECT_EQ(g_settings.ValidatedLevel, 12);
 }
 

@@ -82,7 +82,7 @@ TEST(ConfigToolFileText, LongestKeptValuesReadBackWhole) {
   CurrentValues v = DefaultCurrentValues();
   DosTextFile f;
   ASSERT_TRUE(DosTextOpen(&f, "vortane.cfg"));
-  ReadCurrentValues(&f, &v);
+  EXPECT_TRUE(ReadCurrentValues(&f, &v));
   DosTextClose(&f);
   EXPECT_EQ(v.user_file, a.user_file);
   EXPECT_EQ(v.hangup, a.hangup);

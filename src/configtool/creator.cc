@@ -14,6 +14,7 @@
 #include "configtool/numeric_answer.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/process.h"
 #include "platform/record_io.h"
 
 namespace vortane {
@@ -92,13 +93,15 @@ bool AskArea(Dialogue* d, const std::string& current, std::string* value) {
   }
 }
 
-// Reads the existing file, when there is one, into `values`.
-void ReadExistingFile(int out_fd, CurrentValues* values) {
+// Reads the existing file, when there is one, into `values`. The fault: a read
+// that failed.
+Fault ReadExistingFile(int out_fd, CurrentValues* values) {
   DosTextFile file;
-  if (!DosTextOpen(&file, kConfigFileName)) return;
+  if (!DosTextOpen(&file, kConfigFileName)) return NoFault();
   ConsoleWrite(out_fd, "Reading existing VORTANE.CFG.\n");
-  ReadCurrentValues(&file, values);
+  const bool read = ReadCurrentValues(&file, values);
   DosTextClose(&file);
+  return read ? NoFault() : IoFault(file.path, file.err);
 }
 
 // The thirteen questions, in their order. False at the end of input.
@@ -145,7 +148,7 @@ void ErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, "vort
 
 }  // namespace
 
-int RunCreator(int in_fd, int out_fd, int err_fd) {
+int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   Dialogue d{OpenConsoleInput(in_fd), out_fd};
   ClearScreen(out_fd);
   ConsoleWrite(out_fd, "Vortane Config Creater, v1.61\n");
@@ -153,7 +156,10 @@ int RunCreator(int in_fd, int out_fd, int err_fd) {
   ConsoleWrite(out_fd, "\n");
 
   CurrentValues current = DefaultCurrentValues();
-  ReadExistingFile(out_fd, &current);
+  if (Fault fault = ReadExistingFile(out_fd, &current)) {
+    if (stop) *stop = fault;
+    return kIoErrorExitCode;
+  }
   ConsoleWrite(out_fd, "\n");
 
   // An entry of the same name in another letter case (VORTANE.CFG) is the one

@@ -3,6 +3,8 @@
 // and the new file written in the current directory.
 #pragma once
 
+#include "core/fault.h"
+
 namespace vortane {
 
 // Exit code when the run ends without a new file (end of input before the last
@@ -10,7 +12,9 @@ namespace vortane {
 constexpr int kCreatorFailed = 1;
 
 // Runs the whole dialogue on the given descriptors and returns the exit code:
-// 0 once the new file is in place.
-int RunCreator(int in_fd, int out_fd, int err_fd);
+// 0 once the new file is in place. An existing vortane.cfg that cannot be read
+// to its end is the I/O error stop's: its fault goes to `*stop` and the code
+// is kIoErrorExitCode.
+int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop = nullptr);
 
 }  // namespace vortane

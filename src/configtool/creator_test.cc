@@ -169,7 +169,7 @@ struct ReadByVortane {
 
 ReadByVortane VortaneReads() {
   TestEnv::ResetState();
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   return {g_settings, g_run.PortNumber, g_log.MaxiLog, g_log.SharedLog, g_log.LogFileName};
 }
 
@@ -555,7 +555,7 @@ TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
 // What vortane reads from vortane.cfg in the current directory.
 Settings VortaneReads(uint16_t* port) {
   TestEnv::ResetState();
-  ReadSettings();
+  EXPECT_FALSE(ReadSettings());
   *port = g_run.PortNumber;
   return g_settings;
 }

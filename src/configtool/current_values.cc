@@ -84,13 +84,14 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
   }
 }
 
-void ReadCurrentValues(DosTextFile* file, CurrentValues* values) {
+bool ReadCurrentValues(DosTextFile* file, CurrentValues* values) {
   // The first read happens even for an empty file; it gives one empty line.
   std::string line;
   do {
-    DosTextReadLine(file, &line);
+    if (!DosTextGetLine(file, &line)) return false;
     ApplyConfigLine(line, values);
-  } while (!DosTextEof(file));
+  } while (!DosTextAtEnd(file));
+  return file->err == 0;
 }
 
 }  // namespace vortane

@@ -43,7 +43,8 @@ CurrentValues DefaultCurrentValues();
 // comments and anything else have no effect.
 void ApplyConfigLine(const std::string& line, CurrentValues* values);
 
-// Reads every line of an open file into `values`, in file order.
-void ReadCurrentValues(DosTextFile* file, CurrentValues* values);
+// Reads every line of an open file into `values`, in file order. False when a
+// read fails (the reason in `file->err`).
+[[nodiscard]] bool ReadCurrentValues(DosTextFile* file, CurrentValues* values);
 
 }  // namespace vortane

@@ -19,7 +19,7 @@ CurrentValues ValuesOf(const std::string& text) {
   CurrentValues v = DefaultCurrentValues();
   DosTextFile f;
   EXPECT_TRUE(DosTextOpen(&f, "vortane.cfg"));
-  ReadCurrentValues(&f, &v);
+  EXPECT_TRUE(ReadCurrentValues(&f, &v));
   DosTextClose(&f);
   return v;
 }

@@ -35,11 +35,14 @@ void OnStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage, kOptions);
+  if (auto code = vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage, kOptions)) vortane::EndProcess(*code);
   // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number,
   // SIGQUIT by the signal itself (with its core dump); the terminal is
   // restored and the old vortane.cfg left untouched.
   vortane::InstallStopSignals();
   vortane::SetStopHandler(OnStop);
-  vortane::EndProcess(vortane::RunCreator(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO));
+  vortane::Fault stop;
+  const int code = vortane::RunCreator(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, &stop);
+  if (stop.kind == vortane::Fault::kIoError) vortane::IoErrorStop(stop.file, stop.err);
+  vortane::EndProcess(code);
 }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/file_owner.h"
+#include "console/write_fault.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -34,7 +35,8 @@ std::string TwoDigits(int n) {
   return s;
 }
 
-// One line, one write: the text and CR LF together.
+// One line, one write: the text and CR LF together. A failure goes to the
+// write fault handler, and the line is given up.
 void WriteLine(int fd, const std::string& path, const std::string& text) {
   std::string line = text + "\r\n";
   size_t done = 0;
@@ -42,7 +44,8 @@ void WriteLine(int fd, const std::string& path, const std::string& text) {
     ssize_t n = write(fd, line.data() + done, line.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      IoErrorStop(path, errno);
+      ReportWriteFault(IoFault(path, errno));
+      return;
     }
     done += static_cast<size_t>(n);
   }
@@ -69,15 +72,15 @@ void EndCutLine(int fd, const std::string& path) {
   if (cut) WriteLine(fd, path, "");
 }
 
-// Opens `dos_name` for appending, creating it when missing. Reports whether it
-// was created. With `end_cut_line`, a cut last line is ended first; not in a
-// log shared with other programs, which may write a line in pieces.
-int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
+// Opens `path` for appending into `*fd`, creating it when missing. Reports
+// whether it was created. With `end_cut_line`, a cut last line is ended first;
+// not in a log shared with other programs, which may write a line in pieces.
+Fault OpenAppend(const std::string& path, bool end_cut_line, int* out, bool* created) {
   int fd = OpenNow(path, 0);
   if (fd >= 0) {
     *created = false;
   } else {
-    if (errno != ENOENT) IoErrorStop(path, errno);
+    if (errno != ENOENT) return IoFault(path, errno);
     fd = OpenNow(path, O_CREAT | O_EXCL);
     if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
       fd = OpenNow(path, 0);
@@ -85,14 +88,15 @@ int OpenAppend(const std::string& path, bool end_cut_line, bool* created) {
     } else {
       *created = true;
     }
-    if (fd < 0) IoErrorStop(path, errno);
+    if (fd < 0) return IoFault(path, errno);
     // Made by root, the file is the folder owner's, as the BBS's other files.
     if (*created) TakeFolderOwner(fd, path);
   }
   // Lines are written whole, waiting as long as the file needs.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *out = fd;
   if (!*created && end_cut_line) EndCutLine(fd, path);
-  return fd;
+  return NoFault();
 }
 
 // Every control character (00h to 1Fh, and 7Fh) becomes a blank, so the line
@@ -170,10 +174,10 @@ void TraceWrite(const std::string& text) {
   WriteLine(g_log.trace_fd, g_log.trace_path, Blanked(text));
 }
 
-void OpenTrace() {
+Fault OpenTrace() {
   bool created = false;
   g_log.trace_path = HostPath(kTraceFileName);
-  g_log.trace_fd = OpenAppend(g_log.trace_path, true, &created);
+  if (Fault fault = OpenAppend(g_log.trace_path, true, &g_log.trace_fd, &created)) return fault;
   // The configuration is not read yet, so this stamp is always the plain one.
   bool maxi = g_log.MaxiLog;
   g_log.MaxiLog = false;
@@ -190,13 +194,15 @@ void OpenTrace() {
     TraceWrite(stamp + "  Appending existing debug file.");
     TraceWrite(rule);
   }
+  return NoFault();
 }
 
-void OpenLog() {
+Fault OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.LogFileName);
-  g_log.log_fd = OpenAppend(g_log.log_path, !g_log.SharedLog, &created);
+  if (Fault fault = OpenAppend(g_log.log_path, !g_log.SharedLog, &g_log.log_fd, &created)) return fault;
   SetIoStopReporter(LogIoStop);
+  return NoFault();
 }
 
 void CloseTrace() {

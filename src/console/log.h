@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/fault.h"
+
 namespace vortane {
 
 constexpr const char* kTraceFileName = "vortane.deb";
@@ -41,7 +43,8 @@ extern LogState g_log;
 std::string DatePart();
 // The date part and the time "14:02:09", with " VTN " behind it on a shared log.
 std::string LogStamp();
-// Writes one line to the log. Every control character in the text (00h to
+// Writes one line to the log. A write that fails goes to the write fault
+// handler (console/write_fault.h). Every control character in the text (00h to
 // 1Fh, 7Fh) becomes a blank, so text from a record, a table or a caller can
 // never forge a log line or drive the terminal of whoever reads the log.
 void LogWrite(const std::string& text);
@@ -63,10 +66,11 @@ void LogHeldLines();
 void TraceWrite(const std::string& text);
 
 // Opens the trace and writes its header (47 "=" for a new file, 46 when
-// appending). The stamp is always the plain one here.
-void OpenTrace();
-// Opens the log named by LogFileName.
-void OpenLog();
+// appending). The stamp is always the plain one here. A file that cannot be
+// opened or created is the I/O error stop's fault.
+Fault OpenTrace();
+// Opens the log named by LogFileName; a fault as OpenTrace.
+Fault OpenLog();
 void CloseTrace();
 void CloseLog();
 

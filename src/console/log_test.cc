@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "sim/virtual_clock.h"
 #include "console/test_state.h"
+#include "console/write_fault.h"
 #include "platform/test_child.h"
 
 namespace vortane {
@@ -82,8 +84,8 @@ TEST(LogTest, YearsAndPadding) {
 TEST(LogTest, LinesAreAppendedAndNeverForged) {
   TestEnv env;
   testenv::WriteFile("vortane.log", "old line\r\n");
-  OpenTrace();
-  OpenLog();
+  EXPECT_FALSE(OpenTrace());
+  EXPECT_FALSE(OpenLog());
   // Whatever the source (a record's field, a table's line, what a caller
   // typed), every control character becomes a blank and the length stays;
   // printable bytes and those of code page 437 above 7Fh are kept.
@@ -124,21 +126,21 @@ TEST(LogTest, CutLastLineIsEndedFirst) {
   TestEnv env;
   testenv::WriteFile("vortane.log", "91/3/5  12:00:00 Calling ba");
   testenv::WriteFile("vortane.deb", "=====\r\nSending \xAEHel");
-  OpenTrace();
-  OpenLog();
+  EXPECT_FALSE(OpenTrace());
+  EXPECT_FALSE(OpenLog());
   LogWrite(" next");
   CloseLog();
   CloseTrace();
   EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
   EXPECT_TRUE(ReadFile("vortane.deb").starts_with("=====\r\nSending \xAEHel\r\n" + std::string(46, '=') + "\r\n"));
   // A log that ends whole, or is shared, gets nothing more.
-  OpenLog();
+  EXPECT_FALSE(OpenLog());
   CloseLog();
   EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
   testenv::WriteFile("shared.log", "BBS line in pieces");
   g_log.LogFileName = "shared.log";
   g_log.SharedLog = true;
-  OpenLog();
+  EXPECT_FALSE(OpenLog());
   CloseLog();
   EXPECT_EQ(ReadFile("shared.log"), "BBS line in pieces");
 }
@@ -146,7 +148,7 @@ TEST(LogTest, CutLastLineIsEndedFirst) {
 TEST(LogTest, LogFileFoundInAnyCase) {
   TestEnv env;
   testenv::WriteFile("VORTANE.LOG", "");
-  OpenLog();
+  EXPECT_FALSE(OpenLog());
   LogWrite("x");
   CloseLog();
   EXPECT_EQ(ReadFile("VORTANE.LOG"), "x\r\n");
@@ -158,10 +160,10 @@ TEST(LogTest, TraceHeaders) {
   VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
   SetClock(&clock);
   g_log.MaxiLog = true;  // the header stamp is always the plain one
-  OpenTrace();
+  EXPECT_FALSE(OpenTrace());
   TraceWrite("line");
   CloseTrace();
-  OpenTrace();
+  EXPECT_FALSE(OpenTrace());
   CloseTrace();
   std::string r47(47, '='), r46(46, '=');
   EXPECT_EQ(ReadFile("vortane.deb"), r47 + "\r\n91/3/5  14:02:09  Creating debug file.\r\n" + r47 + "\r\nline\r\n" +
@@ -180,10 +182,10 @@ TEST(LogTest, FilesMadeByRootAreTheFolderOwners) {
   testenv::WriteFile("shared.log", "");  // root's
   for (const char* name : {"vortane.log", "shared.log"}) {
     g_log.LogFileName = name;
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     CloseLog();
   }
-  OpenTrace();
+  EXPECT_FALSE(OpenTrace());
   CloseTrace();
   struct stat st{};
   for (const char* name : {"vortane.log", "vortane.deb"}) {
@@ -205,7 +207,30 @@ TEST(LogTest, TraceIsSilentWhenClosed) {
 TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
   TestEnv env;
   mkdir("vortane.log", 0755);  // a directory cannot be opened for appending
-  EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
+  EXPECT_EQ(OpenLog(), IoFault("vortane.log", EISDIR));
+}
+
+// A line that cannot be written goes to the program's handler of a failed
+// write (which ends the run); without one it is kept, and the log goes on.
+TEST(LogTest, AFailedWriteGoesToTheWriteFaultHandler) {
+  TestEnv env;
+  ASSERT_FALSE(OpenLog());
+  ASSERT_FALSE(OpenTrace());
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, g_log.trace_fd);
+  close(full);
+  static std::vector<Fault> handed;
+  handed.clear();
+  SetWriteFaultHandler([](const Fault& fault) { handed.push_back(fault); });
+  TraceWrite("lost");
+  SetWriteFaultHandler(nullptr);
+  EXPECT_EQ(handed, std::vector<Fault>{IoFault("vortane.deb", ENOSPC)});
+  ClearWriteFault();
+  TraceWrite("lost too");
+  LogWrite(" still written");
+  EXPECT_EQ(KeptWriteFault(), IoFault("vortane.deb", ENOSPC));
+  EXPECT_TRUE(testenv::ReadFile("vortane.log").ends_with(" still written\r\n"));
 }
 
 // A FIFO that nobody reads would hold the open for ever: it is an I/O error
@@ -213,13 +238,10 @@ TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
 TEST(LogTest, FifoWithoutAReaderIsAnIoErrorStop) {
   TestEnv env;
   ASSERT_EQ(mkfifo("vortane.log", 0644), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(testenv::ExitCodeOf([] { OpenLog(); }), kIoErrorExitCode);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Run-time error: I/O error on vortane.log: No such device or address\n");
+  EXPECT_EQ(OpenLog(), IoFault("vortane.log", ENXIO));
   int reader = open("vortane.log", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  OpenLog();
+  EXPECT_FALSE(OpenLog());
   LogWrite(" read at the other end");
   char buf[64] = {};
   EXPECT_EQ(read(reader, buf, sizeof buf), 24);

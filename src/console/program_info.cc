@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "platform/process.h"
 #include "platform/write_all.h"
 
 namespace vortane {
@@ -34,18 +33,19 @@ InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const
   return InfoRequest::kNone;
 }
 
-void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
-                       const char* const* options) {
+std::optional<int> AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
+                                     const char* const* options) {
   std::string unknown;
   switch (FindInfoRequest(argc, argv, options, &unknown)) {
-    case InfoRequest::kNone: return;
+    case InfoRequest::kNone: return std::nullopt;
     case InfoRequest::kUnknownOption:
       WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + unknown + "\n" + usage);
-      EndProcess(kExitUsage);
-    case InfoRequest::kHelp: EndProcess(WriteAll(STDOUT_FILENO, usage) ? 0 : 1);
+      return kExitUsage;
+    case InfoRequest::kHelp: return WriteAll(STDOUT_FILENO, usage) ? 0 : 1;
     case InfoRequest::kVersion:
-      EndProcess(WriteAll(STDOUT_FILENO, std::string(program) + " " + kProgramVersion + "\n") ? 0 : 1);
+      return WriteAll(STDOUT_FILENO, std::string(program) + " " + kProgramVersion + "\n") ? 0 : 1;
   }
+  return std::nullopt;
 }
 
 }  // namespace vortane

@@ -6,6 +6,7 @@
 // therefore never starts a run that would drop the line and ring a caller.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vortane {
@@ -28,11 +29,11 @@ InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const
                             std::string* unknown = nullptr);
 
 // When the parameters ask for it, writes `usage` or the line "PROGRAM 2.01" to
-// standard output and ends the process (code 0; 1 when standard output cannot
-// be written); for an unknown option, "PROGRAM: unknown option X" and `usage`
-// go to standard error and the process ends with kExitUsage. Returns when the
-// parameters ask for none of these.
-void AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
-                       const char* const* options);
+// standard output and returns the code the program then ends with (0; 1 when
+// standard output cannot be written); for an unknown option, "PROGRAM: unknown
+// option X" and `usage` go to standard error and the code is kExitUsage. None
+// when the parameters ask for none of these.
+std::optional<int> AnswerInfoRequest(int argc, const char* const* argv, const char* program, const char* usage,
+                                     const char* const* options);
 
 }  // namespace vortane

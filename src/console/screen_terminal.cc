@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "platform/cp437.h"
 #include "platform/line_streams.h"
 #include "platform/process.h"
@@ -30,8 +31,9 @@ void Emit(const std::string& bytes) {
     ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      g_active = false;  // never try the terminal again from the error stop
-      IoErrorStop("the console", errno);
+      g_active = false;  // never try the terminal again, nor from the error stop
+      ReportWriteFault(IoFault("the console", errno));
+      return;
     }
     done += static_cast<size_t>(n);
   }

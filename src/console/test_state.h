@@ -1,11 +1,12 @@
-// Test support, included by tests only: the log, the trace and the local screen
-// set back to their start values before every test, and the log and the trace
+// Test support, included by tests only: the log, the trace, the local screen and
+// the write fault handler set back to their start values before every test, and the log and the trace
 // closed after it (see platform/test_env.h).
 #pragma once
 
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "console/write_fault.h"
 #include "platform/test_env.h"
 
 namespace vortane::testenv {
@@ -14,6 +15,8 @@ inline const bool kConsoleStateHooks = AddStateHooks(
     [] {
       g_log = LogState{};
       g_screen = Screen{};
+      SetWriteFaultHandler(nullptr);
+      ClearWriteFault();
     },
     [] {
       CloseTrace();

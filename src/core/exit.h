@@ -1,5 +1,5 @@
-// The single exit routine of vortane, and the exit codes the BBS's batch file
-// acts on.
+// The exit codes the BBS's batch file acts on. A unit that finds a run must end
+// returns one in a Fault (core/fault.h); run/ ends the process with it.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,13 @@ enum ExitCode : uint8_t {
   kExitNoPort = 7,         // not COM1 or COM2, or the port cannot be used
 };
 
-// Closes the trace and the log, sets the text colour back to light grey,
-// releases the port when it was activated, and ends the process with `code`.
-// A run that ends on a set-up fault (`EndsOnSetUpFault`) while no screen is
-// drawn (standard output is not a terminal) also writes the messages it showed
-// as plain lines on standard error, ahead of the end notes that say why.
-[[noreturn]] void ExitProgram(uint8_t code);
-
 // The codes that tell of a fault in the BBS's set-up rather than about the
 // caller: the last-caller file, the configuration, the port.
 bool EndsOnSetUpFault(uint8_t code);
+
+// Until the record files and the screening hand their faults up, they (and the
+// old forms of the hang-up they call, modem/line.h) still end the run
+// themselves through the exit routine (run/exit.h). Nothing else may.
+[[noreturn]] void ExitProgram(uint8_t code);
 
 }  // namespace vortane

@@ -26,6 +26,7 @@ struct [[nodiscard]] Fault {
 
   // True when the run must end.
   explicit operator bool() const { return kind != kNone; }
+  friend bool operator==(const Fault&, const Fault&) = default;
 };
 
 // No fault: the step went through.

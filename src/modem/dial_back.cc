@@ -104,12 +104,15 @@ void ReadResults(uint32_t start) {
 }
 
 // Puts the modem on hook and resets the line before a dial command.
-void ResetLine() {
+Fault ResetLine() {
   ClearBuffers(false);
   LowerDtr();
-  if (FossilCarrier()) HangUp();
+  if (FossilCarrier()) {
+    if (Fault fault = HangUpCall()) return fault;
+  }
   RaiseDtr();
   ClearBuffers(false);
+  return NoFault();
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-void DialBack() {
+Fault DialBack() {
   g_dial.BusyCount = 0;
   g_dial.ResponseLine.clear();
   g_dial.AttemptResult.clear();
@@ -136,7 +139,7 @@ void DialBack() {
   if (!why.empty()) {
     StatusWrite(why + "\n\r");
     LogWrite(LogStamp() + " " + why);
-    return;
+    return NoFault();
   }
 
   do {
@@ -148,7 +151,7 @@ void DialBack() {
     TraceWrite("callback retry " + std::to_string(g_dial.AttemptCount));
     StatusWrite("Retry #" + label + "\n\r");
 
-    ResetLine();
+    if (Fault fault = ResetLine()) return fault;
     TraceWrite(number);
     SendCommand(g_settings.DialString + number);
     g_run.Dialled = true;
@@ -181,6 +184,7 @@ void DialBack() {
     LogWrite(LogStamp() + " " + LastAttempt("Last"));
   }
   TheClock().Delay(500);
+  return NoFault();
 }
 
 }  // namespace vortane

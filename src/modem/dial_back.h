@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/fault.h"
+
 namespace vortane {
 
 struct DialBackState {
@@ -40,7 +42,7 @@ std::string NotDialledBecause(const std::string& dial);
 // result of the one before (" Retry #2, last attempt was NO CARRIER."), and
 // when the last attempt did not connect one more line names its result. A
 // DialNumber that is empty or too long is not dialled at all: a status and a
-// log line say so.
-void DialBack();
+// log line say so. The fault: a carrier that no hang-up drops before a dial.
+Fault DialBack();
 
 }  // namespace vortane

@@ -31,7 +31,7 @@ constexpr int64_t kFirstDialMs = 2000;
 struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
     g_dial = DialBackState{};
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     g_run.DialNumber = "555-1234";
   }
   SimModem& modem() { return env.modem(); }
@@ -118,7 +118,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
     Scene s;
     g_settings.RetryCount = static_cast<uint8_t>(c.retry);
     for (const SimDial& d : c.answers) s.modem().AddDial(d);
-    DialBack();
+    EXPECT_FALSE(DialBack());
     EXPECT_EQ(Labels(), c.labels);
     EXPECT_EQ(LogMessages().back(), c.last);
     EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
@@ -131,7 +131,7 @@ TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   Scene s;
   g_settings.CarrierWait = 30;
   int64_t idles = s.clock().idle_calls();
-  DialBack();
+  EXPECT_FALSE(DialBack());
   const SimTranscript& t = s.modem().transcript();
   const std::string dial = std::string(kDialCommand) + "\r";
   ASSERT_EQ(t.SentAt(dial, 0), kFirstDialMs);
@@ -179,7 +179,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
     std::string status_in_pause;
     s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
-    DialBack();
+    EXPECT_FALSE(DialBack());
     EXPECT_TRUE(s.modem().carrier());
     EXPECT_EQ(g_dial.AttemptCount, 1);
     EXPECT_EQ(g_dial.BusyCount, 1);
@@ -203,7 +203,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
     Scene s;
     g_settings.RetryCount = 3;
     s.modem().AddDial(SimDial().Echo().Result(3000, "RINGING").Result(6000, "RINGING").Carrier(9000));
-    DialBack();
+    EXPECT_FALSE(DialBack());
     EXPECT_TRUE(s.modem().carrier());
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1"}));
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 9000 + 500);
@@ -216,7 +216,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
     Scene s;
     g_settings.RetryCount = 1;
     s.modem().AddDial(SimDial().Result(3000, "RING"));
-    DialBack();
+    EXPECT_FALSE(DialBack());
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 3000 + 500);
     EXPECT_EQ(s.modem().dial_commands().size(), 1u);
   }
@@ -226,7 +226,7 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   Scene s;
   g_settings.RetryCount = 3;
   s.modem().AddDial(SimDial().Text(4000, "\r\nCONNECT 96").Carrier(4500).Text(4600, "00\r\n"));
-  DialBack();
+  EXPECT_FALSE(DialBack());
   EXPECT_TRUE(s.modem().carrier());
   EXPECT_EQ(s.modem().dial_commands().size(), 1u);
   EXPECT_EQ(g_dial.ResponseLine, "CONNECT 96");
@@ -241,7 +241,7 @@ TEST(DialBackTest, WaitAcrossMidnight) {
   Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
   g_settings.RetryCount = 1;
   g_settings.CarrierWait = 30;
-  DialBack();
+  EXPECT_FALSE(DialBack());
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 31000 + 500);
   EXPECT_EQ(s.clock().Now().day, 6);
 }
@@ -252,7 +252,7 @@ TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   g_settings.CarrierWait = 12;
   std::vector<std::string> seen;
   for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
-  DialBack();
+  EXPECT_FALSE(DialBack());
   // One line, overwritten: "11 " over "12 ", "9 " over "10 "; nothing once the
   // wait has run out.
   EXPECT_EQ(seen, (std::vector<std::string>{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "0"}));
@@ -270,7 +270,7 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
     g_settings.DialString = "ATDP";
     g_run.DialNumber = number;
     s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
-    DialBack();
+    EXPECT_FALSE(DialBack());
     EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP" + number}));
     EXPECT_NE(s.env.Trace().find("\r\n" + number + "\r\n"), std::string::npos);
     EXPECT_EQ(StatusRow(1), "Dialing " + number);
@@ -281,7 +281,7 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
 TEST(DialBackTest, TooLongDialStringIsNotDialled) {
   Scene s;
   g_run.DialNumber = std::string(37, ',') + "1234";
-  DialBack();
+  EXPECT_FALSE(DialBack());
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(g_dial.AttemptCount, 0);
   EXPECT_EQ(LogMessages(),
@@ -291,7 +291,7 @@ TEST(DialBackTest, TooLongDialStringIsNotDialled) {
 TEST(DialBackTest, EmptyNumberIsNotDialled) {
   Scene s;
   g_run.DialNumber.clear();
-  DialBack();
+  EXPECT_FALSE(DialBack());
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(s.modem().dtr_drops(), 0);
   EXPECT_EQ(s.clock().ElapsedMs(), 0);

@@ -76,7 +76,7 @@ void SendCommand(const std::string& command) {
 
 namespace {
 
-void DropCarrier(bool trace) {
+Fault DropCarrier(bool trace) {
   for (int pass = 0; FossilCarrier(); ++pass) {
     if (pass == kMaxHangUpPasses) {
       const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
@@ -86,20 +86,29 @@ void DropCarrier(bool trace) {
       LogWrite(LogStamp() + " " + why + ".");
       TraceWrite(why);
       AddEndNote(why);
-      ExitProgram(kExitNoPort);
+      return EndsWithCode(kExitNoPort);
     }
     if (trace) TraceWrite("Raccroche");
     LowerDtr();
     SendCommand(g_settings.HangUpString);
     RaiseDtr();
   }
+  return NoFault();
 }
 
 }  // namespace
 
-void HangUp() { DropCarrier(true); }
+Fault HangUpCall() { return DropCarrier(true); }
 
-void CutLine() { DropCarrier(false); }
+Fault CutCall() { return DropCarrier(false); }
+
+void HangUp() {
+  if (Fault fault = HangUpCall()) ExitProgram(fault.code);
+}
+
+void CutLine() {
+  if (Fault fault = CutCall()) ExitProgram(fault.code);
+}
 
 void ClearBuffers(bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));

@@ -1,11 +1,14 @@
 // The modem line primitives: switching DTR, sending a text to the modem (and
 // through it to the caller), hanging up, draining what was received, waiting for
-// one character with a time limit, and the ENTER pause. None reports failure: a
-// lost carrier ends the waits, and callers test the carrier themselves.
+// one character with a time limit, and the ENTER pause. Only the hang-up reports
+// a failure: a lost carrier ends the waits, and callers test the carrier
+// themselves.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "core/fault.h"
 
 namespace vortane {
 
@@ -23,10 +26,14 @@ void SendCommand(const std::string& command);
 // pass with its trace line. Ends when the carrier is gone. A carrier that
 // outlasts kMaxHangUpPasses passes (about two minutes) is one the modem will
 // never drop, because it does not hang up when DTR drops or because DCD is
-// forced on: the run ends then with code 7 and says why, instead of holding
-// the node for ever.
-void HangUp();
+// forced on: the fault then ends the run with code 7, the reason told, instead
+// of holding the node for ever.
+[[nodiscard]] Fault HangUpCall();
 // The same loop without its trace lines: the line cut after a farewell text.
+[[nodiscard]] Fault CutCall();
+// The two as the units that do not hand a fault up yet use them: the fault ends
+// the run there, through the exit routine.
+void HangUp();
 void CutLine();
 constexpr int kMaxHangUpPasses = 60;
 // Drops what the port already holds, showing it in the modem window when `echo`.

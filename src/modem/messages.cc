@@ -15,11 +15,11 @@ namespace {
 
 // Sends every line of an opened file with LF CR behind it. The line and its
 // line end share one 255-character text, so a line of 254 characters goes out
-// with LF alone and a longer one with neither.
-void SendLines(DosTextFile* f) {
+// with LF alone and a longer one with neither. The fault: a read that failed.
+Fault SendLines(DosTextFile* f) {
   std::string line;
-  while (!DosTextEof(f)) {
-    DosTextReadLine(f, &line);
+  while (!DosTextAtEnd(f)) {
+    if (!DosTextGetLine(f, &line)) break;
     line = (line + "\n\r").substr(0, kMaxTextLength);
     // A caller who hangs up mid-file gets the rest on the local screen only.
     if (FossilCarrier()) {
@@ -29,53 +29,56 @@ void SendLines(DosTextFile* f) {
     }
   }
   DosTextClose(f);
+  return f->err ? IoFault(f->path, f->err) : NoFault();
 }
 
 }  // namespace
 
-void SendIntroduction() {
+Fault SendIntroduction() {
   DosTextFile f;
   if (!DosTextOpen(&f, "call1.msg")) {
     TraceWrite("call1.msg not found");
     StatusWrite("\a\aThe file CALL1.MSG was not found in the current directory...Aborting!\n\r");
   } else {
     TraceWrite("Sending call1.msg");
-    SendLines(&f);
+    if (Fault fault = SendLines(&f)) return fault;
   }
   PressEnter();
+  return NoFault();
 }
 
-void SendLongDistanceText() {
+Fault SendLongDistanceText() {
   TraceWrite("nold");
   DosTextFile f;
   if (!DosTextOpen(&f, "sorry.msg")) {
     TraceWrite("Not found!");
-    return;
+    return NoFault();
   }
-  SendLines(&f);
+  return SendLines(&f);
 }
 
-void SendAfterConnectText() {
+Fault SendAfterConnectText() {
   SendToCaller("\f\n\r\n\r");
   DosTextFile f;
   if (!DosTextOpen(&f, "call2.msg")) {
     TraceWrite("CALL2.MSG not found");
   } else {
     TraceWrite("Sending call2.msg");
-    SendLines(&f);
+    if (Fault fault = SendLines(&f)) return fault;
   }
   PressEnter();
+  return NoFault();
 }
 
-void SendFarewellAndCut() {
+Fault SendFarewellAndCut() {
   TraceWrite("cut_line");
   DosTextFile f;
   if (!DosTextOpen(&f, "User_up.msg")) {
     TraceWrite("user_up.msg not found!");
   } else {
-    SendLines(&f);
+    if (Fault fault = SendLines(&f)) return fault;
   }
-  CutLine();
+  return CutCall();
 }
 
 }  // namespace vortane

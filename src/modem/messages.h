@@ -2,14 +2,18 @@
 // the introduction (with an ENTER pause), the long-distance refusal, the text
 // after a successful call-back (with an ENTER pause), and the farewell before
 // the line is cut. They are sent line by line, as they are; with no carrier a
-// line shows in the local modem window only. A missing file never ends the run.
+// line shows in the local modem window only. A missing file never ends the run;
+// the fault is a file that cannot be read to its end (and, for the farewell,
+// a line that cannot be cut).
 #pragma once
+
+#include "core/fault.h"
 
 namespace vortane {
 
-void SendIntroduction();       // call1.msg
-void SendLongDistanceText();   // sorry.msg
-void SendAfterConnectText();   // call2.msg
-void SendFarewellAndCut();     // User_up.msg
+Fault SendIntroduction();       // call1.msg
+Fault SendLongDistanceText();   // sorry.msg
+Fault SendAfterConnectText();   // call2.msg
+Fault SendFarewellAndCut();     // User_up.msg
 
 }  // namespace vortane

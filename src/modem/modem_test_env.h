@@ -18,7 +18,7 @@ class ModemTestEnv : public TestEnv {
     SetClock(&clock_);
     SetPort(&modem_);
     g_run.DebugMode = true;
-    OpenTrace();
+    EXPECT_FALSE(OpenTrace());
     trace_start_ = ReadFile("vortane.deb").size();
     DrawScreen();
   }

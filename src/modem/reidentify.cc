@@ -128,7 +128,8 @@ void ReadPassword(uint32_t start) {
 
 const uint8_t* TypedPasswordBuffer() { return typed_password; }
 
-bool Reidentify() {
+Fault Reidentify(bool* confirmed) {
+  *confirmed = false;
   TypedPasswordWiper wiper;
   const int32_t wait = g_settings.CarrierWait;
 
@@ -158,7 +159,7 @@ bool Reidentify() {
   // log tells a stranger on the number from a caller who forgot the password.
   if (AsciiUpper(answer) == 'N') {
     LogWrite(LogStamp() + " Answered N: not the caller.");
-    HangUp();
+    if (Fault fault = HangUpCall()) return fault;
   }
 
   FlushInbound(false);
@@ -178,9 +179,9 @@ bool Reidentify() {
     if (matches || attempts == kPasswordAttempts || !FossilCarrier() || ElapsedSince(start) > wait) break;
   }
 
-  const bool result = matches && FossilCarrier();
-  TraceWrite(std::string("Password:") + TruthText(result));
-  return result;
+  *confirmed = matches && FossilCarrier();
+  TraceWrite(std::string("Password:") + TruthText(*confirmed));
+  return NoFault();
 }
 
 }  // namespace vortane

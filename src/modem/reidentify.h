@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "core/fault.h"
+
 namespace vortane {
 
-// True when the typed password matches the one in ReferenceRecord (ASCII
-// letters in either case) and the carrier is still there.
-bool Reidentify();
+// `*confirmed` true when the typed password matches the one in ReferenceRecord
+// (ASCII letters in either case) and the carrier is still there. The fault: a
+// carrier that no hang-up drops after a "no" to the name.
+Fault Reidentify(bool* confirmed);
 
 // The buffer the password is typed into, for tests: all NULs whenever
 // Reidentify is not comparing or reading a password.

@@ -15,9 +15,9 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "modem/modem_test_env.h"
 #include "platform/process.h"
-#include "core/exit.h"
 #include "sim/sim_keyboard.h"
 
 namespace vortane {
@@ -25,6 +25,13 @@ namespace {
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
+
+// Whether the name and the password were confirmed; a run that goes on.
+bool Confirmed() {
+  bool confirmed = false;
+  EXPECT_FALSE(Reidentify(&confirmed));
+  return confirmed;
+}
 
 // None of the characters of these passwords (in either case) appears in a
 // fixed text of the program, the name or the trace header, so finding one of
@@ -42,7 +49,7 @@ struct Scene {
     g_callers = CallerState{};
     StoreText(&g_callers.ReferenceRecord, field::kName, kName);
     StoreText(&g_callers.ReferenceRecord, field::kPassword, stored);
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     SetKeyboard(&keyboard);
     env.modem().set_carrier(true);
   }
@@ -135,7 +142,7 @@ TEST(ReidentifyTest, NameQuestion) {
     for (size_t i = 0; i < c.line_answers.size(); ++i) s.Line(1000 * (i + 1), c.line_answers.substr(i, 1));
     for (size_t i = 0; i < c.local_answers.size(); ++i) s.keyboard.TypeAt(1000 * (i + 1), c.local_answers.substr(i, 1));
     s.Line(10000, std::string(kStored) + "\r");
-    bool ok = Reidentify();
+    bool ok = Confirmed();
     EXPECT_EQ(ok, !c.hung_up);
     EXPECT_EQ(s.modem().carrier(), !c.hung_up);
     EXPECT_EQ(s.Count("\n\rHello, we're back again huh? Is your name\n\r"), c.questions);
@@ -165,7 +172,7 @@ TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
     s.Line(4000, "k");
     s.Line(8000, "k");
     s.Line(12500, std::string(kStored) + "\r");
-    EXPECT_TRUE(Reidentify());
+    EXPECT_TRUE(Confirmed());
     EXPECT_EQ(s.Count(kNamePrompt), 3);
     // The third asking runs out at the first reading 11 s after the start; the
     // password attempt has a WAIT of its own.
@@ -176,7 +183,7 @@ TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
     // Without any answer the later askings follow at once.
     Scene s;
     g_settings.CarrierWait = 5;
-    EXPECT_FALSE(Reidentify());
+    EXPECT_FALSE(Confirmed());
     EXPECT_EQ(s.Count(kNamePrompt), 3);
     EXPECT_EQ(s.modem().transcript().SentAt(kPasswordPrompt), 6000);
     EXPECT_EQ(s.clock().ElapsedMs(), 12000);  // one attempt, run out
@@ -219,7 +226,7 @@ TEST(ReidentifyTest, PasswordComparison) {
     Scene s(DosDateTime{1991, 3, 5, 12, 0, 0}, c.stored);
     s.Line(1000, "y");
     s.Line(2000, c.typed);
-    EXPECT_EQ(Reidentify(), c.accepted);
+    EXPECT_EQ(Confirmed(), c.accepted);
     EXPECT_EQ(s.clock().ElapsedMs(), c.ends_ms);
     // The caller sees a full stop per character and each backspace that
     // removed one.
@@ -268,7 +275,7 @@ TEST(ReidentifyTest, EnterAndLineFeedCostNoAttempt) {
     Scene s;
     s.Line(1000, "y");
     for (const auto& [ms, bytes] : c.line) s.Line(ms, bytes);
-    EXPECT_TRUE(Reidentify());
+    EXPECT_TRUE(Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), c.ends_ms);
     EXPECT_EQ(s.Count(kPasswordPrompt), 1);
     const std::string sent = s.modem().SentText();
@@ -283,7 +290,7 @@ TEST(ReidentifyTest, BackspaceShowsOnBothSides) {
   Scene s;
   s.Line(1000, "y");
   s.Line(2000, "\bQJ#ZJ\b%X!\r");
-  EXPECT_TRUE(Reidentify());
+  EXPECT_TRUE(Confirmed());
   const std::string sent = s.modem().SentText();
   EXPECT_TRUE(sent.ends_with(std::string(kPasswordPrompt) + ".....\b \b...")) << sent;
   // The status window: the arrow and one full stop per character kept.
@@ -298,7 +305,7 @@ TEST(ReidentifyTest, TheLocalKeyboardTypesThePassword) {
     Scene s;
     s.keyboard.TypeAt(1000, "Y");
     s.keyboard.TypeAt(2000, "qJ#z%X!\r");
-    EXPECT_TRUE(Reidentify());
+    EXPECT_TRUE(Confirmed());
     ExpectSecretsKept(s, {"qJ#z%X!"});
   }
   {
@@ -307,7 +314,7 @@ TEST(ReidentifyTest, TheLocalKeyboardTypesThePassword) {
     s.Line(1000, "y");
     s.keyboard.TypeAt(2000, "&");
     s.Line(2000, std::string(kStored) + "\r");
-    EXPECT_TRUE(Reidentify());
+    EXPECT_TRUE(Confirmed());
     ExpectSecretsKept(s, {"&"});
   }
 }
@@ -319,7 +326,7 @@ TEST(ReidentifyTest, ThreeWrongPasswordsAndTheTrace) {
   s.Line(3000, "ZZZZ\r");
   s.Line(4000, "XXXXX\r");
   s.Line(5000, std::string(kStored) + "\r");  // too late
-  EXPECT_FALSE(Reidentify());
+  EXPECT_FALSE(Confirmed());
   EXPECT_EQ(s.Count(kPasswordPrompt), 3);
   EXPECT_EQ(s.clock().ElapsedMs(), 4000);
   // What was sent, with its LF CR as blanks.
@@ -343,7 +350,7 @@ TEST(ReidentifyTest, WhatCameAfterTheConnectionIsShownAndDropped) {
   s.clock().Delay(1);
   s.Line(1000, "y");
   s.Line(2000, std::string(kStored) + "\r");
-  EXPECT_TRUE(Reidentify());
+  EXPECT_TRUE(Confirmed());
   EXPECT_TRUE(s.env.Trace().starts_with("Attempting to flush inbound buffer\r\nclear buffer TRUE\r\nSending"));
   EXPECT_TRUE(s.env.Trace().ends_with("\r\n1\r\nPassword:TRUE\r\n"));
   EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with("CONNECT 2400|"));
@@ -360,7 +367,7 @@ TEST(ReidentifyTest, WrongThenRightIsAccepted) {
   // first was wiped once compared.
   s.clock().At(3500, [&] { seen_in_second = BufferText(); });
   s.Line(4000, "Z%X!\r");
-  EXPECT_TRUE(Reidentify());
+  EXPECT_TRUE(Confirmed());
   EXPECT_EQ(seen_in_second, "QJ#");
   EXPECT_EQ(s.Count(kPasswordPrompt), 2);
   ExpectSecretsKept(s, {"JJJ"});
@@ -371,7 +378,7 @@ TEST(ReidentifyTest, AnAttemptNotFinishedInTimeEndsTheAttempts) {
   g_settings.CarrierWait = 5;
   s.Line(1000, "y");
   s.Line(2000, "QJ#");
-  EXPECT_FALSE(Reidentify());
+  EXPECT_FALSE(Confirmed());
   EXPECT_EQ(s.Count(kPasswordPrompt), 1);
   EXPECT_EQ(s.clock().ElapsedMs(), 1000 + 6000);
   ExpectSecretsKept(s, {"QJ#"});
@@ -384,7 +391,7 @@ TEST(ReidentifyTest, CarrierLoss) {
     s.Line(1000, "y");
     s.Line(2000, kStored);
     s.modem().HangUpAt(3000);
-    EXPECT_FALSE(Reidentify());
+    EXPECT_FALSE(Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 3000);
     EXPECT_EQ(s.Count(kPasswordPrompt), 1);
     EXPECT_TRUE(s.env.Trace().ends_with("\r\n1\r\nPassword:FALSE\r\n"));
@@ -395,7 +402,7 @@ TEST(ReidentifyTest, CarrierLoss) {
     Scene s;
     s.modem().HangUpAt(500);
     s.Line(2000, std::string(kStored) + "\r");
-    EXPECT_FALSE(Reidentify());
+    EXPECT_FALSE(Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 500);
     EXPECT_EQ(s.Count(kNamePrompt), 1);
     ExpectSecretsKept(s, {});
@@ -407,14 +414,14 @@ TEST(ReidentifyTest, PasswordAttemptAcrossMidnight) {
     Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
     s.Line(1000, "y");
     s.Line(25000, std::string(kStored) + "\r");  // 00:00:15
-    EXPECT_TRUE(Reidentify());
+    EXPECT_TRUE(Confirmed());
     ExpectSecretsKept(s, {});
   }
   {
     Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
     s.Line(1000, "y");
     s.Line(2000, "QJ");
-    EXPECT_FALSE(Reidentify());
+    EXPECT_FALSE(Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 1000 + 31000);  // 00:00:21
     ExpectSecretsKept(s, {"QJ"});
   }
@@ -431,15 +438,18 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   bytes[field::kPassword.offset + 16] = 'K';
   s.Line(1000, "y");
   s.Line(2000, "qj#z%\r");
-  EXPECT_TRUE(Reidentify());
+  EXPECT_TRUE(Confirmed());
   EXPECT_EQ(FieldBytes(g_callers.ReferenceRecord, field::kPassword), std::string("QJ#Z%") + std::string(11, '\0'));
   EXPECT_EQ(bytes[field::kPassword.offset - 1], 'K');
   EXPECT_EQ(bytes[field::kPassword.offset + 16], 'K');
   ExpectSecretsKept(s, {});
 }
 
-// The stop handler of the program: the exit routine with 128 + the signal.
-void StopOnSignal(int signo) { ExitProgram(static_cast<uint8_t>(128 + signo)); }
+// The stop handler of the program: the end with 128 + the signal.
+void StopOnSignal(int signo) { EndProcess(128 + signo); }
+
+// The program's handler of a failed write: the I/O error stop.
+void StopOnWriteFault(const Fault& fault) { IoErrorStop(fault.file, fault.err); }
 
 // Runs `fn`, which ends the process, and tells whether the typed password was
 // already wiped at the very end, where the real process is gone without
@@ -476,7 +486,7 @@ TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
       raise(SIGTERM);
     });
     int code = 0;
-    EXPECT_TRUE(WipedBeforeTheEnd([] { Reidentify(); }, &code));
+    EXPECT_TRUE(WipedBeforeTheEnd([] { Confirmed(); }, &code));
     EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_EQ(in_buffer, "QJ#Z");  // it was there, and now it is gone
     EXPECT_EQ(s.clock().ElapsedMs(), 2500);
@@ -488,6 +498,7 @@ TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
 
 TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
   Scene s;
+  SetWriteFaultHandler(StopOnWriteFault);
   s.Line(1000, "y");
   s.Line(2000, "QJ#Z");
   // The trace's disk fills up; the backspace's trace line cannot be written.
@@ -499,7 +510,7 @@ TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
   });
   s.Line(3000, "\b");
   int code = 0;
-  EXPECT_TRUE(WipedBeforeTheEnd([] { Reidentify(); }, &code));
+  EXPECT_TRUE(WipedBeforeTheEnd([] { Confirmed(); }, &code));
   EXPECT_EQ(code, kIoErrorExitCode);
   EXPECT_EQ(s.clock().ElapsedMs(), 3000);
   ExpectSecretsKept(s, {"QJ#Z"});

@@ -43,7 +43,9 @@ bool Fill(DosTextFile* f) {
       CheckStopSignal();
       continue;
     }
-    IoErrorStop(f->path, errno);
+    f->err = errno;
+    f->at_end = true;
+    return false;
   }
 }
 
@@ -67,6 +69,7 @@ bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err) {
   f->path = HostPath(dos_name);
   f->pos = f->len = 0;
   f->at_end = false;
+  f->err = 0;
   f->next_cr = f->next_lf = DosTextFile::kNotSought;
   // Opened without blocking, so a pipe or a device of that name can never hold
   // the program up; only a regular file is read.
@@ -86,16 +89,16 @@ bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err) {
   return true;
 }
 
-bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name) {
-  int err = 0;
-  if (DosTextOpen(f, dos_name, &err)) return true;
-  if (err != ENOENT && err != ENOTDIR) IoErrorStop(f->path, err);
+bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name, int* err) {
+  *err = 0;
+  if (DosTextOpen(f, dos_name, err)) return true;
+  if (*err == ENOENT || *err == ENOTDIR) *err = 0;
   return false;
 }
 
-bool DosTextEof(DosTextFile* f) { return Peek(f) < 0; }
+bool DosTextAtEnd(DosTextFile* f) { return Peek(f) < 0; }
 
-void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {
+bool DosTextGetLine(DosTextFile* f, std::string* line, size_t max_length) {
   line->clear();
   // The characters up to the next CR or LF are taken a block at a time.
   while (Fill(f)) {
@@ -108,9 +111,27 @@ void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {
       // A CR LF is one line end, also across two blocks.
       const bool cr = f->buf[f->pos++] == '\r';
       if (cr && Peek(f) == '\n') ++f->pos;
-      return;
+      break;
     }
   }
+  return f->err == 0;
+}
+
+bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name) {
+  int err = 0;
+  if (DosTextOpenTable(f, dos_name, &err)) return true;
+  if (err) IoErrorStop(f->path, err);
+  return false;
+}
+
+bool DosTextEof(DosTextFile* f) {
+  const bool at_end = DosTextAtEnd(f);
+  if (f->err) IoErrorStop(f->path, f->err);
+  return at_end;
+}
+
+void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {
+  if (!DosTextGetLine(f, line, max_length)) IoErrorStop(f->path, f->err);
 }
 
 void DosTextClose(DosTextFile* f) {

@@ -29,6 +29,9 @@ struct DosTextFile {
   static constexpr size_t kNotSought = static_cast<size_t>(-1);
   size_t next_cr = kNotSought;
   size_t next_lf = kNotSought;
+  // The system's error number of a read that failed (0: none). The file reads
+  // as ended from then on.
+  int err = 0;
 };
 
 // Opens the file named `dos_name` (resolved with HostPath). False when it does
@@ -36,15 +39,24 @@ struct DosTextFile {
 // system's error number.
 bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err = nullptr);
 // Opens one of the operator's optional tables (NUMBER.BAD, CALLXLAT.TXT, ...).
-// False only when it does not exist. One that exists but cannot be read (no
-// permission, a directory, a FIFO or a device) is a fault of the set-up, not a
-// missing table: the I/O error stop, naming the file and the reason.
+// False when it does not exist (`*err` 0) or when it exists but cannot be read
+// (no permission, a directory, a FIFO or a device): a fault of the set-up, not
+// a missing table, with the reason in `*err`.
+bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name, int* err);
+// True when no character is left before the end of the file (or a Ctrl-Z), and
+// after a read that failed (`err`).
+bool DosTextAtEnd(DosTextFile* f);
+// Reads the next line into `*line` (without its line end). At the end of the
+// file the line is empty. False when a read fails; `f->err` holds the reason.
+[[nodiscard]] bool DosTextGetLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
+
+// The forms that end the process with the I/O error stop on a read error (or on
+// a table that exists but cannot be read), kept for the units that do not hand
+// the fault up yet.
 bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name);
-// True when no character is left before the end of the file (or a Ctrl-Z).
 bool DosTextEof(DosTextFile* f);
-// Reads the next line into `*line` (without its line end). At the end of the file
-// the line is empty. A read error stops the program with the I/O error stop.
 void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
+
 void DosTextClose(DosTextFile* f);
 
 }  // namespace vortane

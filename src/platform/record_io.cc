@@ -32,7 +32,8 @@ int OpenRecordFile(const std::string& path, int* err) {
   return fd;
 }
 
-size_t ReadFull(int fd, void* buf, size_t size, const std::string& path) {
+size_t ReadFull(int fd, void* buf, size_t size, int* err) {
+  *err = 0;
   auto* p = static_cast<unsigned char*>(buf);
   size_t done = 0;
   while (done < size) {
@@ -46,8 +47,16 @@ size_t ReadFull(int fd, void* buf, size_t size, const std::string& path) {
       CheckStopSignal();
       continue;
     }
-    IoErrorStop(path, errno);
+    *err = errno;
+    break;
   }
+  return done;
+}
+
+size_t ReadFull(int fd, void* buf, size_t size, const std::string& path) {
+  int err = 0;
+  const size_t done = ReadFull(fd, buf, size, &err);
+  if (err) IoErrorStop(path, err);
   return done;
 }
 

@@ -1,7 +1,7 @@
 // Reading files of fixed records (the BBS user file and the last-caller file).
 // Only regular files are opened, and without blocking, so a pipe or a device
 // given in their place can never hold the program up; reads go on through
-// interruptions and short reads, and a read error is the I/O error stop.
+// interruptions and short reads, and a read error is reported.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,12 @@ namespace vortane {
 // cannot be opened or is not a regular file; `*err` then gets the reason.
 int OpenRecordFile(const std::string& path, int* err = nullptr);
 
-// Reads until `size` bytes are in `buf` or the file ends; returns how many were
-// read. A read error stops the program with the I/O error stop naming `path`.
+// Reads until `size` bytes are in `buf`, the file ends or a read fails; returns
+// how many were read. `*err` gets the system's error number of a read that
+// failed, 0 otherwise.
+size_t ReadFull(int fd, void* buf, size_t size, int* err);
+// The form that ends the process with the I/O error stop naming `path` on a
+// read that fails, kept for the units that do not hand the fault up yet.
 size_t ReadFull(int fd, void* buf, size_t size, const std::string& path);
 
 void CloseRecordFile(int fd);

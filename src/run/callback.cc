@@ -26,31 +26,32 @@ const char* const kInUse = "This phone number is already in use by another user.
 std::string NameOf(const UserRecord& r) { return FieldText(r, field::kName); }
 std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone); }
 
-[[noreturn]] void RefuseLongDistance() {
+Fault RefuseLongDistance() {
   StatusWrite("This is a long distance that we will not call back.\n\r");
   const UserRecord& ref = g_callers.ReferenceRecord;
   LogWrite(LogStamp() + " Not calling `" + NameOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
   ClearWindow();  // the status window, which the line above left selected
-  ExitProgram(kExitLongDistance);
+  return EndsWithCode(kExitLongDistance);
 }
 
-[[noreturn]] void RefuseWrongPassword() {
+Fault RefuseWrongPassword() {
   SendToCaller("\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
   SendToCaller("password. IF you want to get validated, please call back the BBS and \n\r");
   SendToCaller("try again.");
-  HangUp();
+  if (Fault fault = HangUpCall()) return fault;
   StatusWrite("Wrong password. Userfile NOT updated!\n\r");
   LogWrite(LogStamp() + " Wrong password. Userfile NOT updated!");
-  ExitProgram(kExitWrongPassword);
+  return EndsWithCode(kExitWrongPassword);
 }
 
 // A long-distance caller who is not called back is told so, whichever table
 // decided: a clear screen, SORRY.MSG and the ENTER pause, then the line is cut.
-void TellWhyNotCalledBack() {
-  if (!FossilCarrier()) return;
+Fault TellWhyNotCalledBack() {
+  if (!FossilCarrier()) return NoFault();
   FossilSendChar('\f');
-  SendLongDistanceText();
+  if (Fault fault = SendLongDistanceText()) return fault;
   PressEnter();
+  return NoFault();
 }
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
@@ -65,7 +66,7 @@ void InitialiseModem() {
 
 }  // namespace
 
-void Greeting() {
+Fault Greeting() {
   LoadCaller();
   if (FossilCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
@@ -73,13 +74,13 @@ void Greeting() {
     ModemWindowWrite(std::string(kTitle) + "\n\r");
   }
   TheClock().Delay(5000);
-  SendIntroduction();
+  return SendIntroduction();
 }
 
-void CallbackSequence() {
+Fault CallbackSequence() {
   CallerState& c = g_callers;
   ClearBuffers(true);
-  Greeting();
+  if (Fault fault = Greeting()) return fault;
 
   // Screening, with the caller on line.
   SendToCaller("Checking for dups...Please wait!\n\r");
@@ -89,8 +90,8 @@ void CallbackSequence() {
   ReCheckNumber(PhoneOf(c.ReferenceRecord));
   if (FindDuplicates(PhoneOf(c.CallerRecord))) {
     SendToCaller(kInUse);
-    HangUp();
-    ExitProgram(kExitDuplicate);
+    if (Fault fault = HangUpCall()) return fault;
+    return EndsWithCode(kExitDuplicate);
   }
   // The second check starts from the number the first one settled on (the
   // completed one, written back), so a number typed right is not asked for
@@ -101,16 +102,18 @@ void CallbackSequence() {
   if (g_run.CallerHungUp) StatusWrite("User hung-up!!! Bad boy!\n\r");
   const bool refused = !g_run.CallerHungUp && g_run.IsLongDistance && !g_settings.CallLongDistance;
   if (refused) {
-    TellWhyNotCalledBack();
+    if (Fault fault = TellWhyNotCalledBack()) return fault;
   } else {
     SendToCaller("Get ready, we will call you back in a few secs...\n\r");
   }
   TheClock().Delay(1000);
-  while (FossilCarrier()) HangUp();
+  while (FossilCarrier()) {
+    if (Fault fault = HangUpCall()) return fault;
+  }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(g_run.IsLongDistance) + " LD = " +
              TruthText(g_settings.CallLongDistance));
-  if (refused) RefuseLongDistance();
-  if (g_run.CallerHungUp) return;
+  if (refused) return RefuseLongDistance();
+  if (g_run.CallerHungUp) return NoFault();
 
   // Modem set-up and dialling.
   TheClock().Delay(1000);
@@ -126,20 +129,23 @@ void CallbackSequence() {
   g_dial.AttemptCount = 0;
   TheClock().Delay(500);
   ClearBuffers(false);
-  DialBack();
-  if (!FossilCarrier()) return;
+  if (Fault fault = DialBack()) return fault;
+  if (!FossilCarrier()) return NoFault();
 
   // Connected.
   LogWrite(LogStamp() + " Connected!");
   StatusWrite("CONNECTED!");
   TheClock().Delay(3000);
-  if (!Reidentify()) RefuseWrongPassword();
+  bool confirmed = false;
+  if (Fault fault = Reidentify(&confirmed)) return fault;
+  if (!confirmed) return RefuseWrongPassword();
 
   // Validated.
-  SendAfterConnectText();
+  if (Fault fault = SendAfterConnectText()) return fault;
   UpdateCaller();
   g_run.Validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
+  return NoFault();
 }
 
 }  // namespace vortane

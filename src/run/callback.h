@@ -1,16 +1,18 @@
 // The callback run: the caller greeted, the number screened, the line hung up,
 // the caller dialled back, name and password confirmed, and the record updated.
-// It returns when the run goes on to its end (the caller hung up, the call-back
-// did not connect, or the caller was validated); every refusal ends the run
-// here with its exit code.
+// No fault when the run goes on to its end (the caller hung up, the call-back
+// did not connect, or the caller was validated); a refusal is a fault with its
+// exit code, the caller told and the log written.
 #pragma once
+
+#include "core/fault.h"
 
 namespace vortane {
 
-void CallbackSequence();
+Fault CallbackSequence();
 
 // The first block of the run: the caller's record read, the title line, and the
 // introduction with its ENTER pause.
-void Greeting();
+Fault Greeting();
 
 }  // namespace vortane

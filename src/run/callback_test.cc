@@ -196,10 +196,10 @@ TEST_F(CallbackTest, LastCallerFileGoneBadBeforeTheUpdateIsAnIoErrorStop) {
 TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
   for (bool carrier : {true, false}) {
     ModemTestEnv env;
-    OpenLog();
+    EXPECT_FALSE(OpenLog());
     WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
     env.modem().set_carrier(carrier);
-    Greeting();
+    EXPECT_FALSE(Greeting());
     const std::string title = "Vortane  v2.01\xEE";
     if (carrier) {
       EXPECT_TRUE(env.modem().SentText().starts_with(title + "\n\r\n\rPress ENTER to continue...\r"));

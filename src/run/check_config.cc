@@ -18,7 +18,7 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "core/caller_state.h"
-#include "core/exit.h"
+#include "run/exit.h"
 #include "core/state.h"
 #include "modem/dial_back.h"
 #include "platform/cp437.h"
@@ -77,14 +77,15 @@ SettingLines FindSettingLines() {
   DosTextFile f;
   if (!DosTextOpen(&f, kConfigFileName)) return lines;
   std::string text;
-  for (int n = 1; !DosTextEof(&f); ++n) {
-    DosTextReadLine(&f, &text);
+  for (int n = 1; !DosTextAtEnd(&f); ++n) {
+    if (!DosTextGetLine(&f, &text)) break;
     const ConfigLine c = ParseConfigLine(text);
     uint16_t value = 0;
     if (c.keyword == Keyword::kWait && SetNumberField(c.rest, 255, &value) == NumberResult::kValue) lines.wait = n;
     if (c.keyword == Keyword::kPort && SetPortField(c.rest, &value) != NumberResult::kOutOfRange) lines.port = n;
   }
   DosTextClose(&f);
+  if (f.err) EndRun(IoFault(f.path, f.err));
   return lines;
 }
 
@@ -194,14 +195,15 @@ bool CheckTable(Findings* out, const char* dos_name, const std::function<std::st
     return false;
   }
   std::string line;
-  for (int n = 1; !DosTextEof(&f); ++n) {
-    DosTextReadLine(&f, &line);
+  for (int n = 1; !DosTextAtEnd(&f); ++n) {
+    if (!DosTextGetLine(&f, &line)) break;
     if (fault) {
       const std::string what = fault(n, line);
       if (!what.empty()) Add(out, f.path, n, what);
     }
   }
   DosTextClose(&f);
+  if (f.err) EndRun(IoFault(f.path, f.err));
   return true;
 }
 
@@ -262,7 +264,7 @@ void CheckConfig(int argc, const char* const* argv) {
   // /D the trace is checked as a file a run would write.
   const bool debug = g_run.DebugMode;
   g_run.DebugMode = false;
-  ReadSettings();
+  if (Fault fault = ReadSettings()) EndRun(fault);
   // The lines the reader named are listed below, not once more at the end.
   ClearEndNotes();
   g_run.DebugMode = debug;

@@ -19,7 +19,7 @@
 #include "platform/serial_device.h"
 #include "run/command_line.h"
 #include "run/fresh_state.h"
-#include "core/exit.h"
+#include "run/exit.h"
 #include "core/state.h"
 #include "platform/write_all.h"
 
@@ -147,7 +147,7 @@ void CheckPort(int argc, const char* const* argv) {
   ExamineCommandLine(argc, argv);
   // Nothing is written: no trace, whatever the switches say, and no log.
   g_run.DebugMode = false;
-  ReadSettings();
+  if (Fault fault = ReadSettings()) EndRun(fault);
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
   if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
 

@@ -1,15 +1,22 @@
-// The exit routine.
-#include "core/exit.h"
+// The exit routine, the end of a run by its fault, and the stop on a failed
+// write.
+#include "run/exit.h"
 
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "console/write_fault.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
 #include "core/state.h"
 #include "run/held_hosts.h"
 
 namespace vortane {
+namespace {
+
+[[noreturn]] void EndOnWriteFault(const Fault& fault) { EndRun(fault); }
+
+}  // namespace
 
 bool EndsOnSetUpFault(uint8_t code) {
   return code == kExitNoLastCaller || code == kExitNoConfig || code == kExitNoPort;
@@ -30,5 +37,12 @@ void ExitProgram(uint8_t code) {
   }
   EndProcess(code);
 }
+
+void EndRun(const Fault& fault) {
+  if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err);
+  ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
+}
+
+void StopOnWriteFault() { SetWriteFaultHandler(EndOnWriteFault); }
 
 }  // namespace vortane

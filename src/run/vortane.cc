@@ -26,10 +26,10 @@
 #include "run/check_config.h"
 #include "run/check_port.h"
 #include "run/command_line.h"
+#include "run/exit.h"
 #include "run/consoles.h"
 #include "run/fresh_state.h"
 #include "run/held_hosts.h"
-#include "core/exit.h"
 #include "core/state.h"
 #include "run/usage.h"
 
@@ -82,15 +82,8 @@ void StartErrorlevelProgram() {
   LogLater(" " + why);
 }
 
-}  // namespace
-
-void RunVortane(int argc, const char* const* argv) {
-  AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions);
-  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
-  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
-  RefuseOptionWithoutWork(argc, argv);
-  InstallStopSignals();
-  SetStopHandler(StopOnSignal);
+// The run from its start-up to its end, and the fault it ends with.
+Fault StartAndRun(int argc, const char* const* argv) {
   const bool real_line = !ThePort();
   StartConsoles(real_line);
   SelectWindow(kFullScreen);
@@ -99,11 +92,13 @@ void RunVortane(int argc, const char* const* argv) {
 
   ExamineCommandLine(argc, argv);
   StartErrorlevelProgram();
-  if (g_run.DebugMode) OpenTrace();
-  ReadSettings();
+  if (g_run.DebugMode) {
+    if (Fault fault = OpenTrace()) return fault;
+  }
+  if (Fault fault = ReadSettings()) return fault;
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
   if (real_line) SettleConsoles(g_run.PortNumber);
-  OpenLog();
+  if (Fault fault = OpenLog()) return fault;
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
 
@@ -111,7 +106,7 @@ void RunVortane(int argc, const char* const* argv) {
     TraceWrite(kOnlyCom1Com2);
     StatusWrite(std::string(kOnlyCom1Com2) + "\n\r");
     LogWrite(LogStamp() + " " + kOnlyCom1Com2);
-    ExitProgram(kExitNoPort);
+    return EndsWithCode(kExitNoPort);
   }
 
   UseRealPort();
@@ -130,7 +125,7 @@ void RunVortane(int argc, const char* const* argv) {
       TraceWrite(why);
       AddEndNote(why);
     }
-    ExitProgram(kExitNoPort);
+    return EndsWithCode(kExitNoPort);
   }
   g_run.PortActive = true;
   // A line used without a lock is the sysop's to know of, not only the trace's.
@@ -145,12 +140,29 @@ void RunVortane(int argc, const char* const* argv) {
   FossilWatchdog(false);
   ClearBuffers(false);
 
-  CallbackSequence();
-  EndOfRun();
+  if (Fault fault = CallbackSequence()) return fault;
+  return EndOfRun();
 }
 
-void EndOfRun() {
-  if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) SendFarewellAndCut();
+}  // namespace
+
+void RunVortane(int argc, const char* const* argv) {
+  // From here on a failed write to the log, the trace or the console ends the
+  // run at once.
+  StopOnWriteFault();
+  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) EndProcess(*code);
+  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
+  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
+  RefuseOptionWithoutWork(argc, argv);
+  InstallStopSignals();
+  SetStopHandler(StopOnSignal);
+  EndRun(StartAndRun(argc, argv));
+}
+
+Fault EndOfRun() {
+  if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) {
+    if (Fault fault = SendFarewellAndCut()) return fault;
+  }
   if (!FossilCarrier()) {
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
@@ -163,7 +175,7 @@ void EndOfRun() {
   }
   SelectWindow(kFullScreen);
   ClearWindow();
-  ExitProgram(kExitNormal);
+  return NoFault();
 }
 
 }  // namespace vortane

@@ -21,7 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "core/exit.h"
+#include "run/exit.h"
 #include "run/vortane.h"
 #include "vortsim/example.h"
 #include "vortsim/number_verdict.h"
@@ -226,6 +226,9 @@ void Finish(int code) {
 int main(int argc, char** argv) {
   // The rehearsal reads the BBS's records, passwords and all, as a run does.
   KeepMemoryPrivate();
+  // A failed write to the log, the trace or the console ends the rehearsal at
+  // once, as it ends a run.
+  StopOnWriteFault();
   // The DOS way of asking for help, wherever it stands.
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "/?") {
@@ -235,7 +238,11 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::string(argv[1]) == "--number") {
     int refused = RefuseOptionSwitch(std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
-    return refused >= 0 ? refused : NumberVerdictMain(argc, argv);
+    if (refused >= 0) return refused;
+    Fault stop;
+    const int code = NumberVerdictMain(argc, argv, &stop);
+    if (stop) EndRun(stop);
+    return code;
   }
   int example = AnswerExampleRequest(argc, argv);
   if (example >= 0) return example;
@@ -282,7 +289,9 @@ int main(int argc, char** argv) {
   r.scenario = &scenario;
   WatchLogLines();
   // A run that would never end (a carrier that survives every hang-up) is
-  // stopped through the exit routine once it has gone on for too long.
+  // stopped through the exit routine once it has gone on for too long. The
+  // limit is the rehearsal's own, not a fault of the run: the clock event ends
+  // the process from here, as a stop signal ends it from the run's handler.
   clock.At(kRehearsalLimitMs, [] { ExitProgram(kRehearsalLimitExitCode); });
   if (opt.real_time) clock.set_real_time(true);
 

@@ -29,15 +29,17 @@ const char* const kPlaceholder = "(NO LAST CALLER)";
 
 // The first record of the last-caller file, read and nothing else; false when
 // there is none, with the system's error number in `*err` (0: the file is
-// shorter than one record).
-bool PeekLastCaller(UserRecord* record, int* err) {
+// shorter than one record). A read that fails is the fault.
+Fault PeekLastCaller(UserRecord* record, bool* have, int* err) {
   const std::string path = HostPath(g_settings.InfoFile);
+  *have = false;
   int fd = OpenRecordFile(path, err);
-  if (fd < 0) return false;
-  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, path);
+  if (fd < 0) return NoFault();
+  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, err);
   CloseRecordFile(fd);
-  *err = 0;
-  return n == kRecordSize;
+  if (*err) return IoFault(path, *err);
+  *have = n == kRecordSize;
+  return NoFault();
 }
 
 // Where a run would stop before it screens the number, as a run checks in
@@ -68,9 +70,16 @@ int SetUpFault(bool have_caller, int caller_err, std::string* why) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// Hands `fault` to `*stop`; the code the process ends with.
+int Stopped(const Fault& fault, Fault* stop) {
+  if (stop) *stop = fault;
+  return fault.kind == Fault::kIoError ? kIoErrorExitCode : fault.code;
+}
+
 }  // namespace
 
-int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report) {
+int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
+                  Fault* stop) {
   g_run = RunState{};
   g_settings = Settings{};
   g_log = LogState{};  // neither the log nor the trace is opened
@@ -79,13 +88,14 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   for (const std::string& s : switches) args.push_back(s.c_str());
   ExamineCommandLine(static_cast<int>(args.size()), args.data());
   g_run.DebugMode = false;
-  ReadSettings();
+  if (Fault fault = ReadSettings()) return Stopped(fault, stop);
 
   std::string& out = *report;
   CallerState& c = g_callers;
   UserRecord caller{};
   int caller_err = 0;
-  const bool have_caller = PeekLastCaller(&caller, &caller_err);
+  bool have_caller = false;
+  if (Fault fault = PeekLastCaller(&caller, &have_caller, &caller_err)) return Stopped(fault, stop);
   if (!have_caller) {
     caller = UserRecord{};
     StoreText(&caller, field::kName, kPlaceholder);
@@ -191,7 +201,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   return code;
 }
 
-int NumberVerdictMain(int argc, char** argv) {
+int NumberVerdictMain(int argc, char** argv, Fault* stop) {
   if (argc < 3) {
     const std::string usage = "vortsim: --number needs a NUMBER\nusage: vortsim --number NUMBER [SWITCH...]\n";
     if (write(STDERR_FILENO, usage.data(), usage.size()) < 0) return 64;
@@ -199,7 +209,8 @@ int NumberVerdictMain(int argc, char** argv) {
   }
   std::vector<std::string> switches(argv + 3, argv + argc);
   std::string report;
-  int code = NumberVerdict(argv[2], switches, &report);
+  int code = NumberVerdict(argv[2], switches, &report, stop);
+  if (stop && *stop) return code;
   size_t done = 0;
   while (done < report.size()) {
     ssize_t n = write(STDOUT_FILENO, report.data() + done, report.size() - done);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/fault.h"
+
 namespace vortane {
 
 // The verdict on `number` as the caller's stored number, with `switches` as
@@ -19,11 +21,15 @@ namespace vortane {
 // code: 7 for a port other than COM1 and COM2, 1 for a last-caller file that
 // is missing, unreadable or shorter than a record, 100 for one that could not
 // be written back. A table that is there but cannot be read ends the process
-// as a run would (100).
-int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report);
+// as a run would (100). What ends a run before any verdict (no vortane.cfg, a
+// last-caller file that cannot be read) goes to `*stop`, with its code as the
+// result; the caller ends the process with it as the run does.
+int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
+                  Fault* stop = nullptr);
 
 // `vortsim --number NUMBER [SWITCH...]`: the verdict on standard output, and
-// its code as the exit code; 64 with a usage line when NUMBER is missing.
-int NumberVerdictMain(int argc, char** argv);
+// its code as the exit code; 64 with a usage line when NUMBER is missing. A
+// fault that ends the run first goes to `*stop`, and nothing is written.
+int NumberVerdictMain(int argc, char** argv, Fault* stop);
 
 }  // namespace vortane

@@ -52,7 +52,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
 
   WriteFile("vortane.log", "an older run's line\r\n");
   WatchLogLines();
-  OpenLog();
+  EXPECT_FALSE(OpenLog());
   LogWrite("91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.");
   // Another node's run writes to the same log meanwhile: its line is not this
   // run's.
