@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 4) g_settings.AreaCode = "201";
   if (flags & 2) box.WriteFile("translat.txt", table, table_size);
   box.WriteFile("lastuser.bbs", file, file_size);
-  OpenLog();
+  fuzz::Require(!OpenLog(), "the log was not opened");
 
   quiet.Off();
   int code = box.Run([] { LoadCaller(); });

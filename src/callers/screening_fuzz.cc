@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SimModem modem(box.clock());
   SetPort(&modem);
   modem.set_carrier(flags & 16);
-  OpenLog();
+  fuzz::Require(!OpenLog(), "the log was not opened");
 
   const std::string text = FieldText(number);
   const std::vector<std::string> lines = fuzz::TextLines(list);

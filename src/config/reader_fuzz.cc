@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   box.WriteFile("vortane.cfg", data, size);
 
-  int code = box.Run([] { ReadSettings(); });
-  fuzz::Require(code < 0, "the reader ended the run for an existing file");
+  fuzz::Require(!ReadSettings(), "the reader ended the run for an existing file");
 
   const Settings& s = g_settings;
   const std::string* texts[] = {&s.UserFile, &s.HangUpString, &s.DialString, &s.InitString};

@@ -27,7 +27,7 @@ CurrentValues ReadValues() {
   CurrentValues v = DefaultCurrentValues();
   DosTextFile f;
   fuzz::Require(DosTextOpen(&f, kConfigFileName), "vortane.cfg was not opened");
-  ReadCurrentValues(&f, &v);
+  fuzz::Require(ReadCurrentValues(&f, &v), "vortane.cfg was not read to its end");
   DosTextClose(&f);
   return v;
 }
@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(cur.area.size() <= 3, "an area code longer than 3");
 
   // vortane on the same file.
-  code = box.Run([] { ReadSettings(); });
-  fuzz::Require(code < 0, "vortane's reader ended the run");
+  fuzz::Require(!ReadSettings(), "vortane's reader ended the run");
   const Settings& s = g_settings;
   fuzz::Require(cur.port == g_run.PortNumber, "the port shown is not vortane's");
   fuzz::Require(cur.level == s.ValidatedLevel, "the level shown is not vortane's");

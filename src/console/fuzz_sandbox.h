@@ -9,8 +9,7 @@
 //     static fuzz::Sandbox box;             // made once, on the first input
 //     box.Begin();                          // fresh state, empty folder, trace on
 //     box.WriteFile("vortane.cfg", data, size);
-//     int code = box.Run([] { ReadSettings(); });
-//     fuzz::Require(code < 0, "the reader ended the process");
+//     fuzz::Require(!ReadSettings(), "the reader ended the run");
 //     fuzz::Require(box.TraceLines().size() == 15, "trace lines");
 //     box.End();                            // trace closed, no file left open
 //     return 0;
@@ -48,7 +47,7 @@ class Sandbox : public Folder {
     SetClock(clock_.get());
     if (trace) {
       g_run.DebugMode = true;
-      OpenTrace();
+      Require(!OpenTrace(), "the trace was not opened");
     }
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "core/exit.h"
 #include "modem/fossil.h"
 #include "modem/modem_test_env.h"
 #include "modem/pty_line.h"
@@ -82,7 +83,7 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     ModemTestEnv env;
     env.modem().set_carrier(true);
     env.modem().set_stubborn(SimModem::kForever);
-    EXPECT_EQ(testenv::ExitCodeOf([&] { traced ? HangUp() : CutLine(); }), 7);
+    EXPECT_EQ(traced ? HangUpCall() : CutCall(), EndsWithCode(kExitNoPort));
     EXPECT_EQ(env.modem().dtr_drops(), kMaxHangUpPasses);
     EXPECT_EQ(env.clock().ElapsedMs(), 2000 * kMaxHangUpPasses);
     EXPECT_NE(env.Trace().find("The carrier stayed up through 60 hang-ups: the modem must hang up when DTR drops "
@@ -90,6 +91,13 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
               std::string::npos);
     EXPECT_TRUE(ModemTestEnv::StatusWindowText().ends_with("Carrier does not drop! Aborting...|"))
         << ModemTestEnv::StatusWindowText();
+  }
+  // The forms that end the run there, through the exit routine.
+  for (bool traced : {true, false}) {
+    ModemTestEnv env;
+    env.modem().set_carrier(true);
+    env.modem().set_stubborn(SimModem::kForever);
+    EXPECT_EQ(testenv::ExitCodeOf([&] { traced ? HangUp() : CutLine(); }), kExitNoPort);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/dos_text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -19,12 +22,21 @@ std::vector<std::string> Lines(const std::string& bytes) {
   EXPECT_TRUE(DosTextOpen(&f, "t.txt"));
   std::vector<std::string> lines;
   std::string line;
-  while (!DosTextEof(&f)) {
-    DosTextReadLine(&f, &line);
+  while (!DosTextAtEnd(&f)) {
+    EXPECT_TRUE(DosTextGetLine(&f, &line));
     lines.push_back(line);
   }
   DosTextClose(&f);
+  EXPECT_EQ(f.err, 0);
   return lines;
+}
+
+// `f`, opened on a file, now reads from a directory: every read fails.
+void BreakReads(DosTextFile* f) {
+  int dir = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  dup2(dir, f->fd);
+  close(dir);
 }
 
 using V = std::vector<std::string>;
@@ -99,6 +111,65 @@ TEST(DosTextTest, MissingFileOrDirectoryDoesNotOpen) {
   // A pipe of that name would block the open or the read; it is refused.
   mkfifo("pipe.txt", 0644);
   EXPECT_FALSE(DosTextOpen(&f, "pipe.txt", &err));
+}
+
+TEST(DosTextTest, ATableThatIsThereButCannotBeReadIsTold) {
+  TestEnv env;
+  DosTextFile f;
+  int err = -1;
+  EXPECT_FALSE(DosTextOpenTable(&f, "none.txt", &err));
+  EXPECT_EQ(err, 0);
+  mkdir("dir.txt", 0755);
+  EXPECT_FALSE(DosTextOpenTable(&f, "dir.txt", &err));
+  EXPECT_EQ(err, EISDIR);
+  WriteFile("t.txt", "A\r\n");
+  EXPECT_TRUE(DosTextOpenTable(&f, "t.txt", &err));
+  DosTextClose(&f);
+  // The form that stops instead.
+  EXPECT_EQ(testenv::ExitCodeOf([] {
+              DosTextFile g;
+              DosTextOpenTable(&g, "dir.txt");
+            }),
+            kIoErrorExitCode);
+}
+
+// A read that fails ends the file and is told, at the line and at the test for
+// the end alike; the forms that stop end the process with the I/O error stop.
+TEST(DosTextTest, AReadThatFailsIsTold) {
+  TestEnv env;
+  WriteFile("t.txt", "A\r\nB\r\n");
+  struct Case {
+    const char* name;
+    bool by_line;  // the failure met by reading a line, else by the end test
+  };
+  for (const Case c : {Case{"line", true}, Case{"end", false}}) {
+    SCOPED_TRACE(c.name);
+    DosTextFile f;
+    ASSERT_TRUE(DosTextOpen(&f, "t.txt"));
+    BreakReads(&f);
+    std::string line = "old";
+    if (c.by_line) {
+      EXPECT_FALSE(DosTextGetLine(&f, &line));
+      EXPECT_EQ(line, "");
+    }
+    EXPECT_TRUE(DosTextAtEnd(&f));
+    EXPECT_EQ(f.err, EISDIR);
+    EXPECT_FALSE(DosTextGetLine(&f, &line));
+    DosTextClose(&f);
+
+    static DosTextFile g;
+    ASSERT_TRUE(DosTextOpen(&g, "t.txt"));
+    BreakReads(&g);
+    testing::internal::CaptureStderr();
+    const int code = c.by_line ? testenv::ExitCodeOf([] {
+      std::string l;
+      DosTextReadLine(&g, &l);
+    })
+                               : testenv::ExitCodeOf([] { DosTextEof(&g); });
+    EXPECT_EQ(code, kIoErrorExitCode);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on t.txt: Is a directory\n");
+    DosTextClose(&g);
+  }
 }
 
 }  // namespace

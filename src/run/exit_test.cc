@@ -1,10 +1,11 @@
 // What the exit routine and the I/O error stop leave on standard error.
-#include "core/exit.h"
+#include "run/exit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "console/write_fault.h"
 #include "modem/test_state.h"
 
 namespace vortane {
@@ -103,6 +104,37 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
   EXPECT_EQ(StderrOf([] { ExitProgram(kExitNormal); }, &code), "");
+}
+
+// A run ends as its fault says: the exit routine with its code, the I/O error
+// stop on its file, or a normal end when there is none. A failed write, once
+// the run has installed its handler, is the I/O error stop at once.
+TEST(EndRunTest, EndsAsTheFaultSays) {
+  TestEnv env;
+  struct Case {
+    Fault fault;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {NoFault(), 0, ""},
+      {EndsWithCode(kExitDuplicate), 4, ""},
+      {IoFault("lastuser.bbs", EACCES), 100, "Run-time error: I/O error on lastuser.bbs: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    static Fault fault;
+    fault = c.fault;
+    int code = -1;
+    EXPECT_EQ(StderrOf([] { EndRun(fault); }, &code), c.err);
+    EXPECT_EQ(code, c.code);
+  }
+  StopOnWriteFault();
+  int code = -1;
+  EXPECT_EQ(StderrOf([] { ReportWriteFault(IoFault("the console", EIO)); }, &code),
+            "Run-time error: I/O error on the console: Input/output error\n");
+  EXPECT_EQ(code, 100);
+  SetWriteFaultHandler(nullptr);
 }
 
 }  // namespace

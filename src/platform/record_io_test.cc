@@ -1,0 +1,47 @@
+#include "platform/record_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/test_env.h"
+
+namespace vortane {
+namespace {
+
+using testenv::TestEnv;
+
+TEST(RecordIoTest, ReadsWhatIsThereAndTellsAReadThatFails) {
+  TestEnv env;
+  testenv::WriteFile("r.bbs", "abc");
+  int fd = OpenRecordFile("r.bbs");
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  int err = -1;
+  EXPECT_EQ(ReadFull(fd, buf, sizeof buf, &err), 3u);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  CloseRecordFile(fd);
+
+  // A descriptor that reads a directory: every read fails.
+  static int dir;
+  dir = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(ReadFull(dir, buf, sizeof buf, &err), 0u);
+  EXPECT_EQ(err, EISDIR);
+  // The form that stops instead.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(testenv::ExitCodeOf([] {
+              char b[8];
+              ReadFull(dir, b, sizeof b, std::string("r.bbs"));
+            }),
+            kIoErrorExitCode);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on r.bbs: Is a directory\n");
+  close(dir);
+}
+
+}  // namespace
+}  // namespace vortane
