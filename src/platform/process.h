@@ -1,6 +1,9 @@
 // Ending the process. Everything that must be put back before the process ends
 // (the terminal's settings and colours) registers a restore hook here; the I/O
-// error stop and the exit routine both end through `EndProcess`.
+// error stop and the exit routine both end through `EndProcess`. This is the
+// mechanism only: the units of the programs return what went wrong, and only
+// run/ (the end of a run, run/exit.h) and the programs' main files call
+// `EndProcess` and `IoErrorStop`.
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
 // pending stop that the waits of the program act on from the main flow, so the
