@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/test_pty.h"
 #include "platform/test_run.h"
@@ -19,6 +22,33 @@ using testenv::ReadFile;
 using testenv::RunProgram;
 using testenv::TestEnv;
 using testenv::WriteFile;
+
+// The answer is written and its code handed back for the program to end with;
+// parameters that ask for nothing get no code and no output.
+TEST(ProgramInfoTest, TheAnswerGivesTheCodeToEndWith) {
+  const char* const options[] = {nullptr};
+  struct Case {
+    std::vector<const char*> argv;
+    std::optional<int> code;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"prog", "/D"}, std::nullopt, "", ""},
+      {{"prog", "--version"}, 0, "prog 2.01\n", ""},
+      {{"prog", "/?"}, 0, "Usage: prog\n", ""},
+      {{"prog", "-x"}, kExitUsage, "", "prog: unknown option -x\nUsage: prog\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const std::optional<int> code =
+        AnswerInfoRequest(static_cast<int>(c.argv.size()), c.argv.data(), "prog", "Usage: prog\n", options);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(code, c.code);
+  }
+}
 
 TEST(ProgramInfoTest, WhatTheParametersAskFor) {
   const char* const options[] = {"--check-port", nullptr};

@@ -47,17 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(DosTextOpen(&f, "TEXT.TXT"), "the file was not opened");
   std::vector<std::string> lines;
   std::string line;
-  int code = box.Run([&] {
-    do {
-      DosTextReadLine(&f, &line);
-      lines.push_back(line);
-      fuzz::Require(lines.size() <= size + 1, "more lines than bytes");
-    } while (!DosTextEof(&f));
-    // Reading on at the end gives empty lines and stays at the end.
-    DosTextReadLine(&f, &line);
-    fuzz::Require(line.empty() && DosTextEof(&f), "a line read behind the end");
-  });
-  fuzz::Require(code < 0, "reading a regular file ended the process");
+  do {
+    fuzz::Require(DosTextGetLine(&f, &line), "a read of a regular file failed");
+    lines.push_back(line);
+    fuzz::Require(lines.size() <= size + 1, "more lines than bytes");
+  } while (!DosTextAtEnd(&f));
+  // Reading on at the end gives empty lines and stays at the end.
+  fuzz::Require(DosTextGetLine(&f, &line), "a read behind the end failed");
+  fuzz::Require(line.empty() && DosTextAtEnd(&f) && f.err == 0, "a line read behind the end");
   DosTextClose(&f);
 
   const uint8_t* ctrl_z = static_cast<const uint8_t*>(memchr(data, 0x1a, size));
