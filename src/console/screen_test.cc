@@ -1,9 +1,14 @@
 #include "console/screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "console/screen_terminal.h"
 #include "console/test_state.h"
+#include "console/write_fault.h"
 
 namespace vortane {
 namespace {
@@ -162,6 +167,26 @@ TEST(ScreenTest, MirrorDrawsGlyphsAndOnlyChanges) {
   std::string end = cap.Take();
   EXPECT_NE(end.find("\x1b[0m"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
+}
+
+// A terminal that cannot be written to: the fault goes to the handler of a
+// failed write (kept here, where none is installed), and the terminal is not
+// written again.
+TEST(ScreenTest, ATerminalThatCannotBeWrittenIsAWriteFault) {
+  TestEnv env;
+  const int saved = dup(STDOUT_FILENO);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, STDOUT_FILENO);
+  close(full);
+  TerminalAttach(/*force=*/true);
+  DrawScreen();
+  EXPECT_EQ(KeptWriteFault(), IoFault("the console", ENOSPC));
+  ClearWriteFault();
+  StatusWrite("more");
+  EXPECT_FALSE(KeptWriteFault());
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
 }
 
 TEST(ScreenTest, NothingIsDrawnWithoutTerminal) {
