@@ -6,7 +6,7 @@
 
 #include "core/caller_state.h"
 #include "config/settings.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 
 namespace vortane {
 namespace {

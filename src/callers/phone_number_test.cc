@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/caller_state.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
 
 namespace vortane {

@@ -24,8 +24,8 @@
 #include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "console/fuzz_sandbox.h"
-#include "modem/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "modem/state_test_support.h"
 
 using namespace vortane;
 

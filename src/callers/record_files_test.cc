@@ -8,8 +8,8 @@
 
 #include "core/caller_state.h"
 #include "core/record_test_support.h"
-#include "modem/modem_test_env.h"
-#include "platform/test_child.h"
+#include "modem/env_test_support.h"
+#include "platform/child_test_support.h"
 
 namespace vortane {
 namespace {

@@ -27,7 +27,7 @@
 
 #include "core/user_record.h"
 #include "platform/bench_support.h"
-#include "core/bench_records.h"
+#include "core/records_bench_support.h"
 
 extern char** environ;
 

@@ -21,8 +21,8 @@
 #include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "console/fuzz_sandbox.h"
-#include "modem/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "modem/state_test_support.h"
 #include "sim/sim_modem.h"
 
 using namespace vortane;

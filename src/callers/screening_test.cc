@@ -9,7 +9,7 @@
 #include "core/caller_state.h"
 #include "callers/record_files.h"
 #include "core/record_test_support.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
 
 namespace vortane {

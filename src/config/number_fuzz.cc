@@ -7,8 +7,8 @@
 
 #include "config/line_rules.h"
 #include "console/number.h"
-#include "console/fuzz_sandbox.h"
-#include "config/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "config/state_test_support.h"
 
 using namespace vortane;
 

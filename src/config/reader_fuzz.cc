@@ -9,8 +9,8 @@
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "console/fuzz_sandbox.h"
-#include "config/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "config/state_test_support.h"
 #include "core/state.h"
 
 using namespace vortane;

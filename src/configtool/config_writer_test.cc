@@ -10,7 +10,7 @@
 
 #include "configtool/current_values.h"
 #include "platform/dos_text.h"
-#include "config/test_state.h"
+#include "config/state_test_support.h"
 
 namespace vortane {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/test_child.h"
-#include "config/test_state.h"
+#include "platform/child_test_support.h"
+#include "config/state_test_support.h"
 
 namespace vortane {
 namespace {

@@ -21,8 +21,8 @@
 #include "config/settings.h"
 #include "console/helpers.h"
 #include "core/state.h"
-#include "platform/test_child.h"
-#include "config/test_state.h"
+#include "platform/child_test_support.h"
+#include "config/state_test_support.h"
 
 namespace vortane {
 namespace {

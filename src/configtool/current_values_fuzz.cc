@@ -14,8 +14,8 @@
 #include "configtool/key_digits.h"
 #include "console/helpers.h"
 #include "platform/dos_text.h"
-#include "console/fuzz_sandbox.h"
-#include "config/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "config/state_test_support.h"
 #include "core/state.h"
 
 using namespace vortane;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/test_state.h"
+#include "config/state_test_support.h"
 
 namespace vortane {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sim/virtual_clock.h"
-#include "console/test_state.h"
+#include "console/state_test_support.h"
 #include "console/write_fault.h"
-#include "platform/test_child.h"
+#include "platform/child_test_support.h"
 
 namespace vortane {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "console/screen_terminal.h"
-#include "console/test_state.h"
+#include "console/state_test_support.h"
 #include "console/write_fault.h"
 
 namespace vortane {

@@ -11,7 +11,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "core/state.h"
 #include "sim/sim_dial.h"
 

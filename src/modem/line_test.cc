@@ -7,9 +7,9 @@
 
 #include "config/settings.h"
 #include "core/exit.h"
+#include "modem/env_test_support.h"
 #include "modem/fossil.h"
-#include "modem/modem_test_env.h"
-#include "modem/pty_line.h"
+#include "modem/pty_line_test_support.h"
 
 namespace vortane {
 namespace {

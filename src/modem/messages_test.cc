@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 
 namespace vortane {
 namespace {

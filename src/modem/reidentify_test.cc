@@ -16,7 +16,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "platform/process.h"
 #include "sim/sim_keyboard.h"
 

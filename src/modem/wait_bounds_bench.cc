@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "modem/line.h"
-#include "modem/pty_line.h"
+#include "modem/pty_line_test_support.h"
 #include "platform/clock.h"
 #include "core/state.h"
 

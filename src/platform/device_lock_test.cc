@@ -10,8 +10,8 @@
 #include <functional>
 #include <set>
 
-#include "platform/test_child.h"
-#include "platform/test_env.h"
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
 
 namespace vortane {
 namespace {

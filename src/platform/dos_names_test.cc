@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_env.h"
+#include "platform/env_test_support.h"
 
 namespace vortane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/test_env.h"
+#include "platform/env_test_support.h"
 
 namespace vortane {
 namespace {

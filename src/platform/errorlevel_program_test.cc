@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <set>
 
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
 #include "platform/process.h"
-#include "platform/test_child.h"
-#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

@@ -3,7 +3,7 @@
 // folder for the whole fuzzing process in which every input starts from the
 // same state and the same (empty) folder, with a way to run code that ends the
 // process without ending the fuzzer. The harnesses of the folders above the
-// console use the Sandbox of console/fuzz_sandbox.h, which adds the virtual
+// console use the Sandbox of console/sandbox_fuzz_support.h, which adds the virtual
 // clock and the debug trace.
 //
 // A failed Require prints what failed and aborts, so libFuzzer keeps the input
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/env_test_support.h"
 #include "platform/keyboard.h"
 #include "platform/serial_port.h"
-#include "platform/test_env.h"
 
 namespace vortane::fuzz {
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
 #include "platform/proc_info.h"
-#include "platform/test_child.h"
-#include "platform/test_env.h"
-#include "platform/test_pty.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_pty.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

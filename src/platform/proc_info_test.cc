@@ -6,9 +6,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/test_child.h"
-#include "platform/test_env.h"
-#include "platform/test_pty.h"
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

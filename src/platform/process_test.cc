@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/test_env.h"
+#include "platform/env_test_support.h"
 
 namespace vortane {
 namespace {

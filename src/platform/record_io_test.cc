@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/test_env.h"
+#include "platform/env_test_support.h"
 
 namespace vortane {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <set>
 
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
 #include "platform/record_io.h"
-#include "platform/test_child.h"
-#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

@@ -26,7 +26,7 @@
 
 #include "platform/clock.h"
 #include "platform/process.h"
-#include "platform/test_pty.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

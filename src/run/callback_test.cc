@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/record_test_support.h"
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "run/vortane.h"
 #include "sim/sim_keyboard.h"
 

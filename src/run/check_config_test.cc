@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/test_child.h"
-#include "platform/test_pty.h"
-#include "platform/test_run.h"
+#include "platform/child_test_support.h"
+#include "platform/program_run_test_support.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/device_lock.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
-#include "run/test_real_line.h"
+#include "run/real_line_test_support.h"
 
 namespace vortane {
 namespace {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "core/record_test_support.h"
-#include "platform/test_child.h"
-#include "modem/test_state.h"
+#include "platform/child_test_support.h"
+#include "modem/state_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

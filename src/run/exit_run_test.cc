@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_pty.h"
-#include "platform/test_run.h"
+#include "platform/program_run_test_support.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane {
 namespace {

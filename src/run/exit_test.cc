@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "console/write_fault.h"
-#include "modem/test_state.h"
+#include "modem/state_test_support.h"
 
 namespace vortane {
 namespace {

@@ -1,5 +1,5 @@
 // /H with the built vortane under a stand-in emulator that holds the line open
-// and reads it all the while (run/test_emulator.h): held, the emulator reads
+// and reads it all the while (run/emulator_test_support.h): held, the emulator reads
 // nothing while the run has the line, every modem reply reaches the run, and
 // the emulator runs again within a second of the run's end, however it ends.
 #include "run/held_hosts.h"
@@ -12,8 +12,8 @@
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
 #include "platform/proc_info.h"
-#include "run/test_emulator.h"
-#include "run/test_real_line.h"
+#include "run/emulator_test_support.h"
+#include "run/real_line_test_support.h"
 
 namespace vortane {
 namespace {

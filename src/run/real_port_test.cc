@@ -1,6 +1,6 @@
 // The built vortane on a serial line with modem-control lines, in real time: a
 // pseudo-terminal given DCD, DSR, CTS and DTR by the test library preloaded
-// into the program (platform/modem_lines.h), with the test playing the modem
+// into the program (platform/modem_lines_test_support.h), with the test playing the modem
 // (OK to commands, the dial results, the carrier) and the caller behind it.
 // The modem hangs up when DTR drops, as a modem set to AT&D2 does.
 //
@@ -16,7 +16,7 @@
 
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
-#include "run/test_real_line.h"
+#include "run/real_line_test_support.h"
 
 namespace vortane {
 namespace {

@@ -17,9 +17,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/test_pty.h"
-#include "platform/test_child.h"
-#include "modem/test_state.h"
+#include "platform/pty_test_support.h"
+#include "platform/child_test_support.h"
+#include "modem/state_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

@@ -13,8 +13,8 @@
 
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
-#include "platform/test_pty.h"
-#include "modem/test_state.h"
+#include "platform/pty_test_support.h"
+#include "modem/state_test_support.h"
 
 extern char** environ;
 

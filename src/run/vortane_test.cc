@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modem/modem_test_env.h"
+#include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
 #include "core/exit.h"
 

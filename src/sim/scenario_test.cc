@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/test_env.h"
-#include "sim/sim_test_line.h"
+#include "platform/env_test_support.h"
+#include "sim/sim_line_test_support.h"
 
 namespace vortane {
 namespace {

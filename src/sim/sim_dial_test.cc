@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/sim_line_test_support.h"
 #include "sim/sim_modem.h"
-#include "sim/sim_test_line.h"
 
 namespace vortane {
 namespace {

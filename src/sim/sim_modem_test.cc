@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "sim/sim_test_line.h"
+#include "sim/sim_line_test_support.h"
 
 namespace vortane {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/env_test_support.h"
 #include "platform/process.h"
-#include "platform/test_env.h"
 
 namespace vortane {
 namespace {

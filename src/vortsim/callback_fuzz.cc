@@ -27,8 +27,8 @@
 
 #include "core/record_test_support.h"
 #include "core/user_record.h"
-#include "console/fuzz_sandbox.h"
-#include "modem/test_state.h"
+#include "console/sandbox_fuzz_support.h"
+#include "modem/state_test_support.h"
 #include "run/vortane.h"
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"

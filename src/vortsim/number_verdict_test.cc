@@ -12,9 +12,9 @@
 #include <map>
 
 #include "core/record_test_support.h"
-#include "modem/test_state.h"
-#include "platform/test_child.h"
-#include "platform/test_run.h"
+#include "modem/state_test_support.h"
+#include "platform/child_test_support.h"
+#include "platform/program_run_test_support.h"
 
 namespace vortane {
 namespace {

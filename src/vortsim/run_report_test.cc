@@ -7,9 +7,9 @@
 #include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "modem/test_state.h"
+#include "modem/state_test_support.h"
 #include "sim/sim_modem.h"
-#include "sim/sim_test_line.h"
+#include "sim/sim_line_test_support.h"
 
 namespace vortane {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/user_record.h"
-#include "modem/test_state.h"
-#include "platform/test_child.h"
-#include "platform/test_pty.h"
+#include "modem/state_test_support.h"
+#include "platform/child_test_support.h"
+#include "platform/pty_test_support.h"
 #include "sim/demo_records.h"
 
 extern char** environ;

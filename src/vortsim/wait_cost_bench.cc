@@ -33,8 +33,8 @@
 
 #include "core/user_record.h"
 #include "platform/bench_support.h"
-#include "platform/test_pty.h"
-#include "core/bench_records.h"
+#include "platform/pty_test_support.h"
+#include "core/records_bench_support.h"
 
 extern char** environ;
 

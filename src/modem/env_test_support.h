@@ -7,7 +7,7 @@
 
 #include "sim/sim_modem.h"
 #include "sim/virtual_clock.h"
-#include "modem/test_state.h"
+#include "modem/state_test_support.h"
 
 namespace vortane::testenv {
 

@@ -1,13 +1,13 @@
 // Test support, included by tests only: the log, the trace, the local screen and
 // the write fault handler set back to their start values before every test, and the log and the trace
-// closed after it (see platform/test_env.h).
+// closed after it (see platform/env_test_support.h).
 #pragma once
 
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
-#include "platform/test_env.h"
+#include "platform/env_test_support.h"
 
 namespace vortane::testenv {
 

@@ -1,6 +1,6 @@
 // Test support, included by tests only: the modem-control lines of a
 // pseudo-terminal, which has none of its own. The library built from
-// modem_lines_preload.cc, preloaded into the program under test, answers the
+// modem_lines_test_preload.cc, preloaded into the program under test, answers the
 // modem-line requests for every pseudo-terminal the program opens from a small
 // shared file that the test holds as well: the test's modem sets DCD, DSR and
 // CTS there, and reads DTR and how often the program dropped it. A modem set to

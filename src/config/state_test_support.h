@@ -1,11 +1,11 @@
 // Test support, included by tests only: the settings, and the state of every
 // folder below this one, set back to their start values before every test (see
-// platform/test_env.h).
+// platform/env_test_support.h).
 #pragma once
 
 #include "config/settings.h"
-#include "console/test_state.h"
-#include "core/test_state.h"
+#include "console/state_test_support.h"
+#include "core/state_test_support.h"
 
 namespace vortane::testenv {
 

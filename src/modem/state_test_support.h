@@ -1,9 +1,9 @@
 // Test support, included by tests only: the dial-back's state, and the state of
 // every folder below this one, set back to their start values before every test
-// (see platform/test_env.h). Tests of the folders above include this one.
+// (see platform/env_test_support.h). Tests of the folders above include this one.
 #pragma once
 
-#include "config/test_state.h"
+#include "config/state_test_support.h"
 #include "modem/dial_back.h"
 
 namespace vortane::testenv {

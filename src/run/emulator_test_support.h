@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/test_child.h"
+#include "platform/child_test_support.h"
 
 namespace vortane::testenv {
 

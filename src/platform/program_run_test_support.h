@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_child.h"
-#include "platform/test_env.h"
+#include "platform/child_test_support.h"
+#include "platform/env_test_support.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // preloaded into the built vortane that gives a pseudo-terminal modem-control
 // lines. It answers TIOCMGET, TIOCMSET, TIOCMBIS and TIOCMBIC for the
 // pseudo-terminals the program opens from the shared file named by
-// VORTANE_TEST_MODEM_LINES (modem_lines.h); every other request, and every
+// VORTANE_TEST_MODEM_LINES (modem_lines_test_support.h); every other request, and every
 // request when the variable is not set, goes to the system unchanged.
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "platform/modem_lines.h"
+#include "platform/modem_lines_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Test support: the built vortane on a serial line with modem-control lines,
 // in real time. A pseudo-terminal gets DCD, DSR, CTS and DTR from the test
-// library preloaded into the program (platform/modem_lines.h); the test plays
+// library preloaded into the program (platform/modem_lines_test_support.h); the test plays
 // the modem (OK to commands, the dial results, the carrier) and the caller
 // behind it on the master side. The modem hangs up when DTR drops, as a modem
 // set to AT&D2 does.
@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "modem/test_state.h"
-#include "platform/modem_lines.h"
-#include "platform/test_child.h"
-#include "platform/test_pty.h"
+#include "modem/state_test_support.h"
+#include "platform/modem_lines_test_support.h"
+#include "platform/child_test_support.h"
+#include "platform/pty_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane::testenv {

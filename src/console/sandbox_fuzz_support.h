@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "console/log.h"
-#include "console/test_state.h"
+#include "console/state_test_support.h"
 #include "core/state.h"
 #include "platform/clock.h"
 #include "platform/fuzz_support.h"

@@ -3,8 +3,8 @@
 // (the exit routine, the I/O error stop) inside the test and get its exit code.
 //
 // The process-wide state belongs to the folders above this one, so each of them
-// adds the reset of its own state here, from its test_state.h: a test includes
-// the test_state.h of the highest folder it stands on (console, config, modem)
+// adds the reset of its own state here, from its state_test_support.h: a test includes
+// the state_test_support.h of the highest folder it stands on (console, config, modem)
 // and never one above it.
 #pragma once
 
@@ -43,7 +43,7 @@ inline std::vector<StateHooks>& AllStateHooks() {
   return hooks;
 }
 
-// Called once for each folder, from an inline variable of its test_state.h.
+// Called once for each folder, from an inline variable of its state_test_support.h.
 inline bool AddStateHooks(void (*reset)(), void (*close)()) {
   AllStateHooks().push_back({reset, close});
   return true;

@@ -18,7 +18,7 @@
 
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
-#include "platform/test_pty.h"
+#include "platform/pty_test_support.h"
 
 namespace vortane::testenv {
 
