@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/user_record.h"
+
 namespace vortane {
 
 // The ten digits `text` stands for: its digits, when there are ten, or eleven
@@ -20,7 +22,8 @@ std::string TenDigits(std::string_view text);
 
 namespace phone_digits {
 
-constexpr size_t kFieldWidth = 15;
+// The bytes of a phone field.
+constexpr size_t kFieldWidth = field::kPhone.width;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHigh = 0x80 * kOnes;
 constexpr uint64_t kLow7 = 0x7F * kOnes;

@@ -7,7 +7,6 @@
 #include "core/caller_state.h"
 #include "core/number_plan.h"
 #include "config/settings.h"
-#include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"

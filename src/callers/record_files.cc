@@ -12,7 +12,7 @@
 #include "callers/phone_number.h"
 #include "callers/translate.h"
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "platform/dos_names.h"
@@ -124,8 +124,7 @@ void LoadCaller() {
   c.Loaded = true;
 
   const PhoneField phone = PhoneOf(c.CallerRecord);
-  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " +
-             std::string(phone.data(), static_cast<size_t>(FieldLength(phone.data()))));
+  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
   c.PhoneText = FieldText(phone);
   c.PreviousPhoneText = c.PhoneText;
   const bool rebuilt = RepairPhoneFormat();

@@ -18,7 +18,7 @@
 #include "callers/record_files.h"
 #include "callers/translate.h"
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"

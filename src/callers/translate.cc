@@ -8,7 +8,7 @@
 #include "core/caller_state.h"
 #include "callers/long_distance.h"
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "platform/dos_text.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "console/helpers.h"
-#include "console/number.h"
 #include "core/number_plan.h"
+#include "core/text.h"
+#include "core/whole_number.h"
 
 namespace vortane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/line_rules.h"
-#include "console/number.h"
+#include "core/whole_number.h"
 #include "console/sandbox_fuzz_support.h"
 #include "config/state_test_support.h"
 

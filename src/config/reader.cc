@@ -7,7 +7,7 @@
 
 #include "config/line_rules.h"
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"

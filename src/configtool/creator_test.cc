@@ -19,7 +19,7 @@
 
 #include "config/reader.h"
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "core/state.h"
 #include "platform/child_test_support.h"
 #include "config/state_test_support.h"

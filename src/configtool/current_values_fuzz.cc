@@ -12,7 +12,7 @@
 #include "configtool/config_writer.h"
 #include "configtool/current_values.h"
 #include "configtool/key_digits.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "platform/dos_text.h"
 #include "console/sandbox_fuzz_support.h"
 #include "config/state_test_support.h"

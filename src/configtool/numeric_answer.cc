@@ -1,7 +1,7 @@
 // Numeric answers.
 #include "configtool/numeric_answer.h"
 
-#include "console/number.h"
+#include "core/whole_number.h"
 
 namespace vortane {
 namespace {

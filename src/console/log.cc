@@ -210,6 +210,8 @@ void CloseTrace() {
   g_log.trace_fd = -1;
 }
 
+const char* TruthText(bool value) { return value ? "TRUE" : "FALSE"; }
+
 void CloseLog() {
   if (g_log.log_fd >= 0) close(g_log.log_fd);
   g_log.log_fd = -1;

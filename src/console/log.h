@@ -64,6 +64,8 @@ void LogHeldLines();
 // characters become blanks, as in the log: the modem traffic shown in the trace
 // has its CRs and LFs as blanks.
 void TraceWrite(const std::string& text);
+// "TRUE" or "FALSE", as the trace writes truth values.
+const char* TruthText(bool value);
 
 // Opens the trace and writes its header (47 "=" for a new file, 46 when
 // appending). The stamp is always the plain one here. A file that cannot be

@@ -41,7 +41,7 @@ struct UserRecord {
 // A number text in a 15-character fixed field, followed by NULs: the phone field
 // of a record, the number handed to the dial-back, and the working copies of
 // the screening and translation steps.
-using PhoneField = std::array<char, 15>;
+using PhoneField = std::array<char, field::kPhone.width>;
 
 // The text of `width` bytes at `p`: up to the first NUL, or all of them.
 std::string FieldText(const char* p, size_t width);

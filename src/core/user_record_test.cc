@@ -21,6 +21,16 @@ TEST(UserRecordTest, FieldTextStopsAtTheFirstNulOrTakesTheWholeField) {
   EXPECT_EQ(FieldText(PhoneOf(r)), "1-(201)555-0134");
 }
 
+TEST(UserRecordTest, PhoneFieldTextIsItsCharactersBeforeTheFirstNul) {
+  PhoneField field;
+  field.fill('x');
+  EXPECT_EQ(FieldText(field), std::string(15, 'x'));
+  field[14] = '\0';
+  EXPECT_EQ(FieldText(field), std::string(14, 'x'));
+  field[0] = '\0';
+  EXPECT_EQ(FieldText(field), "");
+}
+
 TEST(UserRecordTest, StoringATextTouchesOnlyItsField) {
   const UserRecord before = MakeRecord("A", "B");
   UserRecord r = before;

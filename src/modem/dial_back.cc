@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "console/helpers.h"
+#include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"

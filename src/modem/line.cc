@@ -5,7 +5,6 @@
 
 #include "config/settings.h"
 #include "core/exit.h"
-#include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"

@@ -17,7 +17,6 @@
 #include "core/caller_state.h"
 #include "core/user_record.h"
 #include "config/settings.h"
-#include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"

@@ -31,12 +31,6 @@ std::vector<int>& HoldingFds() {
 // back under it.
 constexpr int64_t kLongestIdleNs = int64_t{1000} * 1000000;
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 int64_t RealtimeNs() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -113,6 +107,24 @@ Clock* g_clock = &g_real_clock;
 
 Clock& TheClock() { return *g_clock; }
 void SetClock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+uint32_t SecondsOfDay() {
+  DosDateTime t = TheClock().Now();
+  return static_cast<uint32_t>(t.hour) * 3600 + static_cast<uint32_t>(t.minute) * 60 +
+         static_cast<uint32_t>(t.second);
+}
+
+int32_t ElapsedSeconds(uint32_t start, uint32_t now) {
+  int32_t elapsed = static_cast<int32_t>(now) - static_cast<int32_t>(start);
+  if (elapsed < 0) elapsed += 86400;
+  return elapsed;
+}
 
 void WatchFd(int fd) {
   auto& fds = WatchedFds();

@@ -1,5 +1,7 @@
-// The program's clock: the DOS date and time of day, fixed delays, and the idle
-// wait that every polling loop makes before its next pass.
+// The program's clock: the DOS date and time of day (also as seconds since
+// midnight), fixed delays, and the idle wait that every polling loop makes
+// before its next pass; and the system's monotonic time, on which real waits
+// are measured.
 //
 // There is one clock per process. The real one reads the local time and sleeps,
 // and its idle wait sleeps in poll() until input comes or the loop's next moment;
@@ -49,6 +51,10 @@ Clock& TheClock();
 // Installs `clock` (not owned) as the process-wide clock; nullptr restores the real one.
 void SetClock(Clock* clock);
 
+// Milliseconds on the system's monotonic clock, which no change of the time of
+// day moves: what real waits are measured on, whichever clock the program runs.
+int64_t MonotonicMs();
+
 // File descriptors the real clock's idle wait watches for input (the serial
 // device). A descriptor watched must be read by every polling loop, or what
 // waits on it keeps each idle wait from waiting. Adding one that is already
@@ -59,6 +65,12 @@ void UnwatchFd(int fd);
 // read and not yet handed out: while one does, the idle wait does not wait, as
 // it would not with the same bytes still in the device.
 void HoldingInput(int fd, bool holding);
+
+// Seconds since midnight on the program's clock, 0 to 86399.
+uint32_t SecondsOfDay();
+// Seconds from `start` to `now`, two readings of SecondsOfDay, corrected by a
+// day when midnight has passed in between.
+int32_t ElapsedSeconds(uint32_t start, uint32_t now);
 
 // Days since 1970-01-01 of a civil date, and back. Used by the virtual clock and
 // by tests that build dates.

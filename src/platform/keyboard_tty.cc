@@ -4,12 +4,12 @@
 #include "platform/keyboard_tty.h"
 
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -36,12 +36,6 @@ std::vector<TtyKeyboard*>& BegunKeyboards() {
 void EndBegunKeyboards() {
   std::vector<TtyKeyboard*> keyboards = BegunKeyboards();
   for (TtyKeyboard* k : keyboards) k->End();
-}
-
-int64_t MonotonicMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Waits until `fd` can be read without blocking, acting on stop signals

@@ -33,12 +33,6 @@ constexpr int kDrainLimitMs = 30000;
 // A send that waits for room looks at the carrier this often.
 constexpr int kRoomLookMs = 100;
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 void SleepMs(int ms) {
   timespec ts{0, static_cast<long>(ms) * 1000000};
   nanosleep(&ts, nullptr);

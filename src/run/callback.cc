@@ -5,7 +5,6 @@
 #include "callers/record_files.h"
 #include "callers/screening.h"
 #include "config/settings.h"
-#include "console/helpers.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/dial_back.h"

@@ -2,7 +2,6 @@
 #include "run/check_port.h"
 
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,12 +31,6 @@ constexpr int kAnswerWaitMs = 3000;
 // longer than the bound.
 constexpr int kQuietMs = 200;
 constexpr int kFlushLimitMs = 1000;
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
 
 void Print(const std::string& line) { WriteAll(STDOUT_FILENO, line + "\n"); }
 

@@ -2,9 +2,9 @@
 #include "run/command_line.h"
 
 #include "config/reader.h"
-#include "console/helpers.h"
-#include "console/number.h"
 #include "core/state.h"
+#include "core/text.h"
+#include "core/whole_number.h"
 
 namespace vortane {
 

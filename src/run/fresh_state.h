@@ -1,6 +1,6 @@
 // The process-wide state of a run set to its start values, once at the start
 // of every way vortane runs (a call-back run, the port check, the
-// configuration check).
+// configuration check) and of vortsim's verdict on a number.
 #pragma once
 
 namespace vortane {

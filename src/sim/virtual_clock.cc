@@ -16,12 +16,6 @@ constexpr int64_t kPaceSliceMs = 50;
 // while), a paced clock starts pacing afresh instead of rushing to catch up.
 constexpr int64_t kPaceSlackMs = 250;
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
-}
-
 int64_t WallMs(const DosDateTime& t) {
   int64_t days = DaysFromCivil(t.year, t.month, t.day);
   return ((days * 24 + t.hour) * 60 + t.minute) * 60000 + int64_t{t.second} * 1000;

@@ -38,6 +38,24 @@ TEST(VirtualClockTest, IdleWaitStepsByOnePassOrToTheNextEvent) {
   EXPECT_EQ(clock.Now().second, 1);
 }
 
+// The time of day in seconds, read from the clock, and the seconds between two
+// readings across midnight.
+TEST(VirtualClockTest, SecondsOfDayFollowsTheClockPastMidnight) {
+  VirtualClock clock(DosDateTime{1991, 3, 5, 18, 59, 59});
+  SetClock(&clock);
+  EXPECT_EQ(SecondsOfDay(), 68399u);
+  clock.Delay(1000);
+  EXPECT_EQ(SecondsOfDay(), 68400u);
+  clock.Set(DosDateTime{1991, 3, 5, 23, 59, 59});
+  EXPECT_EQ(SecondsOfDay(), 86399u);
+  clock.Delay(1000);
+  EXPECT_EQ(SecondsOfDay(), 0u);
+  EXPECT_EQ(clock.Now().day, 6);
+  SetClock(nullptr);
+  EXPECT_EQ(ElapsedSeconds(86390, 21), 31);
+  EXPECT_EQ(ElapsedSeconds(100, 130), 30);
+}
+
 TEST(VirtualClockTest, PacedToTheWallClock) {
   VirtualClock clock;
   std::vector<int64_t> fired;

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "run/command_line.h"
+#include "run/fresh_state.h"
 #include "core/exit.h"
 #include "core/state.h"
 
@@ -80,10 +81,7 @@ int Stopped(const Fault& fault, Fault* stop) {
 
 int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
                   Fault* stop) {
-  g_run = RunState{};
-  g_settings = Settings{};
-  g_log = LogState{};  // neither the log nor the trace is opened
-  g_callers = CallerState{};
+  FreshRunState();  // neither the log nor the trace is opened
   std::vector<const char*> args{"vortane"};
   for (const std::string& s : switches) args.push_back(s.c_str());
   ExamineCommandLine(static_cast<int>(args.size()), args.data());

@@ -1,15 +1,11 @@
-#include "console/helpers.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-
-#include "sim/virtual_clock.h"
 
 namespace vortane {
 namespace {
 
-TEST(HelpersTest, Trim) {
+TEST(TextTest, Trim) {
   EXPECT_EQ(TrimLeft("  a b  "), "a b  ");
   EXPECT_EQ(TrimRight("  a b  "), "  a b");
   EXPECT_EQ(TrimLeft("   "), "");
@@ -20,7 +16,7 @@ TEST(HelpersTest, Trim) {
   EXPECT_EQ(TrimRight(std::string("x \0", 3)), std::string("x \0", 3));
 }
 
-TEST(HelpersTest, CaseConversionIsAsciiOnly) {
+TEST(TextTest, CaseConversionIsAsciiOnly) {
   EXPECT_EQ(UpperCase("abz AZ 09 \x81\x82"), "ABZ AZ 09 \x81\x82");
   EXPECT_EQ(LowerChar('A'), 'a');
   EXPECT_EQ(LowerChar('Z'), 'z');
@@ -28,7 +24,7 @@ TEST(HelpersTest, CaseConversionIsAsciiOnly) {
   EXPECT_EQ(LowerChar('\x8E'), '\x8E');
 }
 
-TEST(HelpersTest, ProperCase) {
+TEST(TextTest, ProperCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"HELLO WORLD", "Hello World"},
       {"ABC-DEF.GHI", "Abc-Def.Ghi"},
@@ -46,7 +42,7 @@ TEST(HelpersTest, ProperCase) {
   for (auto& [in, want] : cases) EXPECT_EQ(ProperCase(in), want) << in;
 }
 
-TEST(HelpersTest, SplitAround) {
+TEST(TextTest, SplitAround) {
   SplitResult r = SplitAround("a=b=c", "=");
   EXPECT_EQ(r.before, "a");
   EXPECT_EQ(r.after, "b=c");
@@ -64,32 +60,6 @@ TEST(HelpersTest, SplitAround) {
   EXPECT_EQ(r.before, "abc");
   EXPECT_EQ(r.after, "");
   EXPECT_TRUE(r.found);
-}
-
-TEST(HelpersTest, FieldLength) {
-  char field[15];
-  memset(field, 'x', sizeof field);
-  EXPECT_EQ(FieldLength(field), 15);
-  field[14] = '\0';
-  EXPECT_EQ(FieldLength(field), 14);
-  field[0] = '\0';
-  EXPECT_EQ(FieldLength(field), 0);
-}
-
-TEST(HelpersTest, SecondsOfDay) {
-  VirtualClock clock(DosDateTime{1991, 3, 5, 18, 59, 59});
-  SetClock(&clock);
-  EXPECT_EQ(SecondsOfDay(), 68399u);
-  clock.Delay(1000);
-  EXPECT_EQ(SecondsOfDay(), 68400u);
-  clock.Set(DosDateTime{1991, 3, 5, 23, 59, 59});
-  EXPECT_EQ(SecondsOfDay(), 86399u);
-  clock.Delay(1000);
-  EXPECT_EQ(SecondsOfDay(), 0u);
-  EXPECT_EQ(clock.Now().day, 6);
-  SetClock(nullptr);
-  EXPECT_EQ(ElapsedSeconds(86390, 21), 31);
-  EXPECT_EQ(ElapsedSeconds(100, 130), 30);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The number rule.
-#include "console/number.h"
+// The number rule: reading a whole number.
+#include "core/whole_number.h"
 
 namespace vortane {
 

@@ -1,4 +1,4 @@
-#include "console/number.h"
+#include "core/whole_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
-// Text and clock helpers.
-#include "console/helpers.h"
-
-#include "platform/clock.h"
+// Text helpers.
+#include "core/text.h"
 
 namespace vortane {
 namespace {
@@ -55,25 +53,5 @@ SplitResult SplitAround(const std::string& source, const std::string& pattern) {
   r.found = true;
   return r;
 }
-
-int FieldLength(const char* field) {
-  int n = 0;
-  while (n < kFieldWidth && field[n] != '\0') ++n;
-  return n;
-}
-
-uint32_t SecondsOfDay() {
-  DosDateTime t = TheClock().Now();
-  return static_cast<uint32_t>(t.hour) * 3600 + static_cast<uint32_t>(t.minute) * 60 +
-         static_cast<uint32_t>(t.second);
-}
-
-int32_t ElapsedSeconds(uint32_t start, uint32_t now) {
-  int32_t elapsed = static_cast<int32_t>(now) - static_cast<int32_t>(start);
-  if (elapsed < 0) elapsed += 86400;
-  return elapsed;
-}
-
-const char* TruthText(bool value) { return value ? "TRUE" : "FALSE"; }
 
 }  // namespace vortane
