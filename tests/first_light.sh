@@ -36,8 +36,11 @@ grep -q "^Exit code 0: " "$scratch/demo.log" || { tail -20 "$scratch/demo.log"; 
 grep -q "level: 10 -> 20" "$scratch/demo.log" || fail "the demo story did not raise the level"
 # Only what the demo runs was built.
 [ -x "$clone/build/vortsim" ] || fail "no vortsim"
-for other in vortane vortcfg vortane_tests doc/vortane.8.gz; do
+for other in vortane vortcfg doc/vortane.8.gz; do
   [ ! -e "$clone/build/$other" ] || fail "make demo built $other too"
+done
+for tests in "$clone"/build/vortane_*_tests; do
+  [ ! -e "$tests" ] || fail "make demo built $(basename "$tests") too"
 done
 passed=$((passed + 1))
 
