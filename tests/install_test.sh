@@ -43,7 +43,10 @@ for p in vortane vortcfg; do
   [ -x "$root/usr/local/bin/$p" ] || fail "$p is not executable"
   [ "$("$root/usr/local/bin/$p" --version)" = "$p 2.01" ] || fail "$p --version"
 done
-zcat "$root/usr/local/share/man/man8/vortane.8.gz" | grep -q '^\.TH VORTANE 8 ' || fail "vortane.8.gz is no man page"
+# Read whole before it is searched: grep -q stops at the first match, and the
+# SIGPIPE of a zcat still writing would fail the pipeline under pipefail.
+page=$(zcat "$root/usr/local/share/man/man8/vortane.8.gz")
+grep -q '^\.TH VORTANE 8 ' <<<"$page" || fail "vortane.8.gz is no man page"
 cmp -s "$src/README.md" "$root/usr/local/share/doc/vortane/README.md" || fail "README differs"
 for d in guide design hacking; do
   cmp -s "$src/doc/$d.md" "$root/usr/local/share/doc/vortane/$d.md" || fail "$d.md differs"

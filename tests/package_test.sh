@@ -68,7 +68,8 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 dpkg_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-depends "$@"; }
 dpkg_root -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
-dpkg --root="$root" -s vortane 2>/dev/null | grep -qx 'Status: install ok installed' || fail "not installed"
+status=$(dpkg --root="$root" -s vortane 2>/dev/null || true)
+grep -qx 'Status: install ok installed' <<<"$status" || fail "not installed"
 for f in $want; do
   [ -f "$root/${f#./}" ] || fail "installed without $f"
 done
@@ -88,8 +89,10 @@ copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vortane/cop
   || fail "copyright is not in the machine-readable format"
 grep -qx 'Copyright: 2026 The Vortane developers' <<<"$copyright" || fail "copyright names no holder"
 grep -qx 'License: Expat' <<<"$copyright" || fail "copyright names no MIT (Expat) licence"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vortane/changelog.gz | zcat | head -1 \
-  | grep -q '^vortane (2\.01) ' || fail "the changelog is not of version 2.01"
+# Each text is read whole before it is searched, so no early end of a reader
+# fails the pipeline by SIGPIPE under pipefail.
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vortane/changelog.gz | zcat)
+grep -q '^vortane (2\.01) ' <<<"${changelog%%$'\n'*}" || fail "the changelog is not of version 2.01"
 passed=$((passed + 1))
 if command -v lintian >/dev/null; then
   lint=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || { echo "$lint"; fail "lintian"; }
