@@ -4,12 +4,10 @@
 
 #include <string>
 
-#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "platform/dos_text.h"
-#include "core/state.h"
+#include "callers/table_reading.h"
 
 namespace vortane {
 namespace {
@@ -27,74 +25,84 @@ std::string Bytes(const PhoneField& number, size_t at, size_t count) {
 // The line of CALL_LD.LST (counted from 1) that lists `exchange`, or 0: the
 // first three characters of a line name the exchange, the rest of the line is
 // free for a comment.
-int ExchangeListedAt(const std::string& exchange) {
+// A list that is there but cannot be read is `*fault`.
+int ExchangeListedAt(const std::string& exchange, Fault* fault) {
   DosTextFile f;
-  if (!DosTextOpenTable(&f, "call_ld.lst")) {
-    TraceWrite("CALL_LD.LST not found");
+  if (!OpenTable(&f, "call_ld.lst", fault)) {
+    if (!*fault) TraceWrite("CALL_LD.LST not found");
     return 0;
   }
   int at = 0;
   std::string line;
-  for (int n = 1; at == 0 && !DosTextEof(&f); ++n) {
-    DosTextReadLine(&f, &line);
+  for (int n = 1; at == 0 && NextLine(&f, &line); ++n) {
     if (line.compare(0, kCodeWidth, exchange) == 0) at = n;
   }
-  DosTextClose(&f);
-  return at;
+  *fault = CloseTable(&f);
+  return *fault ? 0 : at;
 }
 
 // Where the decision came from: outside the home area, a listed exchange of
 // it, or a local exchange of it.
 enum class Distance { kOtherArea, kListedExchange, kLocal };
 
-Distance Decide(const PhoneField& number) {
-  std::string& why = g_callers.Notes.distance;
+Distance Decide(const PhoneField& number, std::string* why, Fault* fault) {
   std::string area = Bytes(number, kAreaAt, kCodeWidth);
   TraceWrite("areacode " + area);
   if (area != g_settings.AreaCode) {
-    g_run.IsLongDistance = true;
-    why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.AreaCode + ")";
+    *why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.AreaCode + ")";
     return Distance::kOtherArea;
   }
   TraceWrite("ld_same_area " + FieldBytes(number));
   std::string exchange = Bytes(number, kExchangeAt, kCodeWidth);
-  if (int line = ExchangeListedAt(exchange)) {
-    g_run.IsLongDistance = true;
-    why = "long distance: exchange " + exchange + " of the home area is listed in CALL_LD.LST, line " +
+  const int line = ExchangeListedAt(exchange, fault);
+  if (*fault) return Distance::kLocal;
+  if (line) {
+    *why = "long distance: exchange " + exchange + " of the home area is listed in CALL_LD.LST, line " +
           std::to_string(line);
     return Distance::kListedExchange;
   }
-  g_run.IsLongDistance = false;
-  why = "local: home area " + area + ", exchange " + exchange + " not listed in CALL_LD.LST";
+  *why = "local: home area " + area + ", exchange " + exchange + " not listed in CALL_LD.LST";
   return Distance::kLocal;
 }
 
 }  // namespace
 
-bool DecideLongDistance(const PhoneField& number) { return Decide(number) != Distance::kLocal; }
+DistanceVerdict DecideLongDistance(const PhoneField& number) {
+  DistanceVerdict verdict;
+  verdict.long_distance = Decide(number, &verdict.why, &verdict.fault) != Distance::kLocal;
+  return verdict;
+}
 
-std::string CheckAreaCode(const PhoneField& number) {
-  const Distance d = Decide(number);
+AreaCodeDial CheckAreaCode(const PhoneField& number) {
+  AreaCodeDial result;
+  const Distance d = Decide(number, &result.distance.why, &result.distance.fault);
+  if (result.distance.fault) return result;
+  result.distance.long_distance = d != Distance::kLocal;
   // EEE-NNNN, from the text only: bytes behind a short number's NUL (a
   // record's leftovers) are no part of what is dialled.
   const std::string text = FieldText(number);
   const std::string local = text.size() > kExchangeAt ? text.substr(kExchangeAt, kLocalWidth) : "";
-  if (d == Distance::kLocal) return local;
+  if (d == Distance::kLocal) {
+    result.dial = local;
+    return result;
+  }
   const bool refused = !g_settings.CallLongDistance;
-  std::string dial;
   if (d == Distance::kOtherArea) {
     // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN. Only the text moves: bytes
     // behind its NUL (a record's leftovers) are not carried into the dial form.
-    if (!refused) return "1-" + FieldText(number);
+    if (!refused) {
+      result.dial = "1-" + FieldText(number);
+      return result;
+    }
     StatusWrite("Long Distance number or area code not specified.\n\r");
     StatusWrite("Aborting dialout!\n\r");
-    return dial;
+    return result;
   }
-  if (!refused) dial = "1-" + local;
-  const std::string field = FieldBytes(MakePhoneField(dial));
+  if (!refused) result.dial = "1-" + local;
+  const std::string field = FieldBytes(MakePhoneField(result.dial));
   TraceWrite("TRUE  " + field + "  this is ld");
   TraceWrite("fin ld_same_area " + field);
-  return dial;
+  return result;
 }
 
 }  // namespace vortane

@@ -7,18 +7,33 @@
 
 #include <string>
 
+#include "core/fault.h"
 #include "core/user_record.h"
 
 namespace vortane {
 
-// Decides on a canonical number (AAA)EEE-NNNN whether the call is long
-// distance, sets IsLongDistance and notes why; touches nothing else. The
-// decision made when TRANSLAT.TXT has already given the dial form.
-bool DecideLongDistance(const PhoneField& number);
+// Whether a call is long distance, and why (the area code, or the line of
+// CALL_LD.LST that lists the exchange), as vortsim --number prints it.
+struct DistanceVerdict {
+  bool long_distance = false;
+  std::string why;
+  // A CALL_LD.LST that is there but cannot be read: no verdict.
+  Fault fault;
+};
 
-// The dial form of a canonical number, and IsLongDistance: EEE-NNNN in the
-// home area, 1-EEE-NNNN for an exchange that CALL_LD.LST lists, 1-(AAA)EEE-NNNN
-// outside the home area. Empty when the call is long distance and LD is off.
-std::string CheckAreaCode(const PhoneField& number);
+// Decides on a canonical number (AAA)EEE-NNNN whether the call is long
+// distance. The decision made when TRANSLAT.TXT has already given the dial
+// form.
+DistanceVerdict DecideLongDistance(const PhoneField& number);
+
+// The dial form of a canonical number and the decision it comes from:
+// EEE-NNNN in the home area, 1-EEE-NNNN for an exchange that CALL_LD.LST
+// lists, 1-(AAA)EEE-NNNN outside the home area. The dial form is empty when
+// the call is long distance and LD is off.
+struct AreaCodeDial {
+  std::string dial;
+  DistanceVerdict distance;
+};
+AreaCodeDial CheckAreaCode(const PhoneField& number);
 
 }  // namespace vortane

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/caller_state.h"
+#include "callers/fault_test_support.h"
 #include "config/settings.h"
 #include "modem/env_test_support.h"
 
@@ -21,7 +22,7 @@ std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
 struct Env : ModemTestEnv {
   Env() {
-    g_callers = CallerState{};
+    g_caller = CallerState{};
     g_settings.AreaCode = "201";
   }
 };
@@ -55,9 +56,9 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
     g_settings.AreaCode = c.area;
     g_settings.CallLongDistance = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
-    g_run.IsLongDistance = !c.long_distance;
-    EXPECT_EQ(CheckAreaCode(MakePhoneField(c.number)), c.dial);
-    EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
+    const AreaCodeDial got = CheckAreaCode(MakePhoneField(c.number));
+    EXPECT_EQ(got.dial, c.dial);
+    EXPECT_EQ(got.distance.long_distance, c.long_distance);
     // Nothing reaches the line on these paths.
     EXPECT_EQ(env.modem().SentText(), "");
     EXPECT_EQ(env.modem().dtr_drops(), 0);
@@ -72,8 +73,9 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
-  EXPECT_EQ(CheckAreaCode(number), "1-(415)55");
-  EXPECT_TRUE(g_run.IsLongDistance);
+  const AreaCodeDial got = CheckAreaCode(number);
+  EXPECT_EQ(got.dial, "1-(415)55");
+  EXPECT_TRUE(got.distance.long_distance);
 }
 
 // Found by fuzzing the translation again once the dial string was no longer a
@@ -87,7 +89,7 @@ TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
     PhoneField number;
     const std::string bytes("(201)555-01\0" "3\0\0", 15);
     std::copy(bytes.begin(), bytes.end(), number.begin());
-    EXPECT_EQ(CheckAreaCode(number), "555-01");
+    EXPECT_EQ(CheckAreaCode(number).dial, "555-01");
   }
 }
 
@@ -137,9 +139,10 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
     Env env;
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
     env.modem().set_carrier(true);
-    EXPECT_EQ(CheckAreaCode(MakePhoneField(c.number)), "");
-    EXPECT_TRUE(g_run.IsLongDistance);
-    EXPECT_EQ(g_callers.Notes.distance, c.why);
+    const AreaCodeDial got = CheckAreaCode(MakePhoneField(c.number));
+    EXPECT_EQ(got.dial, "");
+    EXPECT_TRUE(got.distance.long_distance);
+    EXPECT_EQ(got.distance.why, c.why);
     EXPECT_EQ(env.modem().SentText(), "");
     EXPECT_TRUE(env.modem().carrier());
     EXPECT_EQ(StatusText(), c.status);
@@ -151,11 +154,11 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
 TEST(LongDistanceTest, DecisionAlone) {
   Env env;
   WriteFile("call_ld.lst", "556\r\n");
-  EXPECT_FALSE(DecideLongDistance(MakePhoneField("(201)555-0134")));
-  EXPECT_EQ(g_callers.Notes.distance, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
-  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(201)556-0134")));
-  EXPECT_TRUE(g_run.IsLongDistance);
-  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(415)555-0134")));
+  const DistanceVerdict local = DecideLongDistance(MakePhoneField("(201)555-0134"));
+  EXPECT_FALSE(local.long_distance);
+  EXPECT_EQ(local.why, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
+  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(201)556-0134")).long_distance);
+  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(415)555-0134")).long_distance);
   EXPECT_EQ(StatusText(), "");
   EXPECT_EQ(env.modem().SentText(), "");
 }
@@ -165,7 +168,7 @@ TEST(LongDistanceTest, DecisionAlone) {
 TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
   std::filesystem::create_directory("call_ld.lst");
-  EXPECT_EQ(testenv::ExitCodeOf([] { CheckAreaCode(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(CheckAreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/caller_state.h"
 #include "core/number_plan.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -114,38 +113,32 @@ bool IsWellFormedNumber(std::string_view t) {
          t[8] == '-' && digits(9, 4);
 }
 
-bool RepairPhoneFormat() {
-  CallerState& c = g_callers;
-  if (IsWellFormedNumber(c.PhoneText)) return false;
-  const std::string d = Digits(c.PhoneText);
-  c.PhoneText = d;
+RepairedNumber RepairPhoneFormat(const std::string& stored) {
+  if (IsWellFormedNumber(stored)) return {stored, false};
+  const std::string d = Digits(stored);
+  std::string rebuilt = d;
   const std::string& area = g_settings.AreaCode;
   if (d.size() == 10) {
-    c.PhoneText = Canonical(d.substr(0, 3), d.substr(3));
+    rebuilt = Canonical(d.substr(0, 3), d.substr(3));
   } else if (d.size() == 11 && d[0] == '1') {
-    c.PhoneText = Canonical(d.substr(1, 3), d.substr(4));
+    rebuilt = Canonical(d.substr(1, 3), d.substr(4));
   } else if (d.size() == 8 && d[0] == '1') {
-    c.PhoneText = Canonical(area, d.substr(1));
+    rebuilt = Canonical(area, d.substr(1));
   } else if (d.size() == 7) {
-    c.PhoneText = Canonical(area, d);
+    rebuilt = Canonical(area, d);
   }
   // Digits that make no well-formed number (an area code or an exchange
   // beginning with 0 or 1, a home area that is no area code) are no repair:
   // the caller is asked for the number.
-  if (!IsWellFormedNumber(c.PhoneText)) {
-    c.PhoneText = d;
-    return false;
-  }
-  LogWrite(LogStamp() + " Bad Format `" + c.PreviousPhoneText + "' changed to " + c.PhoneText + ".");
-  return true;
+  if (!IsWellFormedNumber(rebuilt)) return {d, false};
+  LogWrite(LogStamp() + " Bad Format `" + stored + "' changed to " + rebuilt + ".");
+  return {rebuilt, true};
 }
 
-void AskCompleteNumber(PhoneField* field) {
-  CallerState& c = g_callers;
-  LogWrite(LogStamp() + " Incomplete number -=> " + c.PreviousPhoneText + ".");
+Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
+  LogWrite(LogStamp() + " Incomplete number -=> " + asked_about + ".");
   TraceWrite("Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
   field->fill(0);
-  c.IncompleteAsked = true;
   StatusWrite("Incomplete phone number!!!\n\r");
   SendToCaller("It seems that your phone number was not complete, or in the wrong format.\n\r");
   SendToCaller("Make sure that you use this format, (###)###-####  using the parentheses\n\r");
@@ -154,18 +147,15 @@ void AskCompleteNumber(PhoneField* field) {
 
   if (!FossilCarrier()) {
     // Used from the local console: one line from the keyboard.
-    g_run.CallerHungUp = false;
-    std::string line;
-    if (!TypeAtTheConsole(&line)) {
+    Answer answer;
+    if (!TypeAtTheConsole(&answer.text)) {
       LogSilence();
-      g_run.CallerHungUp = true;
+      answer.hung_up = true;
     }
-    c.PhoneText = line;
-    c.PreviousPhoneText = line;
-    StoreText(field, line);
-    LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
+    StoreText(field, answer.text);
+    LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
     SendToCaller("\n\rThanks!\n\r");
-    return;
+    return answer;
   }
 
   const Typed typed = TypeOverTheLine(field);
@@ -178,13 +168,13 @@ void AskCompleteNumber(PhoneField* field) {
     LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
     field->fill(0);
   }
-  c.PhoneText = FieldText(*field);
-  c.PreviousPhoneText = c.PhoneText;
-  LogWrite(LogStamp() + " Complete number ? -=> " + c.PhoneText + ".");
+  Answer answer{FieldText(*field), false};
+  LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
-  g_run.CallerHungUp = typed != Typed::kAnswer || !FossilCarrier();
+  answer.hung_up = typed != Typed::kAnswer || !FossilCarrier();
   SendToCaller("\n\rThanks!\n\r");
   ModemWindowWrite("\n\r");
+  return answer;
 }
 
 }  // namespace vortane

@@ -2,6 +2,7 @@
 // the digits where they tell enough, and otherwise typed again by the caller.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/user_record.h"
@@ -14,19 +15,31 @@ namespace vortane {
 // digits where they make one, or asked for again.
 bool IsWellFormedNumber(std::string_view number);
 
-// Rebuilds PhoneText into the canonical shape from its digits (10 digits, 11
-// starting with 1, 7, or 8 starting with 1, the last two in the home area),
-// where what they make is well formed. A well-formed number is left alone.
-// True when it rebuilt the number; the change is logged. Otherwise PhoneText
-// is left the bare digits, which the record never receives.
-bool RepairPhoneFormat();
+// The stored number rebuilt into the canonical shape from its digits (10
+// digits, 11 starting with 1, 7, or 8 starting with 1, the last two in the
+// home area), where what they make is well formed; the change is logged. A
+// well-formed number is left alone. When the digits make no number the result
+// is the bare digits, not rebuilt, which the record never receives.
+struct RepairedNumber {
+  std::string number;
+  bool rebuilt = false;
+};
+RepairedNumber RepairPhoneFormat(const std::string& stored);
 
-// Asks the caller to type the number again. On entry `field` holds the digits
-// of the number that failed; on return it holds what was typed (at most 15
+// Asks the caller to type the number again; `asked_about` is the number as
+// the run last had it, for the log. On entry `field` holds the digits of the
+// number that failed; on return it holds what was typed (at most 15
 // characters), or nothing when the line dropped or three minutes passed
-// before the caller ended the answer: a fragment nobody confirmed is no answer. With a carrier the caller types over the line; without one a
-// line is read from the local keyboard. Sets PhoneText, PreviousPhoneText,
-// IncompleteAsked and CallerHungUp.
-void AskCompleteNumber(PhoneField* field);
+// before the caller ended the answer: a fragment nobody confirmed is no
+// answer. With a carrier the caller types over the line; without one a line
+// is read from the local keyboard.
+struct Answer {
+  // What was typed, whole (a line at the local console may be longer than
+  // the field).
+  std::string text;
+  // The caller hung up, or was silent for three minutes.
+  bool hung_up = false;
+};
+Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about);
 
 }  // namespace vortane

@@ -70,10 +70,9 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
     ModemTestEnv env;
     EXPECT_FALSE(OpenLog());
     g_settings.AreaCode = c.area;
-    g_callers.PhoneText = c.in;
-    g_callers.PreviousPhoneText = c.in;
-    EXPECT_EQ(RepairPhoneFormat(), c.rebuilt) << c.in;
-    EXPECT_EQ(g_callers.PhoneText, c.out) << c.in;
+    const RepairedNumber repaired = RepairPhoneFormat(c.in);
+    EXPECT_EQ(repaired.rebuilt, c.rebuilt) << c.in;
+    EXPECT_EQ(repaired.number, c.out) << c.in;
     const std::string log = ReadFile("vortane.log");
     if (c.rebuilt) {
       EXPECT_EQ(log, "91/3/5  12:00:00 Bad Format `" + std::string(c.in) + "' changed to " + c.out + ".\r\n");
@@ -92,9 +91,10 @@ const std::string kPrompt =
 struct Dialogue {
   Dialogue() {
     EXPECT_FALSE(OpenLog());
-    g_callers.PreviousPhoneText = "555-01";
     field_ = MakePhoneField("55501");
   }
+  // Asks about the number 555-01, which failed the check.
+  Answer Ask() { return AskCompleteNumber(&field_, "555-01"); }
   // The caller types `keys` half a second after the question.
   void CallerTypes(const std::string& keys) {
     env_.modem().set_carrier(true);
@@ -127,14 +127,12 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
   for (const Case& c : cases) {
     Dialogue t;
     t.CallerTypes(c.keys);
-    AskCompleteNumber(&t.field_);
+    const Answer answer = t.Ask();
     EXPECT_EQ(FieldBytes(t.field_), c.field) << testenv::ReadFile("vortane.deb");
     EXPECT_EQ(t.env_.modem().far_end_heard(), kPrompt + c.echo + "\n\rThanks!\n\r");
-    EXPECT_FALSE(g_run.CallerHungUp);
-    EXPECT_TRUE(g_callers.IncompleteAsked);
+    EXPECT_FALSE(answer.hung_up);
     const std::string text = FieldText(t.field_);
-    EXPECT_EQ(g_callers.PhoneText, text);
-    EXPECT_EQ(g_callers.PreviousPhoneText, text);
+    EXPECT_EQ(answer.text, text);
     EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Incomplete number -=> 555-01.\r\n"
                                                   "91/3/5  12:00:00 Complete number ? -=> " + text + ".\r\n"));
     // The trace shows the field's NULs as blanks.
@@ -162,10 +160,10 @@ TEST_F(AskCompleteNumberTest, CarrierLossMidAnswerIsNoAnswer) {
     Dialogue t;
     t.CallerTypes(c.keys);
     t.env_.modem().HangUpAt(t.env_.clock().ElapsedMs() + 8000);
-    AskCompleteNumber(&t.field_);
+    const Answer answer = t.Ask();
     EXPECT_EQ(FieldText(t.field_), c.field);
-    EXPECT_EQ(g_callers.PhoneText, c.field);
-    EXPECT_EQ(g_run.CallerHungUp, *c.field == '\0') << "the answer came before the line dropped";
+    EXPECT_EQ(answer.text, c.field);
+    EXPECT_EQ(answer.hung_up, *c.field == '\0') << "the answer came before the line dropped";
     const std::string log = ReadFile("vortane.log");
     EXPECT_EQ(log.find(" Carrier lost while the number was typed: `(514)55' is no answer.\r\n") != std::string::npos,
               c.logged)
@@ -176,7 +174,7 @@ TEST_F(AskCompleteNumberTest, CarrierLossMidAnswerIsNoAnswer) {
   Dialogue t;
   t.CallerTypes("2015");
   t.env_.modem().HangUpAt(3000);
-  AskCompleteNumber(&t.field_);
+  (void)t.Ask();
   EXPECT_LE(t.env_.clock().ElapsedMs(), 3000 + 10);
 }
 
@@ -188,9 +186,9 @@ TEST_F(AskCompleteNumberTest, ThreeMinutesWithoutAKeystrokeCountAsAHangUp) {
     SCOPED_TRACE(keys);
     Dialogue t;
     t.CallerTypes(keys);
-    AskCompleteNumber(&t.field_);
+    const Answer answer = t.Ask();
     EXPECT_EQ(FieldBytes(t.field_), std::string(15, '\0'));
-    EXPECT_TRUE(g_run.CallerHungUp);
+    EXPECT_TRUE(answer.hung_up);
     EXPECT_TRUE(t.env_.modem().carrier()) << "the callback run drops the line";
     // The prompt is out at 4 s of the virtual clock here; the keys come half a
     // second later; the limit is exceeded once more than 180 s have passed.
@@ -205,9 +203,8 @@ TEST_F(AskCompleteNumberTest, ThreeMinutesWithoutAKeystrokeCountAsAHangUp) {
   t.env_.modem().When("phone number: ", SimMatch::kEndsWith, 120000, "5");
   t.env_.modem().When("5", SimMatch::kEndsWith, 120000, "5");
   t.env_.modem().When("55", SimMatch::kEndsWith, 120000, "\r");
-  AskCompleteNumber(&t.field_);
+  EXPECT_FALSE(t.Ask().hung_up);
   EXPECT_EQ(FieldText(t.field_), "55");
-  EXPECT_FALSE(g_run.CallerHungUp);
 }
 
 // Only a key that changes the answer restarts the three minutes: a DEL every
@@ -229,8 +226,7 @@ TEST_F(AskCompleteNumberTest, NoiseThatChangesNothingDoesNotHoldTheDialogue) {
     t.env_.modem().set_carrier(true);
     for (const auto& [at, bytes] : c.arrivals) t.env_.modem().ArriveAt(at, bytes);
     for (int64_t at = 100000; at <= 1000000; at += 100000) t.env_.modem().ArriveAt(at, "\x7f");
-    AskCompleteNumber(&t.field_);
-    EXPECT_TRUE(g_run.CallerHungUp);
+    EXPECT_TRUE(t.Ask().hung_up);
     EXPECT_EQ(FieldBytes(t.field_), std::string(15, '\0'));
     // The limit is exceeded once more than 180 s have passed since the
     // prompt, or since the last change.
@@ -246,17 +242,17 @@ TEST_F(AskCompleteNumberTest, TheLocalConsoleToo) {
   SimKeyboard keyboard(env_.clock());
   SetKeyboard(&keyboard);
   keyboard.TypeAt(181000 + 4000 + 1000, "(201)555-0134\r");
-  AskCompleteNumber(&field_);
+  const Answer silent = Ask();
   EXPECT_EQ(FieldText(field_), "");
-  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_TRUE(silent.hung_up);
   EXPECT_NE(ReadFile("vortane.log").find("counted as a hang-up"), std::string::npos);
   SimKeyboard typist(env_.clock());
   SetKeyboard(&typist);
   typist.TypeAt(env_.clock().ElapsedMs() + 1000, "\x1b[A(201)555-0134\x07\r");
-  AskCompleteNumber(&field_);
+  const Answer typed = Ask();
   EXPECT_EQ(FieldText(field_), "[A(201)555-0134");
-  EXPECT_EQ(g_callers.PhoneText, "[A(201)555-0134");
-  EXPECT_FALSE(g_run.CallerHungUp);
+  EXPECT_EQ(typed.text, "[A(201)555-0134");
+  EXPECT_FALSE(typed.hung_up);
   SetKeyboard(nullptr);
 }
 
@@ -264,18 +260,16 @@ TEST_F(AskCompleteNumberTest, WithoutCarrierOneLineIsReadFromTheLocalKeyboard) {
   SimKeyboard keyboard(env_.clock());
   SetKeyboard(&keyboard);
   keyboard.TypeAt(2000, "1-(201)555-0134-extension 12\r");
-  AskCompleteNumber(&field_);
+  const Answer typed = Ask();
   EXPECT_EQ(FieldText(field_), "1-(201)555-0134");  // the field keeps 15 characters
-  EXPECT_EQ(g_callers.PhoneText, "1-(201)555-0134-extension 12");
-  EXPECT_EQ(g_callers.PreviousPhoneText, g_callers.PhoneText);
-  EXPECT_FALSE(g_run.CallerHungUp);
+  EXPECT_EQ(typed.text, "1-(201)555-0134-extension 12");
+  EXPECT_FALSE(typed.hung_up);
   EXPECT_EQ(env_.modem().SentText(), kPrompt + "\n\rThanks!\n\r");
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Complete number ? -=> 1-(201)555-0134-extension 12.\r\n"));
   // No keyboard input at all reads as an empty line.
   SetKeyboard(nullptr);
-  AskCompleteNumber(&field_);
+  EXPECT_EQ(Ask().text, "");
   EXPECT_EQ(FieldBytes(field_), std::string(15, '\0'));
-  EXPECT_EQ(g_callers.PhoneText, "");
 }
 
 }  // namespace

@@ -19,42 +19,54 @@
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "core/exit.h"
+#include "core/fault.h"
 
 namespace vortane {
 namespace {
 
-// Reads the first record of the file at `path`. False when the file cannot be
-// opened or holds no whole record.
-bool ReadFirstRecord(const std::string& path, UserRecord* record, int* err) {
+// Reads the first record of the file at `path`. `*whole` is false when the
+// file cannot be opened (the reason in `*err`) or holds no whole record (`*err`
+// 0). A read that fails is the fault.
+Fault ReadFirstRecord(const std::string& path, UserRecord* record, bool* whole, int* err) {
+  *whole = false;
   int fd = OpenRecordFile(path, err);
-  if (fd < 0) return false;
-  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, path);
+  if (fd < 0) return NoFault();
+  int read_err = 0;
+  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, &read_err);
   CloseRecordFile(fd);
-  if (n < kRecordSize) {
-    *err = 0;
-    return false;
-  }
-  return true;
+  if (read_err) return IoFault(path, read_err);
+  *err = 0;
+  *whole = n == kRecordSize;
+  return NoFault();
 }
 
 // What the last-caller file holds behind its first record: the BBS may keep
 // more there, and every rewrite carries it over unchanged. Empty when the file
 // holds no more (or is no longer there).
-std::string BytesAfterFirstRecord(const std::string& path) {
+Fault BytesAfterFirstRecord(const std::string& path, std::string* rest) {
+  rest->clear();
   int fd = OpenRecordFile(path);
-  if (fd < 0) return {};
-  std::string rest;
+  if (fd < 0) return NoFault();
   struct stat st{};
   if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(kRecordSize)) {
-    rest.resize(static_cast<size_t>(st.st_size) - kRecordSize);
-    if (lseek(fd, static_cast<off_t>(kRecordSize), SEEK_SET) < 0) IoErrorStop(path, errno);
-    rest.resize(ReadFull(fd, rest.data(), rest.size(), path));
+    rest->resize(static_cast<size_t>(st.st_size) - kRecordSize);
+    if (lseek(fd, static_cast<off_t>(kRecordSize), SEEK_SET) < 0) {
+      const int err = errno;
+      CloseRecordFile(fd);
+      return IoFault(path, err);
+    }
+    int err = 0;
+    rest->resize(ReadFull(fd, rest->data(), rest->size(), &err));
+    if (err) {
+      CloseRecordFile(fd);
+      return IoFault(path, err);
+    }
   }
   CloseRecordFile(fd);
-  return rest;
+  return NoFault();
 }
 
-[[noreturn]] void NoLastCaller(int err) {
+Fault NoLastCaller(int err) {
   const std::string name = ProperCase(g_settings.InfoFile);
   TraceWrite("`" + name + "' not found");
   // A file that is there but cannot be read, or is too short to hold a caller,
@@ -69,28 +81,31 @@ std::string BytesAfterFirstRecord(const std::string& path) {
   }
   StatusWrite("`" + name + "' not found! Aborting...\n\r");
   LogWrite(LogStamp() + " `" + name + "' not found! Aborting...");
-  ExitProgram(kExitNoLastCaller);
+  return EndsWithCode(kExitNoLastCaller);
 }
 
 }  // namespace
 
 std::string LastCallerPath() { return HostPath(g_settings.InfoFile); }
 
-UserRecord ReReadCaller() {
+Fault ReReadCaller(UserRecord* record) {
   const std::string path = LastCallerPath();
-  UserRecord r;
   int err = 0;
-  if (!ReadFirstRecord(path, &r, &err)) IoErrorStop(path, err ? err : EIO);
-  return r;
+  bool whole = false;
+  if (Fault f = ReadFirstRecord(path, record, &whole, &err)) return f;
+  if (!whole) return IoFault(path, err ? err : EIO);
+  return NoFault();
 }
 
-void RewriteCaller(const UserRecord& record) {
+Fault RewriteCaller(const UserRecord& record) {
   const std::string path = LastCallerPath();
   int err = 0;
+  std::string rest;
+  if (Fault f = BytesAfterFirstRecord(path, &rest)) return f;
   std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
-  bytes += BytesAfterFirstRecord(path);
+  bytes += rest;
   bool in_place = false;
-  if (!WriteWholeFile(path, bytes, &err, &in_place)) IoErrorStop(path, err);
+  if (!WriteWholeFile(path, bytes, &err, &in_place)) return IoFault(path, err);
   // No new file can be made beside it (a folder the BBS's user owns, the file
   // writable for the group), or it would not be the BBS's user's file any
   // more: the record was written over the old one instead.
@@ -99,53 +114,57 @@ void RewriteCaller(const UserRecord& record) {
                                    : ": no new file can be made beside it (";
     TraceWrite(path + why + strerror(err) + "), the record was written in place");
   }
+  return NoFault();
 }
 
-void CheckCallerWritable() {
+Fault CheckCallerWritable() {
   const std::string path = LastCallerPath();
   bool in_place = false;
   int err = 0;
-  if (!CanRewrite(path, &in_place, &err)) IoErrorStop(path, err);
+  if (!CanRewrite(path, &in_place, &err)) return IoFault(path, err);
   if (in_place) {
     TraceWrite(path +
                ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
   }
+  return NoFault();
 }
 
-void LoadCaller() {
-  CallerState& c = g_callers;
+Fault LoadCaller(std::string* number) {
+  CallerState& c = g_caller;
   int err = 0;
+  bool whole = false;
+  if (Fault f = ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &whole, &err)) return f;
   // A file too short to hold a record holds no caller, like a missing one.
-  if (!ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &err)) NoLastCaller(err);
+  if (!whole) return NoLastCaller(err);
   // A record that could not be written back would stop the run later, after
   // the caller was called back and had typed the password: find out now.
-  CheckCallerWritable();
+  if (Fault f = CheckCallerWritable()) return f;
   c.LoadedRecord = c.CallerRecord;
   c.Loaded = true;
 
   const PhoneField phone = PhoneOf(c.CallerRecord);
   TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
-  c.PhoneText = FieldText(phone);
-  c.PreviousPhoneText = c.PhoneText;
-  const bool rebuilt = RepairPhoneFormat();
-  DeTranslate();
-  const bool changed = rebuilt || c.DeTranslated;
-  if (!changed && !g_settings.RealNameIsNumber) return;
-  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, c.PhoneText);
-  if (changed) {
-    c.PreviousPhoneText = c.PhoneText;
-    SetPhone(&c.CallerRecord, MakePhoneField(c.PhoneText));
-  }
-  RewriteCaller(c.CallerRecord);
+  const std::string stored = FieldText(phone);
+  const RepairedNumber repaired = RepairPhoneFormat(stored);
+  const DeTranslation read_back = DeTranslate(repaired.number);
+  if (read_back.fault) return read_back.fault;
+  const bool changed = repaired.rebuilt || read_back.changed;
+  *number = changed ? read_back.number : stored;
+  if (!changed && !g_settings.RealNameIsNumber) return NoFault();
+  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, read_back.number);
+  if (changed) SetPhone(&c.CallerRecord, MakePhoneField(read_back.number));
+  return RewriteCaller(c.CallerRecord);
 }
 
-void UpdateCaller() {
-  UserRecord r = ReReadCaller();
+Fault UpdateCaller() {
+  UserRecord r;
+  if (Fault f = ReReadCaller(&r)) return f;
   SetLevel(&r, g_settings.ValidatedLevel);
   SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.ToggleKeys));
-  RewriteCaller(r);
-  g_callers.CallerRecord = r;
+  if (Fault f = RewriteCaller(r)) return f;
+  g_caller.CallerRecord = r;
   TraceWrite("info updated to " + std::to_string(g_settings.ValidatedLevel));
+  return NoFault();
 }
 
 }  // namespace vortane

@@ -13,34 +13,37 @@
 
 #include <string>
 
+#include "core/fault.h"
 #include "core/user_record.h"
 
 namespace vortane {
 
 // Reads the first record of the last-caller file into CallerRecord and repairs
-// its number. A missing file, or one too short to hold a record, ends the run
-// with exit code 1; one that can be written neither way is the I/O error stop.
-void LoadCaller();
+// its number; `*number` gets the number as the run now has it, whole (a number
+// read back from its dial form may be longer than the phone field). A missing
+// file, or one too short to hold a record, ends the run with exit code 1 (the
+// messages written); one that can be written neither way is the I/O error
+// stop.
+Fault LoadCaller(std::string* number);
 
 // After the caller has confirmed name and password: the record in the
 // last-caller file (as it is now, with every repair of the run) gets the LEVEL
 // setting and its access keys toggled by the key mask.
-void UpdateCaller();
+Fault UpdateCaller();
 
 // The host path of the last-caller file (the INFO setting).
 std::string LastCallerPath();
 // Reads the first record of the last-caller file again. A file that can no
-// longer be read, or holds no whole record, stops the run with the I/O error
-// stop.
-UserRecord ReReadCaller();
+// longer be read, or holds no whole record, is the I/O error stop.
+Fault ReReadCaller(UserRecord* record);
 // Replaces the first record of the last-caller file with `record`, keeping
 // what follows it. Where no new file can be made in its folder (or could not
 // keep the old one's owner) but the file itself may be written, it is written
 // over the old one in place (noted in the trace). A failure is the I/O error
 // stop, and the old file stays as it was.
-void RewriteCaller(const UserRecord& record);
-// Stops the run with the I/O error stop when the last-caller file can be
-// written neither way; LoadCaller calls it before the caller is told anything.
-void CheckCallerWritable();
+Fault RewriteCaller(const UserRecord& record);
+// The I/O error stop when the last-caller file can be written neither way;
+// LoadCaller checks it before the caller is told anything.
+Fault CheckCallerWritable();
 
 }  // namespace vortane

@@ -1,7 +1,7 @@
 // Fuzzing the caller load: a last-caller file of any bytes and any length, and
 // a TRANSLAT.TXT taken from the input too, then LoadCaller with its repair of
-// the number and the de-translation. The load ends normally or with exit code
-// 1, and afterwards the last-caller file is either untouched or of the same
+// the number and the de-translation. The load never ends the process itself:
+// it comes back with no fault or with exit code 1, and afterwards the last-caller file is either untouched or of the same
 // length, its first record differing from the one read only in the phone and
 // real-name fields, each of them text then NULs, and every byte after it as
 // it was.
@@ -85,8 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(!OpenLog(), "the log was not opened");
 
   quiet.Off();
-  int code = box.Run([] { LoadCaller(); });
+  std::string number;
+  Fault fault;
+  const int ended = box.Run([&] { fault = LoadCaller(&number); });
   quiet.On();
+  fuzz::Require(ended == -1, "the load ended the process");
+  fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");
+  const int code = fault ? fault.code : -1;
 
   const std::string after = fuzz::Sandbox::ReadFile("lastuser.bbs");
   const std::string before(reinterpret_cast<const char*>(file), file_size);
@@ -116,13 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       fuzz::Require(memcmp(now.bytes.data() + field::kRealName.offset, file + field::kRealName.offset,
                            field::kRealName.width) == 0, "the real name changed without REALNAME=NUMBER");
-    fuzz::Require(now == g_callers.CallerRecord, "the record in memory is not the one written");
+    fuzz::Require(now == g_caller.CallerRecord, "the record in memory is not the one written");
   }
   if (code == -1) {
-    fuzz::Require(g_callers.Loaded, "the record is not marked loaded");
-    fuzz::Require(memcmp(g_callers.LoadedRecord.bytes.data(), file, kRecordSize) == 0,
+    fuzz::Require(g_caller.Loaded, "the record is not marked loaded");
+    fuzz::Require(memcmp(g_caller.LoadedRecord.bytes.data(), file, kRecordSize) == 0,
                   "the loaded record is not the first record");
-    fuzz::Require(g_callers.PhoneText.size() <= 255, "a number text longer than 255");
+    fuzz::Require(number.size() <= 255, "a number text longer than 255");
   }
   box.End();
   return 0;

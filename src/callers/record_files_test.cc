@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "callers/fault_test_support.h"
 #include "core/caller_state.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
@@ -14,7 +15,7 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
+using testenv::ExitCodeOfFault;
 using testenv::FileExists;
 using testenv::MakeRecord;
 using testenv::ModemTestEnv;
@@ -32,15 +33,21 @@ class RecordFilesTest : public ::testing::Test {
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
+  // The caller's record loaded, and the number as the run now has it.
+  std::string Load() {
+    EXPECT_FALSE(LoadCaller(&number_));
+    return number_;
+  }
+  void Update() { EXPECT_FALSE(UpdateCaller()); }
   ModemTestEnv env_;
+  std::string number_;
 };
 
 TEST_F(RecordFilesTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("lastuser.bbs", {first, MakeRecord("OTHER", "(201)555-9999", 9)});
-  LoadCaller();
-  EXPECT_EQ(g_callers.CallerRecord, first);
-  EXPECT_EQ(g_callers.PhoneText, "(201)555-0134");
+  EXPECT_EQ(Load(), "(201)555-0134");
+  EXPECT_EQ(g_caller.CallerRecord, first);
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "not rewritten";
   EXPECT_NE(env_.Trace().find("User_info: JOHN DOE   (201)555-0134\r\n"), std::string::npos);
 }
@@ -53,13 +60,12 @@ TEST_F(RecordFilesTest, CanonicalNumberIsNeverDeTranslated) {
   WriteFile("translat.txt", "(514)555- 555-\r\n");
   const UserRecord first = MakeRecord("MARC TREMBLAY", "(514)555-0134");
   WriteRecords("lastuser.bbs", {first});
-  LoadCaller();
+  EXPECT_EQ(Load(), "(514)555-0134");
   EXPECT_EQ(ReadRecord("lastuser.bbs"), first);
-  EXPECT_EQ(g_callers.PhoneText, "(514)555-0134");
   EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
   // A repaired number is in the stored shape too.
   WriteRecords("lastuser.bbs", {MakeRecord("MARC TREMBLAY", "514 555 0134")});
-  LoadCaller();
+  Load();
   EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(514)555-0134");
   EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
 }
@@ -68,25 +74,24 @@ TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
   const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");
   const UserRecord second = MakeRecord("OTHER", "x", 9);
   WriteRecords("LASTUSER.BBS", {first, second});
-  LoadCaller();
+  EXPECT_EQ(Load(), "(201)555-0134");
   EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), 2 * kRecordSize);
   EXPECT_EQ(ReadRecord("LASTUSER.BBS", 1), second);
   const UserRecord now = ReadRecord("LASTUSER.BBS");
-  EXPECT_EQ(now, g_callers.CallerRecord);
+  EXPECT_EQ(now, g_caller.CallerRecord);
   EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
-  EXPECT_EQ(g_callers.PreviousPhoneText, "(201)555-0134");
   // The repair, then the de-translation's line (the task number, empty here).
   EXPECT_EQ(Log(), "91/3/5  12:00:00 Bad Format `201 555 0134' changed to (201)555-0134.\r\n91/3/5  12:00:00 \r\n");
-  EXPECT_EQ(g_callers.LoadedRecord, first);
-  EXPECT_TRUE(g_callers.Loaded);
+  EXPECT_EQ(g_caller.LoadedRecord, first);
+  EXPECT_TRUE(g_caller.Loaded);
 }
 
 TEST_F(RecordFilesTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("lastuser.bbs", {first});
   g_settings.RealNameIsNumber = true;
-  LoadCaller();
+  Load();
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
   EXPECT_EQ(FieldBytes(now, field::kRealName), std::string("(201)555-0134") + std::string(8, '\0'));
@@ -94,12 +99,11 @@ TEST_F(RecordFilesTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
 }
 
 TEST_F(RecordFilesTest, NumberThatCannotBeRebuiltStaysAsTyped) {
-  // Nine digits: the text becomes the bare digits in memory, the record keeps
-  // what the caller typed, and the screening will ask for it again.
+  // Nine digits: the record keeps what the caller typed, and the screening
+  // will ask for it again, naming it as typed.
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "201-555-013")});
-  LoadCaller();
-  EXPECT_EQ(g_callers.PhoneText, "201555013");
-  EXPECT_EQ(FieldText(g_callers.CallerRecord, field::kPhone), "201-555-013");
+  EXPECT_EQ(Load(), "201-555-013");
+  EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "201-555-013");
   EXPECT_EQ(Log(), "91/3/5  12:00:00 \r\n") << "no repair logged";
 }
 
@@ -108,7 +112,7 @@ TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {
   std::string phone = "(201)555-0134xx";
   std::copy(phone.begin(), phone.end(), r.bytes.begin() + field::kPhone.offset);
   WriteRecords("lastuser.bbs", {r});
-  LoadCaller();
+  Load();
   EXPECT_NE(env_.Trace().find("User_info: " + std::string(36, 'N') + "   (201)555-0134xx\r\n"), std::string::npos);
 }
 
@@ -120,7 +124,7 @@ TEST_F(RecordFilesTest, DeTranslationByABinaryTableStoresTextThenNuls) {
   WriteFile("translat.txt", std::string("(201)\0XY 55501\r\n", 17));
   const UserRecord first = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {first});
-  LoadCaller();
+  Load();
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)") + std::string(10, '\0'));
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
@@ -140,7 +144,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     EXPECT_FALSE(OpenTrace());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 1);
     // A file that is there but too short says so; a missing one needs no reason.
     const std::string why = c.make ? "lastuser.bbs: shorter than one 180-byte record" : "";
     // Standard error is no terminal: the screen's message comes first.
@@ -162,7 +166,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
   EXPECT_FALSE(OpenTrace());  // the exit routine closed it
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 1);
+  EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
   EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
@@ -172,7 +176,7 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
   UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   SetKeys(&r, 0x5A);
   WriteRecords("lastuser.bbs", {r});
-  LoadCaller();
+  Load();
   // A later step of the run has written a completed number into the file.
   UserRecord completed = r;
   StoreText(&completed, field::kPhone, "(201)555-7777");
@@ -187,7 +191,7 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
   for (const Case& c : {Case{20, 0, 0x5A}, Case{40000, 0x81, 0xDB}, Case{3, 0x81, 0x5A}}) {
     g_settings.ValidatedLevel = c.level;
     g_settings.ToggleKeys = c.mask;
-    UpdateCaller();
+    Update();
     const UserRecord now = ReadRecord("lastuser.bbs");
     EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize);
     EXPECT_EQ(ReadRecord("lastuser.bbs", 1), r) << "the record after the first is kept";
@@ -203,12 +207,12 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
 
 TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
-  LoadCaller();
+  Load();
   WriteFile("lastuser.bbs", "short");
-  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
   EXPECT_EQ(ReadFile("lastuser.bbs"), "short");
   unlink("lastuser.bbs");
-  EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
   EXPECT_FALSE(FileExists("lastuser.bbs"));
 }
 
@@ -218,13 +222,13 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
   const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("bbs/lastuser.bbs", {r});
   g_settings.InfoFile = "BBS\\LASTUSER.BBS";
-  LoadCaller();
+  Load();
   chmod("bbs", 0555);
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { UpdateCaller(); }), 100);
+    EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
   }
   chmod("bbs", 0755);
@@ -244,7 +248,7 @@ TEST_F(RecordFilesTest, AFailedWriteInPlaceReportsItsOwnError) {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { RewriteCaller(MakeRecord("JOHN DOE", "(201)555-0134")); }), 100);
+    EXPECT_EQ(ExitCodeOfFault(RewriteCaller(MakeRecord("JOHN DOE", "(201)555-0134"))), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Is a directory\n");
   }
   chmod("bbs", 0755);
@@ -267,11 +271,11 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
-    LoadCaller();
+    Load();
     EXPECT_EQ(FieldText(ReadRecord("bbs/lastuser.bbs"), field::kPhone), "(201)555-0134");
     EXPECT_EQ(ReadFile("bbs/lastuser.bbs").size(), 2 * kRecordSize) << "the second record kept, as by a replacement";
     EXPECT_EQ(ReadRecord("bbs/lastuser.bbs", 1), r);
-    UpdateCaller();
+    Update();
     EXPECT_EQ(testenv::FolderNames("bbs"), std::set<std::string>{"lastuser.bbs"});
     EXPECT_NE(env_.Trace().find("bbs/lastuser.bbs: its folder takes no new file (or none that keeps its owner), the "
                                 "record will be written in place"),
@@ -291,7 +295,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
     ASSERT_TRUE(as_nobody.ok());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { LoadCaller(); }), 100);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 I/O error on bbs/lastuser.bbs: Permission denied\r\n");
@@ -308,9 +312,9 @@ TEST_F(RecordFilesTest, EveryRewriteKeepsTheBytesAfterTheFirstRecord) {
   for (const std::string& tail : {std::string(), std::string("\0\x1A odd", 6), other + other + "partial"}) {
     SCOPED_TRACE(tail.size());
     WriteFile("lastuser.bbs", RecordBytes(first) + tail);
-    LoadCaller();
+    Load();
     EXPECT_EQ(ReadFile("lastuser.bbs").substr(kRecordSize), tail);
-    UpdateCaller();
+    Update();
     const std::string now = ReadFile("lastuser.bbs");
     EXPECT_EQ(now.substr(kRecordSize), tail);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0134");
@@ -344,8 +348,8 @@ TEST_F(RecordFilesTest, TheRewrittenFileStaysTheBBSUsers) {
     {
       testenv::Unprivileged as_nobody(c.as_nobody);
       ASSERT_TRUE(as_nobody.ok());
-      LoadCaller();
-      UpdateCaller();
+      Load();
+      Update();
     }
     struct stat st{};
     ASSERT_EQ(stat("bbs/lastuser.bbs", &st), 0);
@@ -372,7 +376,7 @@ TEST_F(RecordFilesTest, KillDuringRewriteLeavesTheOldOrTheNewRecord) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0;; ++i) RewriteCaller(i % 2 ? a : b);
+      for (int i = 0;; ++i) (void)RewriteCaller(i % 2 ? a : b);
     }
     usleep(static_cast<useconds_t>(200 + (round * 397) % 3000));
     kill(pid, SIGKILL);

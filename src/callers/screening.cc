@@ -24,7 +24,7 @@
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/dos_names.h"
-#include "platform/dos_text.h"
+#include "callers/table_reading.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "core/exit.h"
@@ -49,12 +49,12 @@ bool Contains(const std::string& number, const std::string& line) {
   return !line.empty() && line.size() <= number.size() && number.find(line) != std::string::npos;
 }
 
-std::string ReferenceName() { return FieldText(g_callers.ReferenceRecord, field::kName); }
+std::string ReferenceName() { return FieldText(g_caller.ReferenceRecord, field::kName); }
 
-[[noreturn]] void RefuseDuplicate() {
+Fault RefuseDuplicate() {
   SendToCaller("This phone number is already in use by another user...\n\r");
-  HangUp();
-  ExitProgram(kExitDuplicate);
+  if (Fault fault = HangUpCall()) return fault;
+  return EndsWithCode(kExitDuplicate);
 }
 
 // Eight bytes of a record as one number, for comparing them in one step.
@@ -72,8 +72,8 @@ struct FreeBlock {
 // incomplete record at the end is not a record. A number is compared by its
 // ten digits, so every way of writing it is the same number; a text that is
 // no number by its 15 bytes.
-bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
-  const UserRecord& ref = g_callers.ReferenceRecord;
+Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, std::vector<OtherUser>* found) {
+  const UserRecord& ref = g_caller.ReferenceRecord;
   const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
   // A small user file gets a block its own size (one record more, so the
   // first read already comes up short); the block is never cleared, as the
@@ -89,18 +89,19 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
   const size_t page = static_cast<size_t>(std::max(sysconf(_SC_PAGESIZE), 1L));
   const std::unique_ptr<uint8_t[], FreeBlock> block(
       static_cast<uint8_t*>(std::aligned_alloc(page, (block_size + page - 1) / page * page)));
-  if (!block) IoErrorStop(path, ENOMEM);
+  if (!block) return IoFault(path, ENOMEM);
   // The 15 phone bytes are compared as two overlapping runs of eight.
   static_assert(field::kPhone.width == 15);
   const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
   const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
   const TenDigitMatcher same_number(FieldText(number));
   const bool by_digits = same_number.is_number();
-  bool found = false;
-  std::vector<ScreeningNotes::User>& users = g_callers.Notes.duplicates;
+  std::vector<OtherUser>& users = *found;
   users.clear();
   for (long first = 0;; first += static_cast<long>(records)) {
-    size_t n = ReadFull(fd, block.get(), block_size, path);
+    int err = 0;
+    size_t n = ReadFull(fd, block.get(), block_size, &err);
+    if (err) return IoFault(path, err);
     size_t whole = n / kRecordSize;
     for (size_t i = 0; i < whole; ++i) {
       const uint8_t* rec = block.get() + i * kRecordSize;
@@ -113,77 +114,89 @@ bool ScanUserFile(int fd, const std::string& path, const PhoneField& number) {
                                                field::kName.width);
       const std::string their_phone = FieldText(reinterpret_cast<const char*>(rec) + field::kPhone.offset,
                                                 field::kPhone.width);
-      if (!found) {
+      if (users.empty()) {
         LogWrite(LogStamp() + " Not calling back `" + ReferenceName() + "' at " + their_phone + ".");
       }
       LogWrite(LogStamp() + " `" + ReferenceName() + "' has same phone number as `" + their_name + "'.");
       users.push_back({their_name, first + static_cast<long>(i)});
-      found = true;
     }
     if (n < block_size) break;
   }
-  return found;
+  return NoFault();
 }
 
 }  // namespace
 
 bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
-std::string ReCheckNumber(const PhoneField& number) {
-  CallerState& c = g_callers;
-  PhoneField a = number;
-  g_run.CallerHungUp = false;
+SettledNumber SettleNumber(const PhoneField& number, const std::string& as_text) {
+  CallerState& c = g_caller;
+  SettledNumber settled;
+  PhoneField answer = number;
+  std::string answer_text = as_text;
   bool asked = false;
   // Only a well-formed number is screened and dialled: any other is asked for
   // until the caller types one or hangs up.
-  while (!NumberIsComplete(a) && !g_run.CallerHungUp) {
-    PhoneField typed = DigitsOf(a);
-    AskCompleteNumber(&typed);
+  while (!NumberIsComplete(answer) && !settled.hung_up) {
+    PhoneField typed = DigitsOf(answer);
+    const Answer a = AskCompleteNumber(&typed, answer_text);
     asked = true;
-    a = typed;
+    answer = typed;
+    answer_text = a.text;
     // The dialogue itself counts three minutes of silence as a hang-up.
-    g_run.CallerHungUp = g_run.CallerHungUp || !FossilCarrier();
+    settled.hung_up = a.hung_up || !FossilCarrier();
   }
 
-  if (asked && !NumberIsComplete(a)) {
+  if (asked && !NumberIsComplete(answer)) {
     // No well-formed answer before the hang-up (nothing typed, a number cut
     // off by the carrier's loss, the end of the console's input): the record
     // keeps the number it had.
-    a = PhoneOf(c.CallerRecord);
-    c.PhoneText = FieldText(a);
-    c.PreviousPhoneText = c.PhoneText;
+    answer = PhoneOf(c.CallerRecord);
   } else if (asked) {
-    DeTranslate();
-    if (c.DeTranslated) a = MakePhoneField(c.PhoneText);
-    c.CallerRecord = ReReadCaller();
-    SetPhone(&c.CallerRecord, a);
-    if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(a));
-    RewriteCaller(c.CallerRecord);
+    const DeTranslation stored = DeTranslate(answer_text);
+    if ((settled.fault = stored.fault)) return settled;
+    if (stored.changed) answer = MakePhoneField(stored.number);
+    if ((settled.fault = ReReadCaller(&c.CallerRecord))) return settled;
+    SetPhone(&c.CallerRecord, answer);
+    if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(answer));
+    if ((settled.fault = RewriteCaller(c.CallerRecord))) return settled;
     SendToCaller("\n\r");
     SendToCaller("Re-Checking for dups...Please wait!\n\r");
     StatusWrite("Re-Checking for dups and bad phone format!\n\r");
-    if (FindDuplicates(PhoneOf(c.CallerRecord))) RefuseDuplicate();
+    bool duplicate = false;
+    if ((settled.fault = FindDuplicates(PhoneOf(c.CallerRecord), &duplicate))) return settled;
+    if (duplicate) {
+      settled.fault = RefuseDuplicate();
+      return settled;
+    }
   }
 
   // Nobody is called back after a hang-up in the dialogue, so there is
   // nothing to translate.
-  if (g_run.CallerHungUp) {
+  if (settled.hung_up) {
     TraceWrite("fin clean, hung up");
-    return {};
+    return settled;
   }
-  StatusWrite(FieldBytes(a));
-  std::string dial = TranslateNumber(a);
-  TraceWrite("fin clean " + dial);
-  return dial;
+  StatusWrite(FieldBytes(answer));
+  settled.translation = TranslateNumber(answer);
+  if ((settled.fault = settled.translation.fault)) return settled;
+  TraceWrite("fin clean " + settled.translation.dial);
+  return settled;
 }
 
-bool FindDuplicates(const PhoneField& number) {
-  if (CheckBadNumber(number)) RefuseBadNumber();
-  return FindOtherUsers(number);
+Fault FindDuplicates(const PhoneField& number, bool* found) {
+  *found = false;
+  const BadNumberMatch bad = CheckBadNumber(number);
+  if (bad.fault) return bad.fault;
+  if (bad.listed()) return RefuseBadNumber();
+  std::vector<OtherUser> users;
+  Fault f = FindOtherUsers(number, &users);
+  *found = !users.empty();
+  return f;
 }
 
-bool FindOtherUsers(const PhoneField& number) {
-  g_run.DuplicateFound = false;
+Fault FindOtherUsers(const PhoneField& number, std::vector<OtherUser>* users) {
+  users->clear();
   const std::string path = HostPath(g_settings.UserFile);
   int err = 0;
   int fd = OpenRecordFile(path, &err);
@@ -191,17 +204,18 @@ bool FindOtherUsers(const PhoneField& number) {
     // A user file that is there but cannot be read (a directory, no
     // permission) is a fault of the set-up, not a missing file: skipping the
     // check would call back a caller whose number another user has.
-    if (err != ENOENT && err != ENOTDIR) IoErrorStop(path, err);
+    if (err != ENOENT && err != ENOTDIR) return IoFault(path, err);
     const std::string name = ProperCase(g_settings.UserFile);
     TraceWrite("Can't open/find " + name + "!");
     StatusWrite("`" + name + "' not found!  Skipping DUPE Check...\n\r");
     LogWrite(LogStamp() + " `" + name + "' not found! Skipping DUPE Check.");
-    return false;
+    return NoFault();
   }
-  g_run.DuplicateFound = ScanUserFile(fd, path, number);
+  Fault f = ScanUserFile(fd, path, number, users);
   CloseRecordFile(fd);
-  TraceWrite(std::string("dups: ") + TruthText(g_run.DuplicateFound));
-  return g_run.DuplicateFound;
+  if (f) return f;
+  TraceWrite(std::string("dups: ") + TruthText(!users->empty()));
+  return NoFault();
 }
 
 bool MatchWildcard(const std::string& pattern, const std::string& number) {
@@ -214,20 +228,17 @@ bool MatchWildcard(const std::string& pattern, const std::string& number) {
   return true;
 }
 
-bool CheckBadNumber(const PhoneField& number) {
+BadNumberMatch CheckBadNumber(const PhoneField& number) {
   const std::string n = FieldText(number);
   bool bad = false;
-  ScreeningNotes& notes = g_callers.Notes;
-  notes.bad_line = 0;
-  notes.bad_text.clear();
+  BadNumberMatch match;
   DosTextFile f;
-  if (!DosTextOpenTable(&f, "number.bad")) return false;
+  if (!OpenTable(&f, "number.bad", &match.fault)) return match;
   // A line with "#" is a pattern for the whole number; any other line that is
   // not empty matches a number that contains it. An empty line matches nothing.
   std::string line;
   int line_no = 0;
-  while (!DosTextEof(&f)) {
-    DosTextReadLine(&f, &line);
+  while (NextLine(&f, &line)) {
     ++line_no;
     // A line longer than the number can neither cover it nor occur in it, and
     // a pattern must be as long as the number; so most lines cost one length
@@ -243,11 +254,11 @@ bool CheckBadNumber(const PhoneField& number) {
       break;
     }
   }
-  DosTextClose(&f);
+  if ((match.fault = CloseTable(&f))) return match;
   if (Contains(n, line)) bad = true;
   if (bad) {
-    notes.bad_line = line_no;
-    notes.bad_text = line;
+    match.line = line_no;
+    match.text = line;
     const std::string name = ReferenceName();
     LogWrite(LogStamp() + " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");
     if (line != n) {
@@ -255,27 +266,26 @@ bool CheckBadNumber(const PhoneField& number) {
     }
   }
   TraceWrite("badnumber " + n + " " + TruthText(bad) + " " + line);
-  return bad;
+  return match;
 }
 
-void RefuseBadNumber() {
+Fault RefuseBadNumber() {
   DosTextFile f;
   if (DosTextOpen(&f, "badnbr.txt")) {
     std::string line;
-    while (!DosTextEof(&f)) {
-      DosTextReadLine(&f, &line);
+    while (NextLine(&f, &line)) {
       if (FossilCarrier()) {
         SendToCaller(line + "\n\r");
       } else {
         ModemWindowWrite(line + "\n\r");
       }
     }
-    DosTextClose(&f);
+    if (Fault fault = CloseTable(&f)) return fault;
   } else {
     TraceWrite("badnbr.txt not there,");
   }
-  CutLine();
-  ExitProgram(kExitBadNumber);
+  if (Fault fault = CutCall()) return fault;
+  return EndsWithCode(kExitBadNumber);
 }
 
 }  // namespace vortane

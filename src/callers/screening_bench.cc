@@ -73,9 +73,9 @@ bool Setup(benchmark::State& state, const bench::BenchDir& dir, const char* name
   bench::RawRead(name);  // the page cache warm
   g_run = RunState{};
   g_settings = Settings{};
-  g_callers = CallerState{};
+  g_caller = CallerState{};
   g_settings.UserFile = kUsers;
-  StoreText(&g_callers.ReferenceRecord, field::kName, "THE CALLER");
+  StoreText(&g_caller.ReferenceRecord, field::kName, "THE CALLER");
   return true;
 }
 
@@ -109,8 +109,9 @@ void ScanAgainstCat(benchmark::State& state, bool dashes) {
   if (!Setup(state, dir, kUsers, UserFile(state.range(0), dashes))) return;
   const PhoneField number = MakePhoneField(kNumber);
   bool dup = true;
-  double s = bench::SecondsPerPass(state, [&] { dup = FindDuplicates(number); });
-  if (dup) {
+  Fault fault;
+  double s = bench::SecondsPerPass(state, [&] { fault = FindDuplicates(number, &dup); });
+  if (fault || dup) {
     state.SkipWithError("a duplicate where there is none");
     return;
   }
@@ -135,7 +136,7 @@ void BM_CheckBadNumber(benchmark::State& state) {
   if (!Setup(state, dir, kList, BadList(state.range(0)))) return;
   const PhoneField number = MakePhoneField(kNumber);
   bool bad = true;
-  double s = bench::SecondsPerPass(state, [&] { bad = CheckBadNumber(number); });
+  double s = bench::SecondsPerPass(state, [&] { bad = CheckBadNumber(number).listed(); });
   if (bad) {
     state.SkipWithError("a bad number where there is none");
     return;

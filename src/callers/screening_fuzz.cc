@@ -2,8 +2,8 @@
 // bad numbers and a small user file. CheckBadNumber must agree with a plain
 // reading of the rule (a line that is not empty matches a number holding it; a
 // line with "#" matches a number of its length, "#" standing for any character;
-// the first matching line stops the search), and FindDuplicates must end the
-// run with code 3 exactly when the list matched, and otherwise find exactly the
+// the first matching line stops the search), and FindDuplicates must come back
+// with exit code 3 exactly when the list matched (never ending the process), and otherwise find exactly the
 // other users with the same number: the same ten digits (a leading 1 of eleven
 // dropped), or for a text that is no number the same 15 phone bytes.
 //
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   box.WriteFile("badnbr.txt", "Not this number.\r\n");
   if (!(flags & 32)) box.WriteFile("user.bbs", users);
   // The caller on line, whose own record has this name.
-  StoreText(&g_callers.ReferenceRecord, field::kName, "JOHN DOE");
+  StoreText(&g_caller.ReferenceRecord, field::kName, "JOHN DOE");
   SimModem modem(box.clock());
   SetPort(&modem);
   modem.set_carrier(flags & 16);
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int first = FirstMatch(lines, text);
 
   bool bad = false;
-  int code = box.Run([&] { bad = CheckBadNumber(number); });
+  int code = box.Run([&] { bad = CheckBadNumber(number).listed(); });
   fuzz::Require(code == -1, "the check ended the run");
   fuzz::Require(bad == (first >= 0), "CheckBadNumber and the rule disagree");
   const std::string log = fuzz::Sandbox::ReadFile("vortane.log");
@@ -115,20 +115,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool same = ten.empty() ? memcmp(rec + field::kPhone.offset, number.data(), number.size()) == 0
                                     : PlainTenDigits(FieldText(rec + field::kPhone.offset, field::kPhone.width)) == ten;
       if (!same) continue;
-      if (memcmp(rec + field::kName.offset, g_callers.ReferenceRecord.bytes.data() + field::kName.offset,
+      if (memcmp(rec + field::kName.offset, g_caller.ReferenceRecord.bytes.data() + field::kName.offset,
                  field::kName.width) == 0)
         continue;
       expected_dup = true;
     }
   }
   bool dup = false;
-  code = box.Run([&] { dup = FindDuplicates(number); });
+  Fault fault;
+  code = box.Run([&] { fault = FindDuplicates(number, &dup); });
+  fuzz::Require(code == -1, "the screening ended the process");
+  code = fault ? fault.code : -1;
   if (first >= 0) {
     fuzz::Require(code == 3, "a bad number did not end the run with code 3");
     fuzz::Require(!modem.carrier(), "the line stayed up after a bad number");
   } else {
     fuzz::Require(code == -1, "the scan ended the run without a bad number");
-    fuzz::Require(dup == expected_dup && g_run.DuplicateFound == dup, "the duplicate scan is wrong");
+    fuzz::Require(dup == expected_dup, "the duplicate scan is wrong");
   }
   SetPort(nullptr);
   box.End();

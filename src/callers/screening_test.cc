@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "callers/fault_test_support.h"
 #include "core/caller_state.h"
 #include "callers/record_files.h"
 #include "core/record_test_support.h"
@@ -15,7 +16,7 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
+using testenv::ExitCodeOfFault;
 using testenv::MakeRecord;
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
@@ -25,6 +26,25 @@ using testenv::WriteRecords;
 
 const char* const kStamp = "91/3/5  12:00:00";
 
+// The screening of a number that is not listed as bad: whether another user
+// has it, and who.
+bool Duplicate(const PhoneField& number) {
+  bool found = false;
+  EXPECT_FALSE(FindDuplicates(number, &found));
+  return found;
+}
+std::vector<OtherUser> OtherUsers(const PhoneField& number) {
+  std::vector<OtherUser> users;
+  EXPECT_FALSE(FindOtherUsers(number, &users));
+  return users;
+}
+
+// The check of the number the caller's record holds before the screening.
+SettledNumber Settle() {
+  const PhoneField& number = PhoneOf(g_caller.ReferenceRecord);
+  return SettleNumber(number, FieldText(number));
+}
+
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.
 class ScreeningTest : public ::testing::Test {
@@ -32,12 +52,13 @@ class ScreeningTest : public ::testing::Test {
   ScreeningTest() {
     g_settings.AreaCode = "201";
     EXPECT_FALSE(OpenLog());
-    g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
-    g_callers.CallerRecord = g_callers.ReferenceRecord;
+    g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
+    g_caller.CallerRecord = g_caller.ReferenceRecord;
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
+  bool found_ = false;
 };
 
 TEST(MatchWildcardTest, HashStandsForOneCharacterAndLengthsMustAgree) {
@@ -89,7 +110,7 @@ TEST_F(ScreeningTest, BadNumberList) {
     const size_t log_at = Log().size();
     const size_t trace_at = env_.Trace().size();
     WriteFile("NUMBER.BAD", c.file);
-    EXPECT_EQ(CheckBadNumber(MakePhoneField(c.number)), c.bad) << c.file;
+    EXPECT_EQ(CheckBadNumber(MakePhoneField(c.number)).listed(), c.bad) << c.file;
     std::string log = Log().substr(log_at);
     std::string want = c.log.empty() ? "" : kStamp + c.log;
     EXPECT_EQ(log, want) << c.file;
@@ -98,7 +119,7 @@ TEST_F(ScreeningTest, BadNumberList) {
   // No list: nothing is bad, and nothing is logged or traced.
   unlink("NUMBER.BAD");
   const std::string trace = env_.Trace();
-  EXPECT_FALSE(CheckBadNumber(MakePhoneField("(201)555-0134")));
+  EXPECT_FALSE(CheckBadNumber(MakePhoneField("(201)555-0134")).listed());
   EXPECT_EQ(env_.Trace(), trace);
 }
 
@@ -106,7 +127,7 @@ TEST_F(ScreeningTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(PhoneOf(g_callers.ReferenceRecord)); }), 3);
+  EXPECT_EQ(ExitCodeOfFault(FindDuplicates(PhoneOf(g_caller.ReferenceRecord), &found_)), 3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -114,7 +135,7 @@ TEST_F(ScreeningTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(ScreeningTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(PhoneOf(g_callers.ReferenceRecord)); }), 3);
+  EXPECT_EQ(ExitCodeOfFault(FindDuplicates(PhoneOf(g_caller.ReferenceRecord), &found_)), 3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);
@@ -122,7 +143,7 @@ TEST_F(ScreeningTest, BadNumberWithoutTextOrCarrier) {
 
 TEST_F(ScreeningTest, DuplicateScan) {
   const PhoneField number = MakePhoneField("(201)555-0134");
-  const UserRecord own = g_callers.ReferenceRecord;
+  const UserRecord own = g_caller.ReferenceRecord;
   const UserRecord same_name = MakeRecord("JOHN DOE", "(201)555-0134", 7);
   const UserRecord jane = MakeRecord("JANE ROE", "(201)555-0134", 3);
   const UserRecord bob = MakeRecord("BOB", "(201)555-0134", 4);
@@ -151,8 +172,7 @@ TEST_F(ScreeningTest, DuplicateScan) {
     std::string bytes = ReadFile("user.bbs");
     WriteFile("user.bbs", bytes.substr(0, bytes.size() - c.cut));
     const size_t log_at = Log().size();
-    EXPECT_EQ(FindDuplicates(number), c.dup) << c.what;
-    EXPECT_EQ(g_run.DuplicateFound, c.dup) << c.what;
+    EXPECT_EQ(Duplicate(number), c.dup) << c.what;
     EXPECT_EQ(Log().substr(log_at), c.log) << c.what;
     EXPECT_TRUE(env_.Trace().ends_with(std::string("dups: ") + (c.dup ? "TRUE" : "FALSE") + "\r\n")) << c.what;
   }
@@ -192,7 +212,7 @@ TEST_F(ScreeningTest, DuplicatesByTheirDigits) {
     UserRecord them = MakeRecord("JANE ROE", "", 3);
     std::copy(c.theirs.begin(), c.theirs.end(), them.bytes.begin() + field::kPhone.offset);
     WriteRecords("user.bbs", {them});
-    EXPECT_EQ(FindOtherUsers(MakePhoneField(c.caller)), c.dup);
+    EXPECT_EQ(!OtherUsers(MakePhoneField(c.caller)).empty(), c.dup);
   }
 }
 
@@ -208,23 +228,23 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
       const bool digit = byte >= '0' && byte <= '9';
       byte ^= 0x01;  // a digit stays a digit
       WriteRecords("user.bbs", {near});
-      EXPECT_EQ(FindDuplicates(number), by_digits && !digit) << phone << ": byte " << at << " differs";
+      EXPECT_EQ(Duplicate(number), by_digits && !digit) << phone << ": byte " << at << " differs";
     }
   }
   const PhoneField number = MakePhoneField("(201)555-0134");
   std::vector<UserRecord> users(9000, MakeRecord("ANN", "(201)555-0135", 5));
   users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
   WriteRecords("user.bbs", users);
-  EXPECT_TRUE(FindDuplicates(number));
+  EXPECT_TRUE(Duplicate(number));
   users[4095] = users.back();  // the last record of the first block
   users.pop_back();
   WriteRecords("user.bbs", users);
-  EXPECT_TRUE(FindDuplicates(number));
+  EXPECT_TRUE(Duplicate(number));
 }
 
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
   g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
-  EXPECT_FALSE(FindDuplicates(MakePhoneField("(201)555-0134")));
+  EXPECT_FALSE(Duplicate(MakePhoneField("(201)555-0134")));
   EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
   EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);
   EXPECT_TRUE(env_.Trace().ends_with("Can't open/find C:\\Bbs\\Nowhere.Bbs!\r\n"));
@@ -235,7 +255,7 @@ TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
 TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   mkdir("user.bbs", 0755);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(ExitCodeOfFault(FindDuplicates(MakePhoneField("(201)555-0134"), &found_)), 100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Is a directory\n");
   EXPECT_EQ(Log().find("Skipping DUPE Check"), std::string::npos);
   rmdir("user.bbs");
@@ -243,15 +263,15 @@ TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
   chmod("user.bbs", 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOf([] { FindDuplicates(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(ExitCodeOfFault(FindDuplicates(MakePhoneField("(201)555-0134"), &found_)), 100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Permission denied\n");
 }
 
 TEST_F(ScreeningTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
-  g_callers.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
-  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
-  EXPECT_FALSE(g_callers.IncompleteAsked);
+  g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
+  EXPECT_EQ(Settle().translation.dial, "555-0134");
+  EXPECT_EQ(Log().find("Incomplete number"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
 }
@@ -268,12 +288,12 @@ TEST_F(ScreeningTest, AnyOtherNumberGoesToTheDialogue) {
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
     WriteRecords("lastuser.bbs", {record});
-    g_callers.ReferenceRecord = record;
-    g_callers.CallerRecord = record;
+    g_caller.ReferenceRecord = record;
+    g_caller.CallerRecord = record;
     env.modem().set_carrier(true);
     env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
-    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0199");
-    EXPECT_TRUE(g_callers.IncompleteAsked);
+    EXPECT_EQ(Settle().translation.dial, "555-0199");
+    EXPECT_NE(ReadFile("vortane.log").find(std::string(" Incomplete number -=> ") + stored + ".\r\n"), std::string::npos);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
   }
 }
@@ -281,35 +301,36 @@ TEST_F(ScreeningTest, AnyOtherNumberGoesToTheDialogue) {
 TEST_F(ScreeningTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   UserRecord stored = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {stored, stored});
-  g_callers.ReferenceRecord = stored;
-  g_callers.CallerRecord = stored;
+  g_caller.ReferenceRecord = stored;
+  g_caller.CallerRecord = stored;
   g_settings.RealNameIsNumber = true;
   env_.modem().set_carrier(true);
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "555-0134");
+  const SettledNumber settled = Settle();
+  EXPECT_EQ(settled.translation.dial, "555-0134");
+  EXPECT_FALSE(settled.hung_up);
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "the second record is kept";
   EXPECT_EQ(ReadRecord("lastuser.bbs", 1), stored);
   EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-0134");
   EXPECT_EQ(FieldText(now, field::kRealName), "(201)555-0134");
-  EXPECT_EQ(now, g_callers.CallerRecord);
+  EXPECT_EQ(now, g_caller.CallerRecord);
   EXPECT_TRUE(testenv::OnlyFieldsDiffer(stored, now, {field::kPhone, field::kRealName}));
   const std::string heard = env_.modem().far_end_heard();
   EXPECT_NE(heard.find("\n\rThanks!\n\r\n\rRe-Checking for dups...Please wait!\n\r"), std::string::npos);
   EXPECT_NE(ScreenRow(22).find("Re-Checking for dups and bad phone format!"), std::string::npos);
   EXPECT_NE(Log().find(" Complete number ? -=> 5550134.\r\n"), std::string::npos);
-  EXPECT_FALSE(g_run.CallerHungUp);
 }
 
 TEST_F(ScreeningTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
-  g_callers.ReferenceRecord = ReadRecord("lastuser.bbs");
+  g_caller.ReferenceRecord = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOf([] { ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)); }), 4);
+  EXPECT_EQ(ExitCodeOfFault(Settle().fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -318,12 +339,11 @@ TEST_F(ScreeningTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
 
 TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
-  g_callers.ReferenceRecord = ReadRecord("lastuser.bbs");
+  g_caller.ReferenceRecord = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
   env_.modem().HangUpAt(5000);
-  ReCheckNumber(PhoneOf(g_callers.ReferenceRecord));
-  EXPECT_TRUE(g_run.CallerHungUp);
+  EXPECT_TRUE(Settle().hung_up);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   // What was typed when the line dropped is no answer: the record keeps its number.
@@ -336,13 +356,14 @@ TEST_F(ScreeningTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
 TEST_F(ScreeningTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
   const UserRecord stored = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {stored});
-  g_callers.ReferenceRecord = stored;
-  g_callers.CallerRecord = stored;
+  g_caller.ReferenceRecord = stored;
+  g_caller.CallerRecord = stored;
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
   env_.modem().HangUpAt(6000);
-  EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "");
-  EXPECT_TRUE(g_run.CallerHungUp);
+  const SettledNumber settled = Settle();
+  EXPECT_EQ(settled.translation.dial, "");
+  EXPECT_TRUE(settled.hung_up);
   EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
 }
 
@@ -369,18 +390,18 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     EXPECT_FALSE(OpenLog());
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});
-    g_callers.ReferenceRecord = stored;
-    g_callers.CallerRecord = stored;
+    g_caller.ReferenceRecord = stored;
+    g_caller.CallerRecord = stored;
     env.modem().set_carrier(c.carrier);
     if (c.hang_up_ms) env.modem().HangUpAt(c.hang_up_ms);
     SimKeyboard keyboard(env.clock());
     if (c.console) keyboard.TypeAt(1000, c.console);
     SetKeyboard(&keyboard);
-    EXPECT_EQ(ReCheckNumber(PhoneOf(g_callers.ReferenceRecord)), "");
-    EXPECT_TRUE(g_run.CallerHungUp);
+    const SettledNumber settled = Settle();
+    EXPECT_EQ(settled.translation.dial, "");
+    EXPECT_TRUE(settled.hung_up);
     EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
-    EXPECT_EQ(FieldText(g_callers.CallerRecord, field::kPhone), "555-12");
-    EXPECT_EQ(g_callers.PhoneText, "555-12");
+    EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "555-12");
     const std::string log = ReadFile("vortane.log");
     EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
     EXPECT_EQ(log.find("counted as a hang-up") != std::string::npos, c.carrier && !c.hang_up_ms) << log;
@@ -390,26 +411,26 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
 
 TEST_F(ScreeningTest, UnreadableBadNumberListIsAnIoErrorStop) {
   std::filesystem::create_directory("number.bad");
-  EXPECT_EQ(ExitCodeOf([] { CheckBadNumber(MakePhoneField("(201)555-0134")); }), 100);
+  EXPECT_EQ(ExitCodeOfFault(CheckBadNumber(MakePhoneField("(201)555-0134")).fault), 100);
 }
 
 // What vortsim --number reports: the line that matched, and the records of
 // the other users.
-TEST_F(ScreeningTest, TheStepsNoteWhy) {
+TEST_F(ScreeningTest, TheStepsSayWhy) {
   WriteFile("number.bad", "\r\n911\r\n(201)555-####\r\n");
-  EXPECT_TRUE(CheckBadNumber(MakePhoneField("(201)555-0134")));
-  EXPECT_EQ(g_callers.Notes.bad_line, 3);
-  EXPECT_EQ(g_callers.Notes.bad_text, "(201)555-####");
-  EXPECT_FALSE(CheckBadNumber(MakePhoneField("(201)556-0134")));
-  EXPECT_EQ(g_callers.Notes.bad_line, 0);
+  const BadNumberMatch bad = CheckBadNumber(MakePhoneField("(201)555-0134"));
+  EXPECT_TRUE(bad.listed());
+  EXPECT_EQ(bad.line, 3);
+  EXPECT_EQ(bad.text, "(201)555-####");
+  EXPECT_EQ(CheckBadNumber(MakePhoneField("(201)556-0134")).line, 0);
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3), MakeRecord("JOHN DOE", "(201)555-0134"),
                             MakeRecord("AL SMITH", "(201)555-0199"), MakeRecord("BO DIAZ", "(201)555-0134")});
-  EXPECT_TRUE(FindOtherUsers(MakePhoneField("(201)555-0134")));
-  ASSERT_EQ(g_callers.Notes.duplicates.size(), 2u);
-  EXPECT_EQ(g_callers.Notes.duplicates[0].name, "JANE ROE");
-  EXPECT_EQ(g_callers.Notes.duplicates[0].record, 0);
-  EXPECT_EQ(g_callers.Notes.duplicates[1].name, "BO DIAZ");
-  EXPECT_EQ(g_callers.Notes.duplicates[1].record, 3);
+  const std::vector<OtherUser> users = OtherUsers(MakePhoneField("(201)555-0134"));
+  ASSERT_EQ(users.size(), 2u);
+  EXPECT_EQ(users[0].name, "JANE ROE");
+  EXPECT_EQ(users[0].record, 0);
+  EXPECT_EQ(users[1].name, "BO DIAZ");
+  EXPECT_EQ(users[1].record, 3);
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/caller_state.h"
 #include "callers/long_distance.h"
 #include "config/settings.h"
 #include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "platform/dos_text.h"
+#include "callers/table_reading.h"
 #include "core/state.h"
 
 namespace vortane {
@@ -120,102 +119,107 @@ std::string LongDistanceForm(const PhoneField& number) {
   return form;
 }
 
-std::string TranslateNumber(const PhoneField& number) {
-  ScreeningNotes& notes = g_callers.Notes;
-  notes.table.clear();
-  notes.rule_line = 0;
-  notes.rule_text.clear();
+Translation TranslateNumber(const PhoneField& number) {
+  Translation result;
   std::string form = LongDistanceForm(number);
   DosTextFile f;
-  if (!DosTextOpenTable(&f, "callxlat.txt")) {
+  if (!OpenTable(&f, "callxlat.txt", &result.fault)) {
+    if (result.fault) return result;
     StatusWrite("...Using old method...");
-    if (!TranslateOldStyle(number)) return CheckAreaCode(number);
+    result.old_style = TranslateOldStyle(number);
+    result.rule = result.old_style.rule;
+    if ((result.fault = result.old_style.fault)) return result;
+    if (!result.old_style.applied) {
+      AreaCodeDial by_area = CheckAreaCode(number);
+      result.dial = by_area.dial;
+      result.distance = by_area.distance;
+      result.fault = by_area.distance.fault;
+      return result;
+    }
     // A translated number is dialled as the table wrote it; whether the call
     // is long distance is decided on the number as it is stored.
-    if (DecideLongDistance(number) && !g_settings.CallLongDistance) return {};
-    return UpToNul(g_callers.PhoneText);
+    result.distance = DecideLongDistance(number);
+    if ((result.fault = result.distance.fault)) return result;
+    if (!result.distance.long_distance || g_settings.CallLongDistance) result.dial = UpToNul(result.old_style.number);
+    return result;
   }
-  notes.table = "CALLXLAT.TXT";
+  result.rule.table = "CALLXLAT.TXT";
   // When no rule applies the number is dialled in its long-distance form, and
   // so it is a long-distance call.
-  std::string dial = form;
-  bool long_distance = true;
-  notes.distance = "long distance: no rule applies, so the number is dialled in its long-distance form";
+  result.dial = form;
+  result.distance = {true, "long distance: no rule applies, so the number is dialled in its long-distance form", {}};
   std::string line;
-  for (int n = 1; !DosTextEof(&f); ++n) {
-    DosTextReadLine(&f, &line);
+  for (int n = 1; NextLine(&f, &line); ++n) {
     if (!RuleApplies(line, form)) continue;
     XlatRule rule = SplitRule(line);
-    dial.assign(rule.replacement);
-    dial.append(form, rule.prefix.size());
-    long_distance = rule.marker.starts_with('$');
-    notes.rule_line = n;
-    notes.rule_text = line;
-    notes.distance = long_distance ? "long distance: the rule's marker begins with $"
-                                   : "local: the rule has no $ marker";
+    result.dial.assign(rule.replacement);
+    result.dial.append(form, rule.prefix.size());
+    const bool long_distance = rule.marker.starts_with('$');
+    result.rule.line = n;
+    result.rule.text = line;
+    result.distance = {long_distance,
+                       long_distance ? "long distance: the rule's marker begins with $" : "local: the rule has no $ marker",
+                       {}};
     break;
   }
-  DosTextClose(&f);
-  g_run.IsLongDistance = long_distance;
-  return UpToNul(dial);
+  if ((result.fault = CloseTable(&f))) return result;
+  result.dial = UpToNul(result.dial);
+  return result;
 }
 
-bool TranslateOldStyle(const PhoneField& number) {
-  std::string& phone = g_callers.PhoneText;
+OldStyleTranslation TranslateOldStyle(const PhoneField& number) {
+  OldStyleTranslation result;
+  std::string& phone = result.number;
   phone = FieldText(number);
-  g_run.OldStyleTranslated = false;
   DosTextFile f;
-  if (!DosTextOpenTable(&f, "translat.txt")) {
-    StatusWrite(kNoOldStyleTable);
-    return false;
+  if (!OpenTable(&f, "translat.txt", &result.fault)) {
+    if (!result.fault) StatusWrite(kNoOldStyleTable);
+    return result;
   }
-  ScreeningNotes& notes = g_callers.Notes;
-  notes.table = "TRANSLAT.TXT";
+  result.rule.table = "TRANSLAT.TXT";
   std::string line, word1, word2;
-  for (int n = 1; !DosTextEof(&f); ++n) {
-    DosTextReadLine(&f, &line);
+  for (int n = 1; NextLine(&f, &line); ++n) {
     if (!SplitPair(line, &word1, &word2)) continue;
     LogWrite(LogStamp() + " " + phone + "  " + word2 + "  " + word1);
     if (word1.empty() || phone.find(word1) == std::string::npos) continue;
     phone = ReplaceFirst(phone, word1, word2);
     StatusWrite("  Translated to " + phone + "\n\r");
-    g_run.OldStyleTranslated = true;
-    notes.rule_line = n;
-    notes.rule_text = line;
+    result.applied = true;
+    result.rule.line = n;
+    result.rule.text = line;
     break;
   }
-  DosTextClose(&f);
-  return g_run.OldStyleTranslated;
+  result.fault = CloseTable(&f);
+  return result;
 }
 
-void DeTranslate() {
-  g_callers.DeTranslated = false;
-  const std::string entry = g_callers.PhoneText;
+DeTranslation DeTranslate(const std::string& entry) {
+  DeTranslation result{entry, false, {}};
   LogWrite(LogStamp() + " " + g_run.TaskHex);
   // A number in the stored shape is not in a dial form: read backwards, a
   // pair such as "(514)555- 555-" would only damage it.
-  if (InStoredShape(entry)) return;
+  if (InStoredShape(entry)) return result;
   DosTextFile f;
-  if (!DosTextOpenTable(&f, "translat.txt")) {
-    StatusWrite(kNoOldStyleTable);
-    return;
+  if (!OpenTable(&f, "translat.txt", &result.fault)) {
+    if (!result.fault) StatusWrite(kNoOldStyleTable);
+    return result;
   }
   std::string line, word1, word2;
-  while (!DosTextEof(&f)) {
-    DosTextReadLine(&f, &line);
+  while (NextLine(&f, &line)) {
     // Lines with "###" are for the forward direction only.
     if (line.find("###") != std::string::npos) continue;
     if (!SplitPair(line, &word1, &word2)) continue;
     LogWrite(LogStamp() + " " + entry + "  " + word1 + "  " + word2);
     if (word2.empty() || entry.find(word2) == std::string::npos) continue;
-    g_callers.PhoneText = ReplaceFirst(entry, word2, word1);
-    std::string change = entry + " De-Translated to " + g_callers.PhoneText + ".";
+    result.number = ReplaceFirst(entry, word2, word1);
+    std::string change = entry + " De-Translated to " + result.number + ".";
     StatusWrite(change + "\n\r");
     LogWrite(LogStamp() + " " + change);
-    g_callers.DeTranslated = true;
+    result.changed = true;
     break;
   }
-  DosTextClose(&f);
+  result.fault = CloseTable(&f);
+  return result;
 }
 
 }  // namespace vortane

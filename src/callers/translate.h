@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "callers/long_distance.h"
+#include "core/fault.h"
 #include "core/user_record.h"
 
 namespace vortane {
@@ -16,14 +18,51 @@ namespace vortane {
 // positions 4 and 8 of the field: 1-AAA-EEE-NNNN for a canonical number.
 std::string LongDistanceForm(const PhoneField& number);
 
-// The dial form of the number, whole, and IsLongDistance. Empty when the call
-// is long distance, LD is off and the old method decided (it is refused).
-std::string TranslateNumber(const PhoneField& number);
-// The TRANSLAT.TXT step: PhoneText becomes the number with the first pair that
-// applies, whole. True (and OldStyleTranslated) when a pair applied.
-bool TranslateOldStyle(const PhoneField& number);
-// TRANSLAT.TXT backwards on PhoneText; sets DeTranslated. A number already in
-// the stored shape (AAA)EEE-NNNN is left as it is.
-void DeTranslate();
+// A line of a table that applied to the number: which table ("CALLXLAT.TXT"
+// or "TRANSLAT.TXT"; empty when there was none), the line (counted from 1; 0
+// when none applied) and its text.
+struct TableLine {
+  std::string table;
+  int line = 0;
+  std::string text;
+};
+
+// The TRANSLAT.TXT step on a number: the number with the first pair that
+// applies, whole, and that pair.
+struct OldStyleTranslation {
+  bool applied = false;
+  std::string number;
+  TableLine rule;
+  // A TRANSLAT.TXT that is there but cannot be read.
+  Fault fault;
+};
+
+// What the translation made of a number.
+struct Translation {
+  // The dial form, whole. Empty when the call is long distance, LD is off and
+  // the old method decided (it is refused).
+  std::string dial;
+  DistanceVerdict distance;
+  TableLine rule;
+  // Without CALLXLAT.TXT: whether a TRANSLAT.TXT pair applied, and the number
+  // as it made it.
+  OldStyleTranslation old_style;
+  // A table that is there but cannot be read: no translation.
+  Fault fault;
+};
+
+Translation TranslateNumber(const PhoneField& number);
+OldStyleTranslation TranslateOldStyle(const PhoneField& number);
+
+// TRANSLAT.TXT read backwards on a number given in a dial form: the number in
+// the stored shape, and whether a pair changed it. A number already in the
+// stored shape (AAA)EEE-NNNN is left as it is.
+struct DeTranslation {
+  std::string number;
+  bool changed = false;
+  // A TRANSLAT.TXT that is there but cannot be read.
+  Fault fault;
+};
+DeTranslation DeTranslate(const std::string& number);
 
 }  // namespace vortane

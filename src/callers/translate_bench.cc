@@ -79,11 +79,14 @@ void BM_TranslateNumber(benchmark::State& state) {
   bench::BenchDir dir;
   if (!Setup(state, dir)) return;
   std::string dial;
-  double s = bench::SecondsPerPass(state, [&dial] {
-    dial = TranslateNumber(MakePhoneField(kNumber));
+  bool long_distance = false;
+  double s = bench::SecondsPerPass(state, [&dial, &long_distance] {
+    const Translation t = TranslateNumber(MakePhoneField(kNumber));
+    long_distance = t.distance.long_distance;
+    dial = t.dial;
     benchmark::DoNotOptimize(dial);
   });
-  if (dial != kDial || g_run.IsLongDistance) {
+  if (dial != kDial || long_distance) {
     state.SkipWithError("the last rule was not the one applied");
     return;
   }

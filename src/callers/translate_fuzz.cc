@@ -127,9 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(!OpenLog(), "the log was not opened");
 
   const std::string form = LongDistanceForm(number);
-  std::string dial;
-  int code = box.Run([&] { dial = TranslateNumber(number); });
+  Translation t;
+  int code = box.Run([&] { t = TranslateNumber(number); });
+  const std::string& dial = t.dial;
   fuzz::Require(code == -1, "the translation ended the run");
+  fuzz::Require(!t.fault, "a readable table came back as a fault");
   fuzz::Require(dial.find('\0') == std::string::npos, "the dial string holds a NUL");
   fuzz::Require(modem.SentText().empty(), "the translation sent something to the line");
   if (flags & 1) {
@@ -137,20 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ld = false;
     ReferenceXlat(fuzz::TextLines(tables[0]), form, &want, &ld);
     fuzz::Require(dial == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
-    fuzz::Require(g_run.IsLongDistance == ld, "the long-distance marker was misread");
-  } else if (g_run.IsLongDistance && !g_settings.CallLongDistance) {
+    fuzz::Require(t.distance.long_distance == ld, "the long-distance marker was misread");
+  } else if (t.distance.long_distance && !g_settings.CallLongDistance) {
     fuzz::Require(dial.empty(), "a refused number is not empty");
   }
 
-  g_callers = CallerState{};
-  g_callers.PhoneText = entry;
-  code = box.Run([] { DeTranslate(); });
+  DeTranslation back;
+  code = box.Run([&] { back = DeTranslate(entry); });
   fuzz::Require(code == -1, "the de-translation ended the run");
+  fuzz::Require(!back.fault, "a readable table came back as a fault");
   std::string want;
   const bool changed = (flags & 2) && ReferenceDeTranslate(fuzz::TextLines(tables[1]), entry, &want);
-  fuzz::Require(g_callers.DeTranslated == changed, "the de-translation and its reading disagree");
-  fuzz::Require(g_callers.PhoneText == (changed ? want : entry), "the de-translated text is wrong");
-  fuzz::Require(TextThenNuls(MakePhoneField(g_callers.PhoneText)), "the stored number is not text then NULs");
+  fuzz::Require(back.changed == changed, "the de-translation and its reading disagree");
+  fuzz::Require(back.number == (changed ? want : entry), "the de-translated text is wrong");
+  fuzz::Require(TextThenNuls(MakePhoneField(back.number)), "the stored number is not text then NULs");
 
   SetPort(nullptr);
   box.End();

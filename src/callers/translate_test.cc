@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/caller_state.h"
+#include "callers/fault_test_support.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "modem/env_test_support.h"
@@ -22,7 +23,7 @@ std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
 struct Env : ModemTestEnv {
   Env() {
-    g_callers = CallerState{};
+    g_caller = CallerState{};
     g_settings.AreaCode = "201";
     EXPECT_FALSE(OpenLog());
   }
@@ -95,11 +96,11 @@ TEST(TranslateTest, CallXlatRules) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("CallXlat.Txt", c.callxlat);
-    g_run.IsLongDistance = !c.long_distance;
-    EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), c.dial);
-    EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
-    EXPECT_EQ(g_callers.Notes.table, "CALLXLAT.TXT");
-    EXPECT_EQ(g_callers.Notes.rule_line, c.rule_line);
+    const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+    EXPECT_EQ(t.dial, c.dial);
+    EXPECT_EQ(t.distance.long_distance, c.long_distance);
+    EXPECT_EQ(t.rule.table, "CALLXLAT.TXT");
+    EXPECT_EQ(t.rule.line, c.rule_line);
     // The rules need no old method and write nothing.
     EXPECT_EQ(StatusText(), "");
     EXPECT_EQ(ReadFile("vortane.log"), "");
@@ -108,10 +109,12 @@ TEST(TranslateTest, CallXlatRules) {
 
 TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   Env env;
-  EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), "555-0134");
-  EXPECT_FALSE(g_run.IsLongDistance);
-  EXPECT_FALSE(g_run.OldStyleTranslated);
-  EXPECT_EQ(g_callers.PhoneText, "(201)555-0134");
+  const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+  EXPECT_EQ(t.dial, "555-0134");
+  EXPECT_FALSE(t.distance.long_distance);
+  EXPECT_FALSE(t.old_style.applied);
+  EXPECT_EQ(t.old_style.number, "(201)555-0134");
+  EXPECT_EQ(t.rule.table, "");
   // The two texts share a row and wrap at the window's 76 columns.
   EXPECT_EQ(StatusText(), "...Using old method...Can't find your OLD STYLE translation file, TRANSLAT.T|XT|");
   // The number reached the area-code test unchanged.
@@ -150,9 +153,10 @@ TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
     g_settings.CallLongDistance = c.ld;
     WriteFile("translat.txt", c.translat);
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
-    EXPECT_EQ(TranslateNumber(MakePhoneField(c.number)), c.dial);
-    EXPECT_EQ(g_run.IsLongDistance, c.long_distance);
-    EXPECT_EQ(g_callers.Notes.table, "TRANSLAT.TXT");
+    const Translation t = TranslateNumber(MakePhoneField(c.number));
+    EXPECT_EQ(t.dial, c.dial);
+    EXPECT_EQ(t.distance.long_distance, c.long_distance);
+    EXPECT_EQ(t.rule.table, "TRANSLAT.TXT");
   }
 }
 
@@ -191,10 +195,9 @@ TEST(TranslateTest, OldStyleTranslation) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("TRANSLAT.TXT", c.translat);
-    g_run.OldStyleTranslated = !c.translated;
-    EXPECT_EQ(TranslateOldStyle(MakePhoneField(c.number)), c.translated);
-    EXPECT_EQ(g_callers.PhoneText, c.phone_text);
-    EXPECT_EQ(g_run.OldStyleTranslated, c.translated);
+    const OldStyleTranslation t = TranslateOldStyle(MakePhoneField(c.number));
+    EXPECT_EQ(t.applied, c.translated);
+    EXPECT_EQ(t.number, c.phone_text);
     EXPECT_EQ(Env::LogMessages(), c.log);
     EXPECT_EQ(StatusText(), c.translated ? "  Translated to " + std::string(c.phone_text) + "|" : "");
   }
@@ -205,7 +208,7 @@ TEST(TranslateTest, DeTranslation) {
     const char* what;
     const char* translat;
     const char* phone_text;
-    const char* result;  // PhoneText afterwards
+    const char* result;  // the number afterwards
     bool changed;
     Lines pair_lines;  // the log lines after the task line
   } cases[] = {
@@ -234,11 +237,9 @@ TEST(TranslateTest, DeTranslation) {
     Env env;
     g_run.TaskHex = "0A";
     WriteFile("translat.TXT", c.translat);
-    g_callers.PhoneText = c.phone_text;
-    g_callers.DeTranslated = !c.changed;
-    DeTranslate();
-    EXPECT_EQ(g_callers.PhoneText, c.result);
-    EXPECT_EQ(g_callers.DeTranslated, c.changed);
+    const DeTranslation back = DeTranslate(c.phone_text);
+    EXPECT_EQ(back.number, c.result);
+    EXPECT_EQ(back.changed, c.changed);
     Lines log = {" 0A"};
     log.insert(log.end(), c.pair_lines.begin(), c.pair_lines.end());
     EXPECT_EQ(Env::LogMessages(), log);
@@ -248,11 +249,9 @@ TEST(TranslateTest, DeTranslation) {
 
 TEST(TranslateTest, DeTranslateWithoutTable) {
   Env env;
-  g_callers.PhoneText = "1-201-555-0134";
-  g_callers.DeTranslated = true;
-  DeTranslate();
-  EXPECT_FALSE(g_callers.DeTranslated);
-  EXPECT_EQ(g_callers.PhoneText, "1-201-555-0134");
+  const DeTranslation back = DeTranslate("1-201-555-0134");
+  EXPECT_FALSE(back.changed);
+  EXPECT_EQ(back.number, "1-201-555-0134");
   // Without /T the task line holds the stamp and a blank only.
   EXPECT_EQ(Env::LogMessages(), Lines{" "});
   EXPECT_EQ(StatusText(), "Can't find your OLD STYLE translation file, TRANSLAT.TXT|");
@@ -265,8 +264,9 @@ TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n" + std::string(300, 'y') + " 1- $\r\n\r";
   WriteFile("callxlat.txt", junk);
-  EXPECT_EQ(TranslateNumber(MakePhoneField("(201)555-0134")), "1-201-555-0134");
-  EXPECT_TRUE(g_run.IsLongDistance);
+  const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+  EXPECT_EQ(t.dial, "1-201-555-0134");
+  EXPECT_TRUE(t.distance.long_distance);
 }
 
 // A table that is there but cannot be read is a fault of the set-up: the run
@@ -277,12 +277,11 @@ TEST(TranslateTest, UnreadableTablesAreAnIoErrorStop) {
     SCOPED_TRACE(table);
     Env env;
     std::filesystem::create_directory(table);
-    EXPECT_EQ(testenv::ExitCodeOf([] { TranslateNumber(MakePhoneField("(201)555-0134")); }), 100);
+    EXPECT_EQ(testenv::ExitCodeOfFault(TranslateNumber(MakePhoneField("(201)555-0134")).fault), 100);
   }
   Env env;
   std::filesystem::create_directory("translat.txt");
-  g_callers.PhoneText = "1-201-555-0134";
-  EXPECT_EQ(testenv::ExitCodeOf([] { DeTranslate(); }), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(DeTranslate("1-201-555-0134").fault), 100);
 }
 
 }  // namespace

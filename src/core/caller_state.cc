@@ -3,6 +3,6 @@
 
 namespace vortane {
 
-CallerState g_callers;
+CallerState g_caller;
 
 }  // namespace vortane

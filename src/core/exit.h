@@ -21,9 +21,8 @@ enum ExitCode : uint8_t {
 // caller: the last-caller file, the configuration, the port.
 bool EndsOnSetUpFault(uint8_t code);
 
-// Until the record files and the screening hand their faults up, they (and the
-// old forms of the hang-up they call, modem/line.h) still end the run
-// themselves through the exit routine (run/exit.h). Nothing else may.
+// The old forms of the hang-up (modem/line.h) still end the run themselves
+// through the exit routine (run/exit.h). Nothing else below run/ may.
 [[noreturn]] void ExitProgram(uint8_t code);
 
 }  // namespace vortane

@@ -32,16 +32,12 @@ struct RunState {
   // or the modem would go on dialling (or stay on line with whoever answered).
   bool Dialled = false;
 
+  // What the end of the run reads of the screening: the caller hung up in the
+  // number dialogue, and the call-back is long distance.
   bool CallerHungUp = false;
-  bool DuplicateFound = false;
   bool IsLongDistance = false;
-  bool OldStyleTranslated = false;
   // The caller passed the re-identification and the record was updated.
   bool Validated = false;
-
-  // The dial string the dial-back sends after the DIAL command, whole (the
-  // translation tables may make it longer than a phone field).
-  std::string DialNumber;
 };
 
 extern RunState g_run;

@@ -11,7 +11,7 @@ namespace vortane::testenv {
 inline const bool kCoreStateHooks = AddStateHooks(
     [] {
       g_run = RunState{};
-      g_callers = CallerState{};
+      g_caller = CallerState{};
     },
     nullptr);
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "config/settings.h"
 #include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -62,16 +61,17 @@ std::string LastAttempt(const char* last) {
 
 // The countdown on one status line: the seconds left, a blank and a CR, each
 // time the elapsed seconds change, until the wait has run out.
-void ShowCountdown(int32_t elapsed) {
+void ShowCountdown(int32_t wait, int32_t elapsed) {
   if (elapsed == g_dial.CountdownShown) return;
   g_dial.CountdownShown = elapsed;
-  int32_t left = g_settings.CarrierWait - elapsed;
+  int32_t left = wait - elapsed;
   if (left >= 0) StatusWrite(std::to_string(left) + " \r");
 }
 
 // Reads result lines until one ends the attempt, the carrier comes or more
-// than WAIT seconds have passed since `start`. ResponseLine keeps the last line.
-void ReadResults(uint32_t start) {
+// than `wait` seconds have passed since `start`. ResponseLine keeps the last
+// line.
+void ReadResults(int32_t wait, uint32_t start) {
   std::string& line = g_dial.ResponseLine;
   for (;;) {
     line.clear();
@@ -87,8 +87,8 @@ void ReadResults(uint32_t start) {
         if (ch == '\r') break;
       }
       elapsed = ElapsedSeconds(start, SecondsOfDay());
-      ShowCountdown(elapsed);
-      if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > g_settings.CarrierWait ||
+      ShowCountdown(wait, elapsed);
+      if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > wait ||
           FossilCarrier()) {
         break;
       }
@@ -99,7 +99,7 @@ void ReadResults(uint32_t start) {
     size_t cr = line.find('\r');
     if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
     ModemWindowWrite("\n\r");
-    if (FossilCarrier() || EndsAttempt(line) || elapsed > g_settings.CarrierWait) return;
+    if (FossilCarrier() || EndsAttempt(line) || elapsed > wait) return;
   }
 }
 
@@ -117,6 +117,10 @@ Fault ResetLine() {
 
 }  // namespace
 
+DialSettings DialSettingsOf(const Settings& settings) {
+  return DialSettings{settings.DialString, settings.HangUpString, settings.CarrierWait, settings.RetryCount};
+}
+
 std::string NotDialledBecause(const std::string& dial) {
   // Dialling nothing would only take the line off hook; a dial string cut to
   // fit would call somebody else.
@@ -128,13 +132,12 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-Fault DialBack() {
+Fault DialBack(const std::string& number, const DialSettings& settings) {
   g_dial.BusyCount = 0;
   g_dial.ResponseLine.clear();
   g_dial.AttemptResult.clear();
   g_dial.CountdownShown = -1;
 
-  const std::string& number = g_run.DialNumber;
   const std::string why = NotDialledBecause(number);
   if (!why.empty()) {
     StatusWrite(why + "\n\r");
@@ -153,11 +156,11 @@ Fault DialBack() {
 
     if (Fault fault = ResetLine()) return fault;
     TraceWrite(number);
-    SendCommand(g_settings.DialString + number);
+    SendCommand(settings.DialString + number);
     g_run.Dialled = true;
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
-    ReadResults(SecondsOfDay());
+    ReadResults(settings.CarrierWait, SecondsOfDay());
 
     const std::string& line = g_dial.ResponseLine;
     if (IsBusyOrNoTone(line)) {
@@ -169,10 +172,10 @@ Fault DialBack() {
       if (busy) StatusWrite("BUSY Signal\n\r");
       --g_dial.AttemptCount;
       ++g_dial.BusyCount;
-      SendCommand(g_settings.HangUpString);
+      SendCommand(settings.HangUpString);
       TheClock().Delay(2000);
     }
-  } while (!FossilCarrier() && g_dial.AttemptCount < g_settings.RetryCount &&
+  } while (!FossilCarrier() && g_dial.AttemptCount < settings.RetryCount &&
            g_dial.BusyCount < kMaxBusyAttempts);
 
   if (FossilCarrier()) {

@@ -7,9 +7,22 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.h"
 #include "core/fault.h"
 
 namespace vortane {
+
+// What the dial-back takes of the settings: the DIAL and HANGUP strings, the
+// seconds each attempt waits for a result (WAIT) and the attempts charged
+// against RETRY.
+struct DialSettings {
+  std::string DialString = "ATDT";
+  std::string HangUpString = "ATH0";
+  uint8_t CarrierWait = 30;
+  uint8_t RetryCount = 3;
+};
+
+DialSettings DialSettingsOf(const Settings& settings);
 
 struct DialBackState {
   // Attempts charged against RETRY; the callback run sets it to 0 first.
@@ -37,12 +50,12 @@ constexpr size_t kMaxDialLength = 40;
 // the log says it; empty when it is dialled.
 std::string NotDialledBecause(const std::string& dial);
 
-// Dials DialNumber (run state) until a carrier comes or the attempts are used
-// up. The caller asks the carrier afterwards. Each attempt's log line names the
-// result of the one before (" Retry #2, last attempt was NO CARRIER."), and
-// when the last attempt did not connect one more line names its result. A
-// DialNumber that is empty or too long is not dialled at all: a status and a
-// log line say so. The fault: a carrier that no hang-up drops before a dial.
-Fault DialBack();
+// Dials `dial` after the DIAL string until a carrier comes or the attempts are
+// used up. The caller asks the carrier afterwards. Each attempt's log line names
+// the result of the one before (" Retry #2, last attempt was NO CARRIER."), and
+// when the last attempt did not connect one more line names its result. A dial
+// string that is empty or too long is not dialled at all: a status and a log
+// line say so. The fault: a carrier that no hang-up drops before a dial.
+Fault DialBack(const std::string& dial, const DialSettings& settings);
 
 }  // namespace vortane

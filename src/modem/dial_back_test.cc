@@ -32,8 +32,10 @@ struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
     g_dial = DialBackState{};
     EXPECT_FALSE(OpenLog());
-    g_run.DialNumber = "555-1234";
   }
+  // Dials `number` with the settings as the test left them.
+  Fault Dial() { return DialBack(number, DialSettingsOf(g_settings)); }
+  std::string number = "555-1234";
   SimModem& modem() { return env.modem(); }
   VirtualClock& clock() { return env.clock(); }
   ModemTestEnv env;
@@ -118,7 +120,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
     Scene s;
     g_settings.RetryCount = static_cast<uint8_t>(c.retry);
     for (const SimDial& d : c.answers) s.modem().AddDial(d);
-    EXPECT_FALSE(DialBack());
+    EXPECT_FALSE(s.Dial());
     EXPECT_EQ(Labels(), c.labels);
     EXPECT_EQ(LogMessages().back(), c.last);
     EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
@@ -131,7 +133,7 @@ TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   Scene s;
   g_settings.CarrierWait = 30;
   int64_t idles = s.clock().idle_calls();
-  EXPECT_FALSE(DialBack());
+  EXPECT_FALSE(s.Dial());
   const SimTranscript& t = s.modem().transcript();
   const std::string dial = std::string(kDialCommand) + "\r";
   ASSERT_EQ(t.SentAt(dial, 0), kFirstDialMs);
@@ -179,7 +181,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
     std::string status_in_pause;
     s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
-    EXPECT_FALSE(DialBack());
+    EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
     EXPECT_EQ(g_dial.AttemptCount, 1);
     EXPECT_EQ(g_dial.BusyCount, 1);
@@ -203,7 +205,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
     Scene s;
     g_settings.RetryCount = 3;
     s.modem().AddDial(SimDial().Echo().Result(3000, "RINGING").Result(6000, "RINGING").Carrier(9000));
-    EXPECT_FALSE(DialBack());
+    EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1"}));
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 9000 + 500);
@@ -216,7 +218,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
     Scene s;
     g_settings.RetryCount = 1;
     s.modem().AddDial(SimDial().Result(3000, "RING"));
-    EXPECT_FALSE(DialBack());
+    EXPECT_FALSE(s.Dial());
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 3000 + 500);
     EXPECT_EQ(s.modem().dial_commands().size(), 1u);
   }
@@ -226,7 +228,7 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   Scene s;
   g_settings.RetryCount = 3;
   s.modem().AddDial(SimDial().Text(4000, "\r\nCONNECT 96").Carrier(4500).Text(4600, "00\r\n"));
-  EXPECT_FALSE(DialBack());
+  EXPECT_FALSE(s.Dial());
   EXPECT_TRUE(s.modem().carrier());
   EXPECT_EQ(s.modem().dial_commands().size(), 1u);
   EXPECT_EQ(g_dial.ResponseLine, "CONNECT 96");
@@ -241,7 +243,7 @@ TEST(DialBackTest, WaitAcrossMidnight) {
   Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
   g_settings.RetryCount = 1;
   g_settings.CarrierWait = 30;
-  EXPECT_FALSE(DialBack());
+  EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 31000 + 500);
   EXPECT_EQ(s.clock().Now().day, 6);
 }
@@ -252,7 +254,7 @@ TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   g_settings.CarrierWait = 12;
   std::vector<std::string> seen;
   for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
-  EXPECT_FALSE(DialBack());
+  EXPECT_FALSE(s.Dial());
   // One line, overwritten: "11 " over "12 ", "9 " over "10 "; nothing once the
   // wait has run out.
   EXPECT_EQ(seen, (std::vector<std::string>{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "0"}));
@@ -268,9 +270,9 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
     Scene s;
     g_settings.RetryCount = 1;
     g_settings.DialString = "ATDP";
-    g_run.DialNumber = number;
+    s.number = number;
     s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
-    EXPECT_FALSE(DialBack());
+    EXPECT_FALSE(s.Dial());
     EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP" + number}));
     EXPECT_NE(s.env.Trace().find("\r\n" + number + "\r\n"), std::string::npos);
     EXPECT_EQ(StatusRow(1), "Dialing " + number);
@@ -280,8 +282,8 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
 // One character more is refused whole, never cut to fit.
 TEST(DialBackTest, TooLongDialStringIsNotDialled) {
   Scene s;
-  g_run.DialNumber = std::string(37, ',') + "1234";
-  EXPECT_FALSE(DialBack());
+  s.number = std::string(37, ',') + "1234";
+  EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(g_dial.AttemptCount, 0);
   EXPECT_EQ(LogMessages(),
@@ -290,8 +292,8 @@ TEST(DialBackTest, TooLongDialStringIsNotDialled) {
 
 TEST(DialBackTest, EmptyNumberIsNotDialled) {
   Scene s;
-  g_run.DialNumber.clear();
-  EXPECT_FALSE(DialBack());
+  s.number.clear();
+  EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(s.modem().dtr_drops(), 0);
   EXPECT_EQ(s.clock().ElapsedMs(), 0);

@@ -50,7 +50,7 @@ struct TypedPasswordWiper {
 
 uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch; }
 
-uint8_t* StoredPassword() { return g_callers.ReferenceRecord.bytes.data() + field::kPassword.offset; }
+uint8_t* StoredPassword() { return g_caller.ReferenceRecord.bytes.data() + field::kPassword.offset; }
 
 // Both sides as 16 characters, letters a to z taken as capitals. No copy of
 // either side is made. A record without a password matches nothing: otherwise
@@ -136,7 +136,7 @@ Fault Reidentify(bool* confirmed) {
   FlushInbound(true);
 
   // The name question: WAIT limits all three askings together.
-  const std::string name = FieldText(g_callers.ReferenceRecord, field::kName);
+  const std::string name = FieldText(g_caller.ReferenceRecord, field::kName);
   uint8_t answer = 0;
   for (int questions = 1;; ++questions) {
     SendToCaller("\n\rHello, we're back again huh? Is your name\n\r");

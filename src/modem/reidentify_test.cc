@@ -46,9 +46,9 @@ const char* const kPasswordPrompt = "\n\rPlease enter your password: ";
 struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}, const char* stored = kStored)
       : env(start), keyboard(env.clock()) {
-    g_callers = CallerState{};
-    StoreText(&g_callers.ReferenceRecord, field::kName, kName);
-    StoreText(&g_callers.ReferenceRecord, field::kPassword, stored);
+    g_caller = CallerState{};
+    StoreText(&g_caller.ReferenceRecord, field::kName, kName);
+    StoreText(&g_caller.ReferenceRecord, field::kPassword, stored);
     EXPECT_FALSE(OpenLog());
     SetKeyboard(&keyboard);
     env.modem().set_carrier(true);
@@ -429,7 +429,7 @@ TEST(ReidentifyTest, PasswordAttemptAcrossMidnight) {
 
 TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   Scene s;
-  auto& bytes = g_callers.ReferenceRecord.bytes;
+  auto& bytes = g_caller.ReferenceRecord.bytes;
   uint8_t* stored = bytes.data() + field::kPassword.offset;
   stored[5] = 0;     // "QJ#Z%" then NUL
   stored[9] = 'W';   // rubbish behind the NUL
@@ -439,7 +439,7 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   s.Line(1000, "y");
   s.Line(2000, "qj#z%\r");
   EXPECT_TRUE(Confirmed());
-  EXPECT_EQ(FieldBytes(g_callers.ReferenceRecord, field::kPassword), std::string("QJ#Z%") + std::string(11, '\0'));
+  EXPECT_EQ(FieldBytes(g_caller.ReferenceRecord, field::kPassword), std::string("QJ#Z%") + std::string(11, '\0'));
   EXPECT_EQ(bytes[field::kPassword.offset - 1], 'K');
   EXPECT_EQ(bytes[field::kPassword.offset + 16], 'K');
   ExpectSecretsKept(s, {});

@@ -27,7 +27,7 @@ std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone
 
 Fault RefuseLongDistance() {
   StatusWrite("This is a long distance that we will not call back.\n\r");
-  const UserRecord& ref = g_callers.ReferenceRecord;
+  const UserRecord& ref = g_caller.ReferenceRecord;
   LogWrite(LogStamp() + " Not calling `" + NameOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
   ClearWindow();  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
@@ -63,10 +63,20 @@ void InitialiseModem() {
   ClearBuffers(false);
 }
 
+// The check of the caller's number (SettleNumber). The end of the run reads
+// whether the caller hung up and whether the call-back is long distance.
+SettledNumber Settle(const PhoneField& number, const std::string& as_text) {
+  SettledNumber settled = SettleNumber(number, as_text);
+  if (settled.fault) return settled;
+  g_run.CallerHungUp = settled.hung_up;
+  if (!settled.hung_up) g_run.IsLongDistance = settled.translation.distance.long_distance;
+  return settled;
+}
+
 }  // namespace
 
-Fault Greeting() {
-  LoadCaller();
+Fault Greeting(std::string* number) {
+  if (Fault fault = LoadCaller(number)) return fault;
   if (FossilCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
   } else {
@@ -77,17 +87,22 @@ Fault Greeting() {
 }
 
 Fault CallbackSequence() {
-  CallerState& c = g_callers;
+  CallerState& c = g_caller;
   ClearBuffers(true);
-  if (Fault fault = Greeting()) return fault;
+  std::string loaded;
+  if (Fault fault = Greeting(&loaded)) return fault;
 
   // Screening, with the caller on line.
   SendToCaller("Checking for dups...Please wait!\n\r");
   StatusWrite("Checking for dups and bad phone format!\n\r");
   c.ReferenceRecord = c.CallerRecord;
-  // Both checks start from the phone field as it was before the screening.
-  ReCheckNumber(PhoneOf(c.ReferenceRecord));
-  if (FindDuplicates(PhoneOf(c.CallerRecord))) {
+  // The first check starts from the phone field as it was before the
+  // screening.
+  SettledNumber settled = Settle(PhoneOf(c.ReferenceRecord), loaded);
+  if (settled.fault) return settled.fault;
+  bool duplicate = false;
+  if (Fault fault = FindDuplicates(PhoneOf(c.CallerRecord), &duplicate)) return fault;
+  if (duplicate) {
     SendToCaller(kInUse);
     if (Fault fault = HangUpCall()) return fault;
     return EndsWithCode(kExitDuplicate);
@@ -95,7 +110,12 @@ Fault CallbackSequence() {
   // The second check starts from the number the first one settled on (the
   // completed one, written back), so a number typed right is not asked for
   // again. After a hang-up in the dialogue nobody is asked or called.
-  if (!g_run.CallerHungUp) g_run.DialNumber = ReCheckNumber(PhoneOf(c.CallerRecord));
+  if (!g_run.CallerHungUp) {
+    settled = Settle(PhoneOf(c.CallerRecord), PhoneTextOf(c.CallerRecord));
+    if (settled.fault) return settled.fault;
+  }
+  const Translation& translation = settled.translation;
+  const std::string& dial = translation.dial;
 
   // The hang-up.
   if (g_run.CallerHungUp) StatusWrite("User hung-up!!! Bad boy!\n\r");
@@ -117,18 +137,17 @@ Fault CallbackSequence() {
   // Modem set-up and dialling.
   TheClock().Delay(1000);
   InitialiseModem();
-  const std::string& dial = g_run.DialNumber;
   LogWrite(LogStamp() + " Calling back `" + NameOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
-  if (g_run.OldStyleTranslated) {
-    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " +
-             c.PhoneText.substr(0, c.PhoneText.find('\0')) + ".");
+  if (translation.old_style.applied) {
+    const std::string& to = translation.old_style.number;
+    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " + to.substr(0, to.find('\0')) + ".");
   }
   LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
   StatusWrite("Calling back " + NameOf(c.CallerRecord) + " at " + dial + "\n\r");
   g_dial.AttemptCount = 0;
   TheClock().Delay(500);
   ClearBuffers(false);
-  if (Fault fault = DialBack()) return fault;
+  if (Fault fault = DialBack(dial, DialSettingsOf(g_settings))) return fault;
   if (!FossilCarrier()) return NoFault();
 
   // Connected.
@@ -141,7 +160,7 @@ Fault CallbackSequence() {
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;
-  UpdateCaller();
+  if (Fault fault = UpdateCaller()) return fault;
   g_run.Validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
   return NoFault();

@@ -5,6 +5,8 @@
 // exit code, the caller told and the log written.
 #pragma once
 
+#include <string>
+
 #include "core/fault.h"
 
 namespace vortane {
@@ -12,7 +14,8 @@ namespace vortane {
 Fault CallbackSequence();
 
 // The first block of the run: the caller's record read, the title line, and the
-// introduction with its ENTER pause.
-Fault Greeting();
+// introduction with its ENTER pause. `*number` gets the caller's number as
+// the record now has it (LoadCaller).
+Fault Greeting(std::string* number);
 
 }  // namespace vortane

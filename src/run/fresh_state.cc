@@ -13,7 +13,7 @@ void FreshRunState() {
   g_run = RunState{};
   g_settings = Settings{};
   g_log = LogState{};
-  g_callers = CallerState{};
+  g_caller = CallerState{};
   g_dial = DialBackState{};
 }
 

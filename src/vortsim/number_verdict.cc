@@ -7,9 +7,7 @@
 #include <cstring>
 
 #include "core/caller_state.h"
-#include "callers/phone_number.h"
-#include "callers/screening.h"
-#include "callers/translate.h"
+#include "callers/number_way.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -89,7 +87,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   if (Fault fault = ReadSettings()) return Stopped(fault, stop);
 
   std::string& out = *report;
-  CallerState& c = g_callers;
+  CallerState& c = g_caller;
   UserRecord caller{};
   int caller_err = 0;
   bool have_caller = false;
@@ -106,17 +104,17 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   out += "Caller: " + name + "\n";
   out += "Stored number: " + Quoted(FieldText(as_stored)) + "\n";
 
-  // The repair and the backward reading of TRANSLAT.TXT, as at the start of
-  // the run.
-  c.PhoneText = FieldText(as_stored);
-  c.PreviousPhoneText = c.PhoneText;
-  const bool rebuilt = RepairPhoneFormat();
-  DeTranslate();
-  const PhoneField stored = rebuilt || c.DeTranslated ? MakePhoneField(c.PhoneText) : as_stored;
-  const bool complete = NumberIsComplete(stored);
-  if (c.DeTranslated) {
+  SetPhone(&caller, as_stored);
+  c.CallerRecord = caller;
+  c.ReferenceRecord = caller;
+  const NumberWay way = WalkNumber(as_stored);
+  // A table that is there but cannot be read stops vortsim as it stops a run.
+  if (way.fault) return Stopped(way.fault, stop);
+  const PhoneField& stored = way.repaired;
+  const bool complete = way.complete;
+  if (way.read_back) {
     out += "Repaired: " + FieldText(stored) + " (read back from its dial form with TRANSLAT.TXT)\n";
-  } else if (rebuilt) {
+  } else if (way.rebuilt) {
     out += "Repaired: " + FieldText(stored) + " (rebuilt from its digits)\n";
   } else if (complete) {
     out += "Repaired: not needed, " + FieldText(stored) + " passes as it is\n";
@@ -124,22 +122,19 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     out += "Repaired: cannot be repaired; the caller would be asked to type the number again\n";
   }
 
-  SetPhone(&caller, stored);
-  c.CallerRecord = caller;
-  c.ReferenceRecord = caller;
-  const bool bad = CheckBadNumber(stored);
+  const bool bad = way.bad.listed();
   if (bad) {
-    out += "Bad-number list: NUMBER.BAD line " + std::to_string(c.Notes.bad_line) + " matches: " +
-           Quoted(c.Notes.bad_text) + "\n";
+    out += "Bad-number list: NUMBER.BAD line " + std::to_string(way.bad.line) + " matches: " +
+           Quoted(way.bad.text) + "\n";
   } else {
     out += "Bad-number list: not listed\n";
   }
-  const bool duplicate = !bad && FindOtherUsers(stored);
+  const bool duplicate = !way.duplicates.empty();
   if (bad) {
     out += "Duplicates: not looked for (the bad number ends the run first)\n";
   } else if (duplicate) {
     out += "Duplicates:";
-    for (const ScreeningNotes::User& u : c.Notes.duplicates) {
+    for (const OtherUser& u : way.duplicates) {
       // Appended piece by piece: GCC 12 at -O3 takes " " + text for an
       // overlapping copy and stops the Release build.
       out += ' ';
@@ -155,20 +150,19 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     out += "Duplicates: none in " + g_settings.UserFile + "\n";
   }
 
-  std::string dial;
+  const Translation& t = way.translation;
+  const std::string& dial = t.dial;
   if (complete) {
-    dial = TranslateNumber(stored);
-    const ScreeningNotes& n = c.Notes;
-    if (n.table.empty()) {
+    if (t.rule.table.empty()) {
       out += "Translation: no CALLXLAT.TXT and no TRANSLAT.TXT; the area code decides\n";
-    } else if (n.rule_line == 0) {
-      out += "Translation: " + n.table + ", no line applies\n";
+    } else if (t.rule.line == 0) {
+      out += "Translation: " + t.rule.table + ", no line applies\n";
     } else {
-      out += "Translation: " + n.table + " line " + std::to_string(n.rule_line) + " applies: " +
-             Quoted(n.rule_text) + "\n";
+      out += "Translation: " + t.rule.table + " line " + std::to_string(t.rule.line) + " applies: " +
+             Quoted(t.rule.text) + "\n";
     }
     out += "Dial string: " + (dial.empty() ? std::string("(none)") : dial) + "\n";
-    out += "Distance: " + n.distance + (g_settings.CallLongDistance ? " (LD is on)" : " (LD is off)") + "\n";
+    out += "Distance: " + t.distance.why + (g_settings.CallLongDistance ? " (LD is on)" : " (LD is off)") + "\n";
   } else {
     out += "Translation: none until the caller has typed a complete number\n";
   }
@@ -187,7 +181,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     outcome = "another user has the number: hang-up";
   } else if (!complete) {
     outcome = "the caller would be asked for the number; nothing is dialled without an answer";
-  } else if (g_run.IsLongDistance && !g_settings.CallLongDistance) {
+  } else if (t.distance.long_distance && !g_settings.CallLongDistance) {
     code = kExitLongDistance;
     outcome = "long distance and LD is off: SORRY.MSG, hang-up";
   } else if (std::string why = NotDialledBecause(dial); !why.empty()) {

@@ -135,9 +135,9 @@ RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms
   }
 
   f.info_file = g_settings.InfoFile;
-  f.record_read = g_callers.Loaded;
+  f.record_read = g_caller.Loaded;
   if (f.record_read) {
-    f.record_before = g_callers.LoadedRecord;
+    f.record_before = g_caller.LoadedRecord;
     std::string bytes;
     if (!ReadPart(HostPath(g_settings.InfoFile), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
       // the reason is in record_error

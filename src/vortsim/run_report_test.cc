@@ -44,7 +44,7 @@ UserRecord Record(const char* phone, int level) {
 
 TEST(RunReportTest, GathersWhatThisRunWrote) {
   TestEnv env;
-  g_callers = CallerState{};
+  g_caller = CallerState{};
   VirtualClock clock;
   SimModem modem(clock);
   clock.AdvanceTo(12250);
@@ -74,8 +74,8 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
             "Last-caller record (lastuser.bbs): record not read.\n");
 
   // Read, and changed since.
-  g_callers.Loaded = true;
-  g_callers.LoadedRecord = Record("514 555 0134", 10);
+  g_caller.Loaded = true;
+  g_caller.LoadedRecord = Record("514 555 0134", 10);
   UserRecord now = Record("(514)555-0134", 20);
   WriteFile("lastuser.bbs", std::string(reinterpret_cast<const char*>(now.bytes.data()), kRecordSize));
   report = RunReport(GatherRunFacts(6, modem, 30000));
@@ -87,12 +87,12 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   EXPECT_EQ(report.find("SECRET"), std::string::npos);
 
   // Unchanged, then gone short.
-  g_callers.LoadedRecord = now;
+  g_caller.LoadedRecord = now;
   EXPECT_NE(RunReport(GatherRunFacts(0, modem, 0)).find("(lastuser.bbs): unchanged.\n"), std::string::npos);
   WriteFile("lastuser.bbs", "short");
   EXPECT_NE(RunReport(GatherRunFacts(0, modem, 0)).find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
             std::string::npos);
-  g_callers = CallerState{};
+  g_caller = CallerState{};
 }
 
 TEST(RunReportTest, ARunThatOpenedNoLog) {
