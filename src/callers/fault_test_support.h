@@ -1,8 +1,13 @@
-// Test support: a fault a step returned, ended the way the run's top ends it
-// (EndRun), so a test sees the exit code and the last messages the run would
-// give.
+// Test support: a fault a step returned, ended as the run's top ends it, so a
+// test sees the exit code and the last messages the run would give: the I/O
+// error stop, or the messages of a set-up fault on standard error when no
+// screen is drawn and the log closed. The run's own exit routine stands above
+// this folder; what it does besides (the trace, the port) no test here needs.
 #pragma once
 
+#include "console/log.h"
+#include "console/screen.h"
+#include "console/screen_terminal.h"
 #include "core/exit.h"
 #include "core/fault.h"
 #include "platform/process.h"
@@ -15,7 +20,9 @@ inline int ExitCodeOfFault(const Fault& fault) {
   if (!fault) return -1;
   return ExitCodeOf([&] {
     if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err);
-    ExitProgram(fault.code);
+    if (EndsOnSetUpFault(fault.code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
+    CloseLog();
+    EndProcess(fault.code);
   });
 }
 

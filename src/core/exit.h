@@ -19,10 +19,8 @@ enum ExitCode : uint8_t {
 
 // The codes that tell of a fault in the BBS's set-up rather than about the
 // caller: the last-caller file, the configuration, the port.
-bool EndsOnSetUpFault(uint8_t code);
-
-// The old forms of the hang-up (modem/line.h) still end the run themselves
-// through the exit routine (run/exit.h). Nothing else below run/ may.
-[[noreturn]] void ExitProgram(uint8_t code);
+inline bool EndsOnSetUpFault(uint8_t code) {
+  return code == kExitNoLastCaller || code == kExitNoConfig || code == kExitNoPort;
+}
 
 }  // namespace vortane

@@ -101,14 +101,6 @@ Fault HangUpCall() { return DropCarrier(true); }
 
 Fault CutCall() { return DropCarrier(false); }
 
-void HangUp() {
-  if (Fault fault = HangUpCall()) ExitProgram(fault.code);
-}
-
-void CutLine() {
-  if (Fault fault = CutCall()) ExitProgram(fault.code);
-}
-
 void ClearBuffers(bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));
   while (FossilDataReady()) {

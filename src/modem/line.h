@@ -31,10 +31,6 @@ void SendCommand(const std::string& command);
 [[nodiscard]] Fault HangUpCall();
 // The same loop without its trace lines: the line cut after a farewell text.
 [[nodiscard]] Fault CutCall();
-// The two as the units that do not hand a fault up yet use them: the fault ends
-// the run there, through the exit routine.
-void HangUp();
-void CutLine();
 constexpr int kMaxHangUpPasses = 60;
 // Drops what the port already holds, showing it in the modem window when `echo`.
 void ClearBuffers(bool echo);

@@ -92,13 +92,6 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     EXPECT_TRUE(ModemTestEnv::StatusWindowText().ends_with("Carrier does not drop! Aborting...|"))
         << ModemTestEnv::StatusWindowText();
   }
-  // The forms that end the run there, through the exit routine.
-  for (bool traced : {true, false}) {
-    ModemTestEnv env;
-    env.modem().set_carrier(true);
-    env.modem().set_stubborn(SimModem::kForever);
-    EXPECT_EQ(testenv::ExitCodeOf([&] { traced ? HangUp() : CutLine(); }), kExitNoPort);
-  }
 }
 
 TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {

@@ -117,23 +117,6 @@ bool DosTextGetLine(DosTextFile* f, std::string* line, size_t max_length) {
   return f->err == 0;
 }
 
-bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name) {
-  int err = 0;
-  if (DosTextOpenTable(f, dos_name, &err)) return true;
-  if (err) IoErrorStop(f->path, err);
-  return false;
-}
-
-bool DosTextEof(DosTextFile* f) {
-  const bool at_end = DosTextAtEnd(f);
-  if (f->err) IoErrorStop(f->path, f->err);
-  return at_end;
-}
-
-void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length) {
-  if (!DosTextGetLine(f, line, max_length)) IoErrorStop(f->path, f->err);
-}
-
 void DosTextClose(DosTextFile* f) {
   if (f->fd >= 0) close(f->fd);
   f->fd = -1;

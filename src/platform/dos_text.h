@@ -50,13 +50,6 @@ bool DosTextAtEnd(DosTextFile* f);
 // file the line is empty. False when a read fails; `f->err` holds the reason.
 [[nodiscard]] bool DosTextGetLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
 
-// The forms that end the process with the I/O error stop on a read error (or on
-// a table that exists but cannot be read), kept for the units that do not hand
-// the fault up yet.
-bool DosTextOpenTable(DosTextFile* f, const std::string& dos_name);
-bool DosTextEof(DosTextFile* f);
-void DosTextReadLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
-
 void DosTextClose(DosTextFile* f);
 
 }  // namespace vortane

@@ -125,16 +125,10 @@ TEST(DosTextTest, ATableThatIsThereButCannotBeReadIsTold) {
   WriteFile("t.txt", "A\r\n");
   EXPECT_TRUE(DosTextOpenTable(&f, "t.txt", &err));
   DosTextClose(&f);
-  // The form that stops instead.
-  EXPECT_EQ(testenv::ExitCodeOf([] {
-              DosTextFile g;
-              DosTextOpenTable(&g, "dir.txt");
-            }),
-            kIoErrorExitCode);
 }
 
 // A read that fails ends the file and is told, at the line and at the test for
-// the end alike; the forms that stop end the process with the I/O error stop.
+// the end alike.
 TEST(DosTextTest, AReadThatFailsIsTold) {
   TestEnv env;
   WriteFile("t.txt", "A\r\nB\r\n");
@@ -156,19 +150,6 @@ TEST(DosTextTest, AReadThatFailsIsTold) {
     EXPECT_EQ(f.err, EISDIR);
     EXPECT_FALSE(DosTextGetLine(&f, &line));
     DosTextClose(&f);
-
-    static DosTextFile g;
-    ASSERT_TRUE(DosTextOpen(&g, "t.txt"));
-    BreakReads(&g);
-    testing::internal::CaptureStderr();
-    const int code = c.by_line ? testenv::ExitCodeOf([] {
-      std::string l;
-      DosTextReadLine(&g, &l);
-    })
-                               : testenv::ExitCodeOf([] { DosTextEof(&g); });
-    EXPECT_EQ(code, kIoErrorExitCode);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on t.txt: Is a directory\n");
-    DosTextClose(&g);
   }
 }
 

@@ -53,13 +53,6 @@ size_t ReadFull(int fd, void* buf, size_t size, int* err) {
   return done;
 }
 
-size_t ReadFull(int fd, void* buf, size_t size, const std::string& path) {
-  int err = 0;
-  const size_t done = ReadFull(fd, buf, size, &err);
-  if (err) IoErrorStop(path, err);
-  return done;
-}
-
 void CloseRecordFile(int fd) {
   if (fd >= 0) close(fd);
 }

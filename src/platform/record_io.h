@@ -17,9 +17,6 @@ int OpenRecordFile(const std::string& path, int* err = nullptr);
 // how many were read. `*err` gets the system's error number of a read that
 // failed, 0 otherwise.
 size_t ReadFull(int fd, void* buf, size_t size, int* err);
-// The form that ends the process with the I/O error stop naming `path` on a
-// read that fails, kept for the units that do not hand the fault up yet.
-size_t ReadFull(int fd, void* buf, size_t size, const std::string& path);
 
 void CloseRecordFile(int fd);
 

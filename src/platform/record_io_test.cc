@@ -32,14 +32,6 @@ TEST(RecordIoTest, ReadsWhatIsThereAndTellsAReadThatFails) {
   ASSERT_GE(dir, 0);
   EXPECT_EQ(ReadFull(dir, buf, sizeof buf, &err), 0u);
   EXPECT_EQ(err, EISDIR);
-  // The form that stops instead.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(testenv::ExitCodeOf([] {
-              char b[8];
-              ReadFull(dir, b, sizeof b, std::string("r.bbs"));
-            }),
-            kIoErrorExitCode);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on r.bbs: Is a directory\n");
   close(dir);
 }
 

@@ -18,10 +18,6 @@ namespace {
 
 }  // namespace
 
-bool EndsOnSetUpFault(uint8_t code) {
-  return code == kExitNoLastCaller || code == kExitNoConfig || code == kExitNoPort;
-}
-
 void ExitProgram(uint8_t code) {
   // Held hosts get the line back first, so the trace still names each one.
   LetHostsBack();
