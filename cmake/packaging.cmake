@@ -76,6 +76,10 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};vortane;vortane;/")
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
 
+# The includes of the product files keep to the layers the folders declare.
+add_test(NAME Layers.ProductIncludesStandOnTheFoldersBelow
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/layers_test.sh ${PROJECT_SOURCE_DIR})
+
 # Script tests of the pages and the packaging. The install and the package are
 # checked in the plain build only, one at a time (both write the component's
 # manifest).
