@@ -34,6 +34,7 @@ std::string Shown(const std::string& line) {
 }
 
 std::vector<NamedLine> g_named_lines;
+ValueLines g_value_lines;
 // Lines named on the screen, in the log and on standard error in this reading.
 size_t g_reported = 0;
 constexpr size_t kMaxReported = 100;
@@ -84,10 +85,11 @@ void ReportUnknown(int number, const std::string& line) {
 }
 
 template <typename T>
-void ApplyNumber(int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
-                 T* field) {
+NumberResult ApplyNumber(int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
+                         T* field) {
   NumberResult r = SetNumberField(rest, hi, field);
   if (r != NumberResult::kValue) ReportIgnored(r, number, line, keyword, *field);
+  return r;
 }
 
 // The KEYS and KEY# lines, read in file order into g_settings.ToggleKeys and
@@ -132,6 +134,7 @@ void ApplyLine(int number, const std::string& line) {
     case Keyword::kPort:
       if (!g_run.PortFromCommandLine) {
         NumberResult r = SetPortField(c.rest, &g_run.PortNumber);
+        if (r != NumberResult::kOutOfRange) g_value_lines.port = number;
         if (r == NumberResult::kNotNumber) {
           ReportLine(number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
         } else if (r != NumberResult::kValue) {
@@ -152,7 +155,9 @@ void ApplyLine(int number, const std::string& line) {
       s.InitString = TextValue(c.rest);
       break;
     case Keyword::kWait:
-      ApplyNumber(number, line, c.rest, 255, "WAIT", &s.CarrierWait);
+      if (ApplyNumber(number, line, c.rest, 255, "WAIT", &s.CarrierWait) == NumberResult::kValue) {
+        g_value_lines.wait = number;
+      }
       break;
     case Keyword::kTime:
       ApplyNumber(number, line, c.rest, 65535, "TIME", &s.SessionTime);
@@ -206,6 +211,8 @@ void TraceSettings() {
 
 const std::vector<NamedLine>& NamedConfigLines() { return g_named_lines; }
 
+const ValueLines& ConfigValueLines() { return g_value_lines; }
+
 std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   // The dot that counts is the first one of the file name itself, so a dot in
   // a directory name is left alone. A name without a dot has its last two
@@ -238,6 +245,7 @@ Fault ReadSettings() {
   }
   SetDefaults();
   g_named_lines.clear();
+  g_value_lines = ValueLines{};
   g_reported = 0;
   std::string line;
   int number = 0;

@@ -28,6 +28,14 @@ struct NamedLine {
 const std::vector<NamedLine>& NamedConfigLines();
 constexpr size_t kMaxNamedLines = 1000;
 
+// The lines of vortane.cfg whose values of WAIT and PORT are in force, 0 for
+// a value that no line set (the default, or PORT from /P).
+struct ValueLines {
+  int wait = 0;
+  int port = 0;
+};
+const ValueLines& ConfigValueLines();
+
 // The INFO name with the two characters before the dot of its file name
 // replaced by `tag`.
 std::string ApplyTaskTag(const std::string& info, const std::string& tag);

@@ -602,7 +602,8 @@ TEST(VortcfgRoundTrip, ATypedCtrlZIsDropped) {
 TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
   TestEnv env;
   // Files whose values are kept by Enter at every question; vortane must read
-  // the rewritten file exactly as the original (the dropped keywords aside).
+  // the rewritten file exactly as the file it replaced (the dropped keywords
+  // aside).
   const char* files[] = {
       "",
       "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY x\r\n",

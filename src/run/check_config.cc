@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "callers/table_check.h"
+#include "callers/table_reading.h"
 #include "config/line_rules.h"
 #include "config/reader.h"
 #include "config/settings.h"
@@ -65,36 +66,12 @@ void Add(Findings* out, const std::string& file, int line, const std::string& wh
 
 std::string Reason(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
 
-// The lines of vortane.cfg whose values are in force for WAIT and PORT (0 for
-// a default); the reader has read the same file just before.
-struct SettingLines {
-  int wait = 0;
-  int port = 0;
-};
-
-SettingLines FindSettingLines() {
-  SettingLines lines;
-  DosTextFile f;
-  if (!DosTextOpen(&f, kConfigFileName)) return lines;
-  std::string text;
-  for (int n = 1; !DosTextAtEnd(&f); ++n) {
-    if (!DosTextGetLine(&f, &text)) break;
-    const ConfigLine c = ParseConfigLine(text);
-    uint16_t value = 0;
-    if (c.keyword == Keyword::kWait && SetNumberField(c.rest, 255, &value) == NumberResult::kValue) lines.wait = n;
-    if (c.keyword == Keyword::kPort && SetPortField(c.rest, &value) != NumberResult::kOutOfRange) lines.port = n;
-  }
-  DosTextClose(&f);
-  if (f.err) EndRun(IoFault(f.path, f.err));
-  return lines;
-}
-
 // The lines the reader named, and the WAIT and PORT settings that cannot work,
 // in line order.
 void CheckConfigFile(Findings* out) {
   std::vector<std::pair<int, std::string>> lines;
   for (const NamedLine& named : NamedConfigLines()) lines.emplace_back(named.number, named.text);
-  const SettingLines at = FindSettingLines();
+  const ValueLines& at = ConfigValueLines();
   const Settings& s = g_settings;
   if (s.CarrierWait < kShortestWait) {
     lines.emplace_back(at.wait, "WAIT " + std::to_string(s.CarrierWait) +
@@ -195,15 +172,13 @@ bool CheckTable(Findings* out, const char* dos_name, const std::function<std::st
     return false;
   }
   std::string line;
-  for (int n = 1; !DosTextAtEnd(&f); ++n) {
-    if (!DosTextGetLine(&f, &line)) break;
+  for (int n = 1; NextLine(&f, &line); ++n) {
     if (fault) {
       const std::string what = fault(n, line);
       if (!what.empty()) Add(out, f.path, n, what);
     }
   }
-  DosTextClose(&f);
-  if (f.err) EndRun(IoFault(f.path, f.err));
+  if (Fault read = CloseTable(&f)) EndRun(read);
   return true;
 }
 
