@@ -5,8 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "console/log.h"
-#include "console/screen.h"
+#include "console/notes.h"
 #include "callers/table_reading.h"
 
 namespace vortane {
@@ -26,10 +25,10 @@ std::string Bytes(const PhoneField& number, size_t at, size_t count) {
 // first three characters of a line name the exchange, the rest of the line is
 // free for a comment.
 // A list that is there but cannot be read is `*fault`.
-int ExchangeListedAt(const std::string& exchange, Fault* fault) {
+int ExchangeListedAt(const std::string& exchange, Fault* fault, Notes* notes) {
   DosTextFile f;
   if (!OpenTable(&f, "call_ld.lst", fault)) {
-    if (!*fault) TraceWrite("CALL_LD.LST not found");
+    if (!*fault) NoteTrace(notes, "CALL_LD.LST not found");
     return 0;
   }
   int at = 0;
@@ -45,16 +44,16 @@ int ExchangeListedAt(const std::string& exchange, Fault* fault) {
 // it, or a local exchange of it.
 enum class Distance { kOtherArea, kListedExchange, kLocal };
 
-Distance Decide(const PhoneField& number, std::string* why, Fault* fault) {
+Distance Decide(const PhoneField& number, std::string* why, Fault* fault, Notes* notes) {
   std::string area = Bytes(number, kAreaAt, kCodeWidth);
-  TraceWrite("areacode " + area);
+  NoteTrace(notes, "areacode " + area);
   if (area != g_settings.AreaCode) {
     *why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.AreaCode + ")";
     return Distance::kOtherArea;
   }
-  TraceWrite("ld_same_area " + FieldBytes(number));
+  NoteTrace(notes, "ld_same_area " + FieldBytes(number));
   std::string exchange = Bytes(number, kExchangeAt, kCodeWidth);
-  const int line = ExchangeListedAt(exchange, fault);
+  const int line = ExchangeListedAt(exchange, fault, notes);
   if (*fault) return Distance::kLocal;
   if (line) {
     *why = "long distance: exchange " + exchange + " of the home area is listed in CALL_LD.LST, line " +
@@ -67,15 +66,15 @@ Distance Decide(const PhoneField& number, std::string* why, Fault* fault) {
 
 }  // namespace
 
-DistanceVerdict DecideLongDistance(const PhoneField& number) {
+DistanceVerdict DecideLongDistance(const PhoneField& number, Notes* notes) {
   DistanceVerdict verdict;
-  verdict.long_distance = Decide(number, &verdict.why, &verdict.fault) != Distance::kLocal;
+  verdict.long_distance = Decide(number, &verdict.why, &verdict.fault, notes) != Distance::kLocal;
   return verdict;
 }
 
-AreaCodeDial CheckAreaCode(const PhoneField& number) {
+AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes) {
   AreaCodeDial result;
-  const Distance d = Decide(number, &result.distance.why, &result.distance.fault);
+  const Distance d = Decide(number, &result.distance.why, &result.distance.fault, notes);
   if (result.distance.fault) return result;
   result.distance.long_distance = d != Distance::kLocal;
   // EEE-NNNN, from the text only: bytes behind a short number's NUL (a
@@ -94,14 +93,14 @@ AreaCodeDial CheckAreaCode(const PhoneField& number) {
       result.dial = "1-" + FieldText(number);
       return result;
     }
-    StatusWrite("Long Distance number or area code not specified.\n\r");
-    StatusWrite("Aborting dialout!\n\r");
+    NoteStatus(notes, "Long Distance number or area code not specified.\n\r");
+    NoteStatus(notes, "Aborting dialout!\n\r");
     return result;
   }
   if (!refused) result.dial = "1-" + local;
   const std::string field = FieldBytes(MakePhoneField(result.dial));
-  TraceWrite("TRUE  " + field + "  this is ld");
-  TraceWrite("fin ld_same_area " + field);
+  NoteTrace(notes, "TRUE  " + field + "  this is ld");
+  NoteTrace(notes, "fin ld_same_area " + field);
   return result;
 }
 

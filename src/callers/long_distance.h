@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "console/notes.h"
 #include "core/fault.h"
 #include "core/user_record.h"
 
@@ -24,7 +25,7 @@ struct DistanceVerdict {
 // Decides on a canonical number (AAA)EEE-NNNN whether the call is long
 // distance. The decision made when TRANSLAT.TXT has already given the dial
 // form.
-DistanceVerdict DecideLongDistance(const PhoneField& number);
+DistanceVerdict DecideLongDistance(const PhoneField& number, Notes* notes = nullptr);
 
 // The dial form of a canonical number and the decision it comes from:
 // EEE-NNNN in the home area, 1-EEE-NNNN for an exchange that CALL_LD.LST
@@ -34,6 +35,6 @@ struct AreaCodeDial {
   std::string dial;
   DistanceVerdict distance;
 };
-AreaCodeDial CheckAreaCode(const PhoneField& number);
+AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes = nullptr);
 
 }  // namespace vortane

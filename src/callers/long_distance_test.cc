@@ -7,10 +7,20 @@
 #include "core/caller_state.h"
 #include "callers/fault_test_support.h"
 #include "config/settings.h"
+#include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 
 namespace vortane {
 namespace {
+
+// The decisions as the run takes them: what they note is written.
+AreaCodeDial AreaCode(const PhoneField& n) {
+  return testenv::Written([&](Notes* notes) { return CheckAreaCode(n, notes); });
+}
+DistanceVerdict Decided(const PhoneField& n) {
+  return testenv::Written([&](Notes* notes) { return DecideLongDistance(n, notes); });
+}
+
 
 using testenv::ModemTestEnv;
 using testenv::WriteFile;
@@ -56,7 +66,7 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
     g_settings.AreaCode = c.area;
     g_settings.CallLongDistance = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
-    const AreaCodeDial got = CheckAreaCode(MakePhoneField(c.number));
+    const AreaCodeDial got = AreaCode(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, c.dial);
     EXPECT_EQ(got.distance.long_distance, c.long_distance);
     // Nothing reaches the line on these paths.
@@ -73,7 +83,7 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
-  const AreaCodeDial got = CheckAreaCode(number);
+  const AreaCodeDial got = AreaCode(number);
   EXPECT_EQ(got.dial, "1-(415)55");
   EXPECT_TRUE(got.distance.long_distance);
 }
@@ -89,21 +99,21 @@ TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
     PhoneField number;
     const std::string bytes("(201)555-01\0" "3\0\0", 15);
     std::copy(bytes.begin(), bytes.end(), number.begin());
-    EXPECT_EQ(CheckAreaCode(number).dial, "555-01");
+    EXPECT_EQ(AreaCode(number).dial, "555-01");
   }
 }
 
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;
-    CheckAreaCode(MakePhoneField("(201)555-0134"));
+    AreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(),
               "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
-    CheckAreaCode(MakePhoneField("(201)555-0134"));
+    AreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\n");
   }
 }
@@ -112,7 +122,7 @@ TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   Env env;
   g_settings.CallLongDistance = true;
   WriteFile("call_ld.lst", "555\r\n");
-  CheckAreaCode(MakePhoneField("(201)555-0134"));
+  AreaCode(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +
                              "\r\nTRUE  1-555-0134" + Blanks(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
                              Blanks(5) + "\r\n");
@@ -139,7 +149,7 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
     Env env;
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
     env.modem().set_carrier(true);
-    const AreaCodeDial got = CheckAreaCode(MakePhoneField(c.number));
+    const AreaCodeDial got = AreaCode(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, "");
     EXPECT_TRUE(got.distance.long_distance);
     EXPECT_EQ(got.distance.why, c.why);
@@ -154,11 +164,11 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
 TEST(LongDistanceTest, DecisionAlone) {
   Env env;
   WriteFile("call_ld.lst", "556\r\n");
-  const DistanceVerdict local = DecideLongDistance(MakePhoneField("(201)555-0134"));
+  const DistanceVerdict local = Decided(MakePhoneField("(201)555-0134"));
   EXPECT_FALSE(local.long_distance);
   EXPECT_EQ(local.why, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
-  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(201)556-0134")).long_distance);
-  EXPECT_TRUE(DecideLongDistance(MakePhoneField("(415)555-0134")).long_distance);
+  EXPECT_TRUE(Decided(MakePhoneField("(201)556-0134")).long_distance);
+  EXPECT_TRUE(Decided(MakePhoneField("(415)555-0134")).long_distance);
   EXPECT_EQ(StatusText(), "");
   EXPECT_EQ(env.modem().SentText(), "");
 }
@@ -168,7 +178,7 @@ TEST(LongDistanceTest, DecisionAlone) {
 TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
   std::filesystem::create_directory("call_ld.lst");
-  EXPECT_EQ(testenv::ExitCodeOfFault(CheckAreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(AreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
 }
 
 }  // namespace

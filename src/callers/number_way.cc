@@ -1,25 +1,39 @@
-// One stored number walked through the repair, NUMBER.BAD, the user file and
-// the translation.
+// One number walked through the repair, NUMBER.BAD, the user file and the
+// translation.
 #include "callers/number_way.h"
 
 #include "callers/phone_number.h"
 
 namespace vortane {
 
-NumberWay WalkNumber(const PhoneField& stored) {
+const Fault& NumberWay::fault() const {
+  if (repair_fault) return repair_fault;
+  if (screen_fault) return screen_fault;
+  return translation.fault;
+}
+
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name) {
   NumberWay way;
-  const RepairedNumber repaired = RepairPhoneFormat(FieldText(stored));
-  const DeTranslation read_back = DeTranslate(repaired.number);
-  if ((way.fault = read_back.fault)) return way;
+  const std::string text = FieldText(stored);
+  const RepairedNumber repaired = RepairPhoneFormat(text, &way.repair_notes);
+  const DeTranslation read_back = DeTranslate(repaired.number, &way.repair_notes);
+  if ((way.repair_fault = read_back.fault)) return way;
   way.rebuilt = repaired.rebuilt;
   way.read_back = read_back.changed;
-  way.repaired = repaired.rebuilt || read_back.changed ? MakePhoneField(read_back.number) : stored;
+  way.read_back_text = read_back.number;
+  const bool changed = repaired.rebuilt || read_back.changed;
+  way.repaired_text = changed ? read_back.number : text;
+  // An unchanged field keeps every byte, those behind its NUL too: the
+  // duplicate scan compares a text that is no number by all 15.
+  way.repaired = changed ? MakePhoneField(read_back.number) : stored;
   way.complete = NumberIsComplete(way.repaired);
-  way.bad = CheckBadNumber(way.repaired);
-  if ((way.fault = way.bad.fault)) return way;
-  if (!way.bad.listed() && (way.fault = FindOtherUsers(way.repaired, &way.duplicates))) return way;
-  if (way.complete) way.translation = TranslateNumber(way.repaired);
-  way.fault = way.translation.fault;
+
+  way.bad = CheckBadNumber(way.repaired, caller_name, &way.screen_notes);
+  way.screen_fault = way.bad.fault;
+  if (!way.screen_fault && !way.bad.listed())
+    way.screen_fault = FindOtherUsers(way.repaired, caller_name, &way.duplicates, &way.screen_notes);
+
+  if (way.complete) way.translation = TranslateNumber(way.repaired, &way.translate_notes);
   return way;
 }
 

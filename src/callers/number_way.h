@@ -1,8 +1,11 @@
-// The way of one stored number through the operator's tables, as one value:
-// the repaired form, the NUMBER.BAD line that lists it, the other users who
-// have it, and its translation (the dial string, and whether the call is long
-// distance and why). vortsim --number prints it; the callback run takes the
-// same steps with the caller on line, the number dialogue among them.
+// The way of one number through the operator's tables, as one value: the
+// repaired form, the NUMBER.BAD line that lists it, the other users who have
+// it, and its translation (the dial string, and whether the call is long
+// distance and why). Walking the number only decides: it reads the tables and
+// the user file and writes nothing. The lines each step has for the log, the
+// status window and the trace come back with it, step by step, and the
+// callback run writes them, tells the caller and hangs up where its order
+// puts each step; vortsim --number prints the value.
 #pragma once
 
 #include <string>
@@ -10,32 +13,55 @@
 
 #include "callers/screening.h"
 #include "callers/translate.h"
+#include "console/notes.h"
 #include "core/fault.h"
 #include "core/user_record.h"
 
 namespace vortane {
 
 struct NumberWay {
-  // A table or the user file that is there but cannot be read.
-  Fault fault;
-  // The stored number as the record would hold it after the repair at the
-  // start of the run, and how it got there.
+  // The repair: the number rebuilt from its digits where they make a
+  // well-formed one, then read back from a dial form with TRANSLAT.TXT.
+  // `repaired_text` is the result whole (read back, it may be longer than the
+  // field); `repaired` is what the record's field holds of it (the stored
+  // field itself, every byte, when nothing changed).
+  std::string repaired_text;
   PhoneField repaired{};
   bool rebuilt = false;
-  bool read_back = false;  // from its dial form, with TRANSLAT.TXT
+  bool read_back = false;
+  // The repair's text as TRANSLAT.TXT read it back, changed or not: the bare
+  // digits of a number that could not be rebuilt. With REALNAME it is what
+  // the real name field gets.
+  std::string read_back_text;
+  // A TRANSLAT.TXT that is there but cannot be read: nothing after the
+  // repair is walked.
+  Fault repair_fault;
+  Notes repair_notes;
+
   // Well formed: screened and dialled without the number dialogue.
   bool complete = false;
+
+  // The screening: the bad-number list, then (for a number it does not list)
+  // the other users. `screen_fault`: NUMBER.BAD or the user file is there but
+  // cannot be read.
   BadNumberMatch bad;
-  // Looked for only when the number is not listed as bad.
   std::vector<OtherUser> duplicates;
-  // Only for a complete number.
+  Fault screen_fault;
+  Notes screen_notes;
+
+  // Only for a complete number: the translation, its fault among it.
   Translation translation;
+  Notes translate_notes;
+
+  // The first fault on the way, in the order of the steps.
+  const Fault& fault() const;
 };
 
-// Walks `stored` (the record's phone field as the caller's number) through
-// the tables as the run would, without the dialogue: the other users are
-// those whose names differ from ReferenceRecord's. Reads the tables and the
-// user file, changes no file.
-NumberWay WalkNumber(const PhoneField& stored);
+// Walks `stored` (the record's number, or a number the caller typed) through
+// the repair, the screening and the translation. `caller_name` is the
+// caller's own record's name, which the duplicate scan passes over. The
+// screening and the translation are walked each on its own, so a step that
+// cannot read its table leaves the other's result whole.
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name);
 
 }  // namespace vortane

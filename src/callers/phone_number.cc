@@ -113,7 +113,7 @@ bool IsWellFormedNumber(std::string_view t) {
          t[8] == '-' && digits(9, 4);
 }
 
-RepairedNumber RepairPhoneFormat(const std::string& stored) {
+RepairedNumber RepairPhoneFormat(const std::string& stored, Notes* notes) {
   if (IsWellFormedNumber(stored)) return {stored, false};
   const std::string d = Digits(stored);
   std::string rebuilt = d;
@@ -131,7 +131,7 @@ RepairedNumber RepairPhoneFormat(const std::string& stored) {
   // beginning with 0 or 1, a home area that is no area code) are no repair:
   // the caller is asked for the number.
   if (!IsWellFormedNumber(rebuilt)) return {d, false};
-  LogWrite(LogStamp() + " Bad Format `" + stored + "' changed to " + rebuilt + ".");
+  NoteLog(notes, " Bad Format `" + stored + "' changed to " + rebuilt + ".");
   return {rebuilt, true};
 }
 

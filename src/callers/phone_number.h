@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/notes.h"
 #include "core/user_record.h"
 
 namespace vortane {
@@ -17,14 +18,15 @@ bool IsWellFormedNumber(std::string_view number);
 
 // The stored number rebuilt into the canonical shape from its digits (10
 // digits, 11 starting with 1, 7, or 8 starting with 1, the last two in the
-// home area), where what they make is well formed; the change is logged. A
+// home area), where what they make is well formed; the change goes to
+// `*notes` for the log. A
 // well-formed number is left alone. When the digits make no number the result
 // is the bare digits, not rebuilt, which the record never receives.
 struct RepairedNumber {
   std::string number;
   bool rebuilt = false;
 };
-RepairedNumber RepairPhoneFormat(const std::string& stored);
+RepairedNumber RepairPhoneFormat(const std::string& stored, Notes* notes = nullptr);
 
 // Asks the caller to type the number again; `asked_about` is the number as
 // the run last had it, for the log. On entry `field` holds the digits of the

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "core/caller_state.h"
+#include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
 
 namespace vortane {
 namespace {
+
+// The repair as the run takes it: what it notes is written.
+RepairedNumber Repaired(const std::string& stored) {
+  return testenv::Written([&](Notes* notes) { return RepairPhoneFormat(stored, notes); });
+}
+
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
@@ -70,7 +77,7 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
     ModemTestEnv env;
     EXPECT_FALSE(OpenLog());
     g_settings.AreaCode = c.area;
-    const RepairedNumber repaired = RepairPhoneFormat(c.in);
+    const RepairedNumber repaired = Repaired(c.in);
     EXPECT_EQ(repaired.rebuilt, c.rebuilt) << c.in;
     EXPECT_EQ(repaired.number, c.out) << c.in;
     const std::string log = ReadFile("vortane.log");

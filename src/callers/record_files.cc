@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/caller_state.h"
-#include "callers/phone_number.h"
-#include "callers/translate.h"
 #include "config/settings.h"
 #include "core/text.h"
 #include "console/log.h"
@@ -129,40 +126,24 @@ Fault CheckCallerWritable() {
   return NoFault();
 }
 
-Fault LoadCaller(std::string* number) {
-  CallerState& c = g_caller;
+Fault LoadCaller(UserRecord* record) {
   int err = 0;
   bool whole = false;
-  if (Fault f = ReadFirstRecord(LastCallerPath(), &c.CallerRecord, &whole, &err)) return f;
+  if (Fault f = ReadFirstRecord(LastCallerPath(), record, &whole, &err)) return f;
   // A file too short to hold a record holds no caller, like a missing one.
   if (!whole) return NoLastCaller(err);
   // A record that could not be written back would stop the run later, after
   // the caller was called back and had typed the password: find out now.
-  if (Fault f = CheckCallerWritable()) return f;
-  c.LoadedRecord = c.CallerRecord;
-  c.Loaded = true;
-
-  const PhoneField phone = PhoneOf(c.CallerRecord);
-  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
-  const std::string stored = FieldText(phone);
-  const RepairedNumber repaired = RepairPhoneFormat(stored);
-  const DeTranslation read_back = DeTranslate(repaired.number);
-  if (read_back.fault) return read_back.fault;
-  const bool changed = repaired.rebuilt || read_back.changed;
-  *number = changed ? read_back.number : stored;
-  if (!changed && !g_settings.RealNameIsNumber) return NoFault();
-  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, read_back.number);
-  if (changed) SetPhone(&c.CallerRecord, MakePhoneField(read_back.number));
-  return RewriteCaller(c.CallerRecord);
+  return CheckCallerWritable();
 }
 
-Fault UpdateCaller() {
+Fault UpdateCaller(UserRecord* caller) {
   UserRecord r;
   if (Fault f = ReReadCaller(&r)) return f;
   SetLevel(&r, g_settings.ValidatedLevel);
   SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.ToggleKeys));
   if (Fault f = RewriteCaller(r)) return f;
-  g_caller.CallerRecord = r;
+  *caller = r;
   TraceWrite("info updated to " + std::to_string(g_settings.ValidatedLevel));
   return NoFault();
 }

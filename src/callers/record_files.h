@@ -1,8 +1,8 @@
 // The two record files: the last-caller file, whose first record is the caller
 // on line, and the BBS user file, which is only ever read.
 //
-// The caller's record is read once at the start of the run (LoadCaller), its
-// number repaired and written back; every later change (a number typed again in
+// The caller's record is read once at the start of the run (LoadCaller), and
+// the run writes its repaired number back; every later change (a number typed again in
 // the dialogue, the final level and keys) is written to the last-caller file
 // too. Every write replaces the file as a whole: the new first record, then
 // every byte the file held after its first record, unchanged, and the owner,
@@ -18,18 +18,17 @@
 
 namespace vortane {
 
-// Reads the first record of the last-caller file into CallerRecord and repairs
-// its number; `*number` gets the number as the run now has it, whole (a number
-// read back from its dial form may be longer than the phone field). A missing
+// Reads the first record of the last-caller file into `*record`. A missing
 // file, or one too short to hold a record, ends the run with exit code 1 (the
 // messages written); one that can be written neither way is the I/O error
-// stop.
-Fault LoadCaller(std::string* number);
+// stop, found before the caller is told anything.
+Fault LoadCaller(UserRecord* record);
 
 // After the caller has confirmed name and password: the record in the
 // last-caller file (as it is now, with every repair of the run) gets the LEVEL
-// setting and its access keys toggled by the key mask.
-Fault UpdateCaller();
+// setting and its access keys toggled by the key mask; `*caller` gets the
+// record as written.
+Fault UpdateCaller(UserRecord* caller);
 
 // The host path of the last-caller file (the INFO setting).
 std::string LastCallerPath();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "callers/fault_test_support.h"
+#include "callers/phone_number.h"
 #include "core/caller_state.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
@@ -33,102 +34,20 @@ class RecordFilesTest : public ::testing::Test {
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
-  // The caller's record loaded, and the number as the run now has it.
-  std::string Load() {
-    EXPECT_FALSE(LoadCaller(&number_));
-    return number_;
+  // The caller's record loaded and, as the run does with a number it
+  // repaired, written back with the number rebuilt.
+  void Load() {
+    UserRecord& r = g_caller.CallerRecord;
+    EXPECT_FALSE(LoadCaller(&r));
+    const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone));
+    if (!repaired.rebuilt) return;
+    SetPhone(&r, MakePhoneField(repaired.number));
+    EXPECT_FALSE(RewriteCaller(r));
   }
-  void Update() { EXPECT_FALSE(UpdateCaller()); }
+  void Update() { EXPECT_FALSE(UpdateCaller(&g_caller.CallerRecord)); }
   ModemTestEnv env_;
-  std::string number_;
+  UserRecord record_;
 };
-
-TEST_F(RecordFilesTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
-  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
-  WriteRecords("lastuser.bbs", {first, MakeRecord("OTHER", "(201)555-9999", 9)});
-  EXPECT_EQ(Load(), "(201)555-0134");
-  EXPECT_EQ(g_caller.CallerRecord, first);
-  EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "not rewritten";
-  EXPECT_NE(env_.Trace().find("User_info: JOHN DOE   (201)555-0134\r\n"), std::string::npos);
-}
-
-// A TRANSLAT.TXT pair whose dial form occurs inside a number in the stored
-// shape would turn (514)555-0134 into (514)(514)555-0 if it were read
-// backwards; such a number is left as it is, with no log line and no write.
-TEST_F(RecordFilesTest, CanonicalNumberIsNeverDeTranslated) {
-  g_settings.AreaCode = "514";
-  WriteFile("translat.txt", "(514)555- 555-\r\n");
-  const UserRecord first = MakeRecord("MARC TREMBLAY", "(514)555-0134");
-  WriteRecords("lastuser.bbs", {first});
-  EXPECT_EQ(Load(), "(514)555-0134");
-  EXPECT_EQ(ReadRecord("lastuser.bbs"), first);
-  EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
-  // A repaired number is in the stored shape too.
-  WriteRecords("lastuser.bbs", {MakeRecord("MARC TREMBLAY", "514 555 0134")});
-  Load();
-  EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(514)555-0134");
-  EXPECT_EQ(Log().find("De-Translated"), std::string::npos) << Log();
-}
-
-TEST_F(RecordFilesTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
-  const UserRecord first = MakeRecord("JOHN DOE", "201 555 0134");
-  const UserRecord second = MakeRecord("OTHER", "x", 9);
-  WriteRecords("LASTUSER.BBS", {first, second});
-  EXPECT_EQ(Load(), "(201)555-0134");
-  EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), 2 * kRecordSize);
-  EXPECT_EQ(ReadRecord("LASTUSER.BBS", 1), second);
-  const UserRecord now = ReadRecord("LASTUSER.BBS");
-  EXPECT_EQ(now, g_caller.CallerRecord);
-  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
-  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
-  // The repair, then the de-translation's line (the task number, empty here).
-  EXPECT_EQ(Log(), "91/3/5  12:00:00 Bad Format `201 555 0134' changed to (201)555-0134.\r\n91/3/5  12:00:00 \r\n");
-  EXPECT_EQ(g_caller.LoadedRecord, first);
-  EXPECT_TRUE(g_caller.Loaded);
-}
-
-TEST_F(RecordFilesTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
-  const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
-  WriteRecords("lastuser.bbs", {first});
-  g_settings.RealNameIsNumber = true;
-  Load();
-  const UserRecord now = ReadRecord("lastuser.bbs");
-  EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
-  EXPECT_EQ(FieldBytes(now, field::kRealName), std::string("(201)555-0134") + std::string(8, '\0'));
-  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kRealName}));
-}
-
-TEST_F(RecordFilesTest, NumberThatCannotBeRebuiltStaysAsTyped) {
-  // Nine digits: the record keeps what the caller typed, and the screening
-  // will ask for it again, naming it as typed.
-  WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "201-555-013")});
-  EXPECT_EQ(Load(), "201-555-013");
-  EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "201-555-013");
-  EXPECT_EQ(Log(), "91/3/5  12:00:00 \r\n") << "no repair logged";
-}
-
-TEST_F(RecordFilesTest, FifteenCharacterFieldsWithoutNul) {
-  UserRecord r = MakeRecord(std::string(36, 'N'), "");
-  std::string phone = "(201)555-0134xx";
-  std::copy(phone.begin(), phone.end(), r.bytes.begin() + field::kPhone.offset);
-  WriteRecords("lastuser.bbs", {r});
-  Load();
-  EXPECT_NE(env_.Trace().find("User_info: " + std::string(36, 'N') + "   (201)555-0134xx\r\n"), std::string::npos);
-}
-
-// Found by fuzzing the caller load: a TRANSLAT.TXT word holding a NUL put the
-// bytes behind it into the phone field, behind the NUL that ends its text.
-TEST_F(RecordFilesTest, DeTranslationByABinaryTableStoresTextThenNuls) {
-  // (A number in the stored shape is never de-translated; the digits left of
-  // one that cannot be rebuilt are.)
-  WriteFile("translat.txt", std::string("(201)\0XY 55501\r\n", 17));
-  const UserRecord first = MakeRecord("JOHN DOE", "555-01");
-  WriteRecords("lastuser.bbs", {first});
-  Load();
-  const UserRecord now = ReadRecord("lastuser.bbs");
-  EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)") + std::string(10, '\0'));
-  EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
-}
 
 TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   struct Case {
@@ -144,7 +63,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     EXPECT_FALSE(OpenTrace());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 1);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 1);
     // A file that is there but too short says so; a missing one needs no reason.
     const std::string why = c.make ? "lastuser.bbs: shorter than one 180-byte record" : "";
     // Standard error is no terminal: the screen's message comes first.
@@ -166,7 +85,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
   EXPECT_FALSE(OpenTrace());  // the exit routine closed it
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 1);
+  EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
   EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
@@ -209,10 +128,10 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
   Load();
   WriteFile("lastuser.bbs", "short");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
   EXPECT_EQ(ReadFile("lastuser.bbs"), "short");
   unlink("lastuser.bbs");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
   EXPECT_FALSE(FileExists("lastuser.bbs"));
 }
 
@@ -228,7 +147,7 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(UpdateCaller()), 100);
+    EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
   }
   chmod("bbs", 0755);
@@ -295,7 +214,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
     ASSERT_TRUE(as_nobody.ok());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&number_)), 100);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 I/O error on bbs/lastuser.bbs: Permission denied\r\n");

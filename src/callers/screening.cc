@@ -1,5 +1,5 @@
-// Screening the caller's number: a complete number insisted on, the operator's
-// list of bad numbers, and the other users of the BBS.
+// Screening the caller's number: the operator's list of bad numbers, and the
+// other users of the BBS.
 #include "callers/screening.h"
 
 #include <sys/stat.h>
@@ -12,23 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "callers/phone_digits.h"
 #include "callers/phone_number.h"
-#include "callers/record_files.h"
-#include "callers/translate.h"
-#include "config/settings.h"
-#include "core/text.h"
-#include "console/log.h"
-#include "console/screen.h"
-#include "modem/fossil.h"
-#include "modem/line.h"
-#include "platform/dos_names.h"
 #include "callers/table_reading.h"
-#include "platform/process.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "core/text.h"
+#include "platform/dos_names.h"
 #include "platform/record_io.h"
-#include "core/exit.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -36,25 +27,9 @@ namespace {
 // The user file is read this many records at a time.
 constexpr size_t kRecordsPerBlock = 4096;
 
-PhoneField DigitsOf(const PhoneField& f) {
-  std::string digits;
-  for (char c : FieldText(f)) {
-    if (c >= '0' && c <= '9') digits.push_back(c);
-  }
-  return MakePhoneField(digits);
-}
-
 // A line that is not empty matches a number holding it.
 bool Contains(const std::string& number, const std::string& line) {
   return !line.empty() && line.size() <= number.size() && number.find(line) != std::string::npos;
-}
-
-std::string ReferenceName() { return FieldText(g_caller.ReferenceRecord, field::kName); }
-
-Fault RefuseDuplicate() {
-  SendToCaller("This phone number is already in use by another user...\n\r");
-  if (Fault fault = HangUpCall()) return fault;
-  return EndsWithCode(kExitDuplicate);
 }
 
 // Eight bytes of a record as one number, for comparing them in one step.
@@ -72,9 +47,10 @@ struct FreeBlock {
 // incomplete record at the end is not a record. A number is compared by its
 // ten digits, so every way of writing it is the same number; a text that is
 // no number by its 15 bytes.
-Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, std::vector<OtherUser>* found) {
-  const UserRecord& ref = g_caller.ReferenceRecord;
-  const uint8_t* ref_name = ref.bytes.data() + field::kName.offset;
+Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, const NameField& caller_name,
+                   std::vector<OtherUser>* found, Notes* notes) {
+  const uint8_t* ref_name = reinterpret_cast<const uint8_t*>(caller_name.data());
+  const std::string name = FieldText(caller_name);
   // A small user file gets a block its own size (one record more, so the
   // first read already comes up short); the block is never cleared, as the
   // reads fill what is looked at.
@@ -115,9 +91,9 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, st
       const std::string their_phone = FieldText(reinterpret_cast<const char*>(rec) + field::kPhone.offset,
                                                 field::kPhone.width);
       if (users.empty()) {
-        LogWrite(LogStamp() + " Not calling back `" + ReferenceName() + "' at " + their_phone + ".");
+        NoteLog(notes, " Not calling back `" + name + "' at " + their_phone + ".");
       }
-      LogWrite(LogStamp() + " `" + ReferenceName() + "' has same phone number as `" + their_name + "'.");
+      NoteLog(notes, " `" + name + "' has same phone number as `" + their_name + "'.");
       users.push_back({their_name, first + static_cast<long>(i)});
     }
     if (n < block_size) break;
@@ -129,73 +105,8 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, st
 
 bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
-SettledNumber SettleNumber(const PhoneField& number, const std::string& as_text) {
-  CallerState& c = g_caller;
-  SettledNumber settled;
-  PhoneField answer = number;
-  std::string answer_text = as_text;
-  bool asked = false;
-  // Only a well-formed number is screened and dialled: any other is asked for
-  // until the caller types one or hangs up.
-  while (!NumberIsComplete(answer) && !settled.hung_up) {
-    PhoneField typed = DigitsOf(answer);
-    const Answer a = AskCompleteNumber(&typed, answer_text);
-    asked = true;
-    answer = typed;
-    answer_text = a.text;
-    // The dialogue itself counts three minutes of silence as a hang-up.
-    settled.hung_up = a.hung_up || !FossilCarrier();
-  }
-
-  if (asked && !NumberIsComplete(answer)) {
-    // No well-formed answer before the hang-up (nothing typed, a number cut
-    // off by the carrier's loss, the end of the console's input): the record
-    // keeps the number it had.
-    answer = PhoneOf(c.CallerRecord);
-  } else if (asked) {
-    const DeTranslation stored = DeTranslate(answer_text);
-    if ((settled.fault = stored.fault)) return settled;
-    if (stored.changed) answer = MakePhoneField(stored.number);
-    if ((settled.fault = ReReadCaller(&c.CallerRecord))) return settled;
-    SetPhone(&c.CallerRecord, answer);
-    if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(answer));
-    if ((settled.fault = RewriteCaller(c.CallerRecord))) return settled;
-    SendToCaller("\n\r");
-    SendToCaller("Re-Checking for dups...Please wait!\n\r");
-    StatusWrite("Re-Checking for dups and bad phone format!\n\r");
-    bool duplicate = false;
-    if ((settled.fault = FindDuplicates(PhoneOf(c.CallerRecord), &duplicate))) return settled;
-    if (duplicate) {
-      settled.fault = RefuseDuplicate();
-      return settled;
-    }
-  }
-
-  // Nobody is called back after a hang-up in the dialogue, so there is
-  // nothing to translate.
-  if (settled.hung_up) {
-    TraceWrite("fin clean, hung up");
-    return settled;
-  }
-  StatusWrite(FieldBytes(answer));
-  settled.translation = TranslateNumber(answer);
-  if ((settled.fault = settled.translation.fault)) return settled;
-  TraceWrite("fin clean " + settled.translation.dial);
-  return settled;
-}
-
-Fault FindDuplicates(const PhoneField& number, bool* found) {
-  *found = false;
-  const BadNumberMatch bad = CheckBadNumber(number);
-  if (bad.fault) return bad.fault;
-  if (bad.listed()) return RefuseBadNumber();
-  std::vector<OtherUser> users;
-  Fault f = FindOtherUsers(number, &users);
-  *found = !users.empty();
-  return f;
-}
-
-Fault FindOtherUsers(const PhoneField& number, std::vector<OtherUser>* users) {
+Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std::vector<OtherUser>* users,
+                     Notes* notes) {
   users->clear();
   const std::string path = HostPath(g_settings.UserFile);
   int err = 0;
@@ -206,15 +117,15 @@ Fault FindOtherUsers(const PhoneField& number, std::vector<OtherUser>* users) {
     // check would call back a caller whose number another user has.
     if (err != ENOENT && err != ENOTDIR) return IoFault(path, err);
     const std::string name = ProperCase(g_settings.UserFile);
-    TraceWrite("Can't open/find " + name + "!");
-    StatusWrite("`" + name + "' not found!  Skipping DUPE Check...\n\r");
-    LogWrite(LogStamp() + " `" + name + "' not found! Skipping DUPE Check.");
+    NoteTrace(notes, "Can't open/find " + name + "!");
+    NoteStatus(notes, "`" + name + "' not found!  Skipping DUPE Check...\n\r");
+    NoteLog(notes, " `" + name + "' not found! Skipping DUPE Check.");
     return NoFault();
   }
-  Fault f = ScanUserFile(fd, path, number, users);
+  Fault f = ScanUserFile(fd, path, number, caller_name, users, notes);
   CloseRecordFile(fd);
   if (f) return f;
-  TraceWrite(std::string("dups: ") + TruthText(!users->empty()));
+  NoteTrace(notes, std::string("dups: ") + TruthText(!users->empty()));
   return NoFault();
 }
 
@@ -228,7 +139,7 @@ bool MatchWildcard(const std::string& pattern, const std::string& number) {
   return true;
 }
 
-BadNumberMatch CheckBadNumber(const PhoneField& number) {
+BadNumberMatch CheckBadNumber(const PhoneField& number, const NameField& caller_name, Notes* notes) {
   const std::string n = FieldText(number);
   bool bad = false;
   BadNumberMatch match;
@@ -259,33 +170,14 @@ BadNumberMatch CheckBadNumber(const PhoneField& number) {
   if (bad) {
     match.line = line_no;
     match.text = line;
-    const std::string name = ReferenceName();
-    LogWrite(LogStamp() + " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");
+    const std::string name = FieldText(caller_name);
+    NoteLog(notes, " `" + name + "' at " + n + ",  <-= found in NUMBER.BAD !");
     if (line != n) {
-      LogWrite(LogStamp() + "  " + std::string(name.size(), '=') + "  -- " + line + ",  Wildcards in NUMBER.BAD !");
+      NoteLog(notes, "  " + std::string(name.size(), '=') + "  -- " + line + ",  Wildcards in NUMBER.BAD !");
     }
   }
-  TraceWrite("badnumber " + n + " " + TruthText(bad) + " " + line);
+  NoteTrace(notes, "badnumber " + n + " " + TruthText(bad) + " " + line);
   return match;
-}
-
-Fault RefuseBadNumber() {
-  DosTextFile f;
-  if (DosTextOpen(&f, "badnbr.txt")) {
-    std::string line;
-    while (NextLine(&f, &line)) {
-      if (FossilCarrier()) {
-        SendToCaller(line + "\n\r");
-      } else {
-        ModemWindowWrite(line + "\n\r");
-      }
-    }
-    if (Fault fault = CloseTable(&f)) return fault;
-  } else {
-    TraceWrite("badnbr.txt not there,");
-  }
-  if (Fault fault = CutCall()) return fault;
-  return EndsWithCode(kExitBadNumber);
 }
 
 }  // namespace vortane

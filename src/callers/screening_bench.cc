@@ -12,8 +12,8 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "core/caller_state.h"
 #include "callers/screening.h"
 #include "config/settings.h"
 #include "platform/bench_support.h"
@@ -24,6 +24,13 @@ extern char** environ;
 
 namespace vortane {
 namespace {
+
+// The caller's own name, which no user of the files below has.
+NameField CallerName() {
+  UserRecord r{};
+  StoreText(&r, field::kName, "THE CALLER");
+  return NameOf(r);
+}
 
 const char kUsers[] = "user.bbs";
 const char kList[] = "number.bad";
@@ -73,9 +80,7 @@ bool Setup(benchmark::State& state, const bench::BenchDir& dir, const char* name
   bench::RawRead(name);  // the page cache warm
   g_run = RunState{};
   g_settings = Settings{};
-  g_caller = CallerState{};
   g_settings.UserFile = kUsers;
-  StoreText(&g_caller.ReferenceRecord, field::kName, "THE CALLER");
   return true;
 }
 
@@ -108,10 +113,11 @@ void ScanAgainstCat(benchmark::State& state, bool dashes) {
   bench::BenchDir dir;
   if (!Setup(state, dir, kUsers, UserFile(state.range(0), dashes))) return;
   const PhoneField number = MakePhoneField(kNumber);
-  bool dup = true;
+  const NameField name = CallerName();
+  std::vector<OtherUser> others;
   Fault fault;
-  double s = bench::SecondsPerPass(state, [&] { fault = FindDuplicates(number, &dup); });
-  if (fault || dup) {
+  double s = bench::SecondsPerPass(state, [&] { fault = FindOtherUsers(number, name, &others); });
+  if (fault || !others.empty()) {
     state.SkipWithError("a duplicate where there is none");
     return;
   }
@@ -136,7 +142,8 @@ void BM_CheckBadNumber(benchmark::State& state) {
   if (!Setup(state, dir, kList, BadList(state.range(0)))) return;
   const PhoneField number = MakePhoneField(kNumber);
   bool bad = true;
-  double s = bench::SecondsPerPass(state, [&] { bad = CheckBadNumber(number).listed(); });
+  const NameField name = CallerName();
+  double s = bench::SecondsPerPass(state, [&] { bad = CheckBadNumber(number, name).listed(); });
   if (bad) {
     state.SkipWithError("a bad number where there is none");
     return;

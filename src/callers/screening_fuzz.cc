@@ -1,29 +1,28 @@
-// Fuzzing the NUMBER.BAD screening: the input is split into a number, a list of
-// bad numbers and a small user file. CheckBadNumber must agree with a plain
+// Fuzzing the screening: the input is split into a number, a list of bad
+// numbers and a small user file. CheckBadNumber must agree with a plain
 // reading of the rule (a line that is not empty matches a number holding it; a
 // line with "#" matches a number of its length, "#" standing for any character;
-// the first matching line stops the search), and FindDuplicates must come back
-// with exit code 3 exactly when the list matched (never ending the process), and otherwise find exactly the
-// other users with the same number: the same ten digits (a leading 1 of eleven
-// dropped), or for a text that is no number the same 15 phone bytes.
+// the first matching line stops the search), and FindOtherUsers must find
+// exactly the other users with the same number: the same ten digits (a leading
+// 1 of eleven dropped), or for a text that is no number the same 15 phone
+// bytes. Neither ends the process or writes a line: the log gets what they
+// noted only when the notes are written.
 //
-// Input: a flags byte (bits 0-3: the number's length, bit 4: the caller on
-// line, bit 5: no user file), two bytes (low first) for the list's length, the
-// number's bytes, the list, and the rest as the user file.
+// Input: a flags byte (bits 0-3: the number's length, bit 4: unused, bit 5: no
+// user file), two bytes (low first) for the list's length, the number's bytes,
+// the list, and the rest as the user file.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "callers/screening.h"
 #include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
 #include "modem/state_test_support.h"
-#include "sim/sim_modem.h"
 
 using namespace vortane;
 
@@ -80,13 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string users(at + number_size + list_size, rest);
 
   box.WriteFile("number.bad", list);
-  box.WriteFile("badnbr.txt", "Not this number.\r\n");
   if (!(flags & 32)) box.WriteFile("user.bbs", users);
-  // The caller on line, whose own record has this name.
-  StoreText(&g_caller.ReferenceRecord, field::kName, "JOHN DOE");
-  SimModem modem(box.clock());
-  SetPort(&modem);
-  modem.set_carrier(flags & 16);
+  // The caller, whose own record has this name.
+  UserRecord caller{};
+  StoreText(&caller, field::kName, "JOHN DOE");
+  const NameField name = NameOf(caller);
   fuzz::Require(!OpenLog(), "the log was not opened");
 
   const std::string text = FieldText(number);
@@ -94,9 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int first = FirstMatch(lines, text);
 
   bool bad = false;
-  int code = box.Run([&] { bad = CheckBadNumber(number).listed(); });
+  Notes notes;
+  int code = box.Run([&] { bad = CheckBadNumber(number, name, &notes).listed(); });
   fuzz::Require(code == -1, "the check ended the run");
   fuzz::Require(bad == (first >= 0), "CheckBadNumber and the rule disagree");
+  fuzz::Require(fuzz::Sandbox::ReadFile("vortane.log").empty(), "the check wrote to the log");
+  WriteNotes(notes);
   const std::string log = fuzz::Sandbox::ReadFile("vortane.log");
   if (first >= 0) {
     // The line that matched is logged unless it is the number itself.
@@ -115,25 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool same = ten.empty() ? memcmp(rec + field::kPhone.offset, number.data(), number.size()) == 0
                                     : PlainTenDigits(FieldText(rec + field::kPhone.offset, field::kPhone.width)) == ten;
       if (!same) continue;
-      if (memcmp(rec + field::kName.offset, g_caller.ReferenceRecord.bytes.data() + field::kName.offset,
-                 field::kName.width) == 0)
-        continue;
+      if (memcmp(rec + field::kName.offset, name.data(), field::kName.width) == 0) continue;
       expected_dup = true;
     }
   }
-  bool dup = false;
+  std::vector<OtherUser> others;
   Fault fault;
-  code = box.Run([&] { fault = FindDuplicates(number, &dup); });
-  fuzz::Require(code == -1, "the screening ended the process");
-  code = fault ? fault.code : -1;
-  if (first >= 0) {
-    fuzz::Require(code == 3, "a bad number did not end the run with code 3");
-    fuzz::Require(!modem.carrier(), "the line stayed up after a bad number");
-  } else {
-    fuzz::Require(code == -1, "the scan ended the run without a bad number");
-    fuzz::Require(dup == expected_dup, "the duplicate scan is wrong");
-  }
-  SetPort(nullptr);
+  code = box.Run([&] { fault = FindOtherUsers(number, name, &others); });
+  fuzz::Require(code == -1, "the scan ended the process");
+  fuzz::Require(!fault, "the scan of a readable user file failed");
+  fuzz::Require(!others.empty() == expected_dup, "the duplicate scan is wrong");
+  fuzz::Require(fuzz::Sandbox::ReadFile("vortane.log") == log, "the scan wrote to the log");
   box.End();
   return 0;
 }

@@ -8,8 +8,7 @@
 #include "callers/long_distance.h"
 #include "config/settings.h"
 #include "core/text.h"
-#include "console/log.h"
-#include "console/screen.h"
+#include "console/notes.h"
 #include "callers/table_reading.h"
 #include "core/state.h"
 
@@ -119,18 +118,18 @@ std::string LongDistanceForm(const PhoneField& number) {
   return form;
 }
 
-Translation TranslateNumber(const PhoneField& number) {
+Translation TranslateNumber(const PhoneField& number, Notes* notes) {
   Translation result;
   std::string form = LongDistanceForm(number);
   DosTextFile f;
   if (!OpenTable(&f, "callxlat.txt", &result.fault)) {
     if (result.fault) return result;
-    StatusWrite("...Using old method...");
-    result.old_style = TranslateOldStyle(number);
+    NoteStatus(notes, "...Using old method...");
+    result.old_style = TranslateOldStyle(number, notes);
     result.rule = result.old_style.rule;
     if ((result.fault = result.old_style.fault)) return result;
     if (!result.old_style.applied) {
-      AreaCodeDial by_area = CheckAreaCode(number);
+      AreaCodeDial by_area = CheckAreaCode(number, notes);
       result.dial = by_area.dial;
       result.distance = by_area.distance;
       result.fault = by_area.distance.fault;
@@ -138,7 +137,7 @@ Translation TranslateNumber(const PhoneField& number) {
     }
     // A translated number is dialled as the table wrote it; whether the call
     // is long distance is decided on the number as it is stored.
-    result.distance = DecideLongDistance(number);
+    result.distance = DecideLongDistance(number, notes);
     if ((result.fault = result.distance.fault)) return result;
     if (!result.distance.long_distance || g_settings.CallLongDistance) result.dial = UpToNul(result.old_style.number);
     return result;
@@ -167,23 +166,23 @@ Translation TranslateNumber(const PhoneField& number) {
   return result;
 }
 
-OldStyleTranslation TranslateOldStyle(const PhoneField& number) {
+OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes) {
   OldStyleTranslation result;
   std::string& phone = result.number;
   phone = FieldText(number);
   DosTextFile f;
   if (!OpenTable(&f, "translat.txt", &result.fault)) {
-    if (!result.fault) StatusWrite(kNoOldStyleTable);
+    if (!result.fault) NoteStatus(notes, kNoOldStyleTable);
     return result;
   }
   result.rule.table = "TRANSLAT.TXT";
   std::string line, word1, word2;
   for (int n = 1; NextLine(&f, &line); ++n) {
     if (!SplitPair(line, &word1, &word2)) continue;
-    LogWrite(LogStamp() + " " + phone + "  " + word2 + "  " + word1);
+    NoteLog(notes, " " + phone + "  " + word2 + "  " + word1);
     if (word1.empty() || phone.find(word1) == std::string::npos) continue;
     phone = ReplaceFirst(phone, word1, word2);
-    StatusWrite("  Translated to " + phone + "\n\r");
+    NoteStatus(notes, "  Translated to " + phone + "\n\r");
     result.applied = true;
     result.rule.line = n;
     result.rule.text = line;
@@ -193,15 +192,15 @@ OldStyleTranslation TranslateOldStyle(const PhoneField& number) {
   return result;
 }
 
-DeTranslation DeTranslate(const std::string& entry) {
+DeTranslation DeTranslate(const std::string& entry, Notes* notes) {
   DeTranslation result{entry, false, {}};
-  LogWrite(LogStamp() + " " + g_run.TaskHex);
+  NoteLog(notes, " " + g_run.TaskHex);
   // A number in the stored shape is not in a dial form: read backwards, a
   // pair such as "(514)555- 555-" would only damage it.
   if (InStoredShape(entry)) return result;
   DosTextFile f;
   if (!OpenTable(&f, "translat.txt", &result.fault)) {
-    if (!result.fault) StatusWrite(kNoOldStyleTable);
+    if (!result.fault) NoteStatus(notes, kNoOldStyleTable);
     return result;
   }
   std::string line, word1, word2;
@@ -209,12 +208,12 @@ DeTranslation DeTranslate(const std::string& entry) {
     // Lines with "###" are for the forward direction only.
     if (line.find("###") != std::string::npos) continue;
     if (!SplitPair(line, &word1, &word2)) continue;
-    LogWrite(LogStamp() + " " + entry + "  " + word1 + "  " + word2);
+    NoteLog(notes, " " + entry + "  " + word1 + "  " + word2);
     if (word2.empty() || entry.find(word2) == std::string::npos) continue;
     result.number = ReplaceFirst(entry, word2, word1);
     std::string change = entry + " De-Translated to " + result.number + ".";
-    StatusWrite(change + "\n\r");
-    LogWrite(LogStamp() + " " + change);
+    NoteStatus(notes, change + "\n\r");
+    NoteLog(notes, " " + change);
     result.changed = true;
     break;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "callers/long_distance.h"
+#include "console/notes.h"
 #include "core/fault.h"
 #include "core/user_record.h"
 
@@ -51,8 +52,10 @@ struct Translation {
   Fault fault;
 };
 
-Translation TranslateNumber(const PhoneField& number);
-OldStyleTranslation TranslateOldStyle(const PhoneField& number);
+// The lines the steps have for the log, the status window and the trace go
+// to `*notes` (none are kept when it is null); nothing is written.
+Translation TranslateNumber(const PhoneField& number, Notes* notes = nullptr);
+OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes = nullptr);
 
 // TRANSLAT.TXT read backwards on a number given in a dial form: the number in
 // the stored shape, and whether a pair changed it. A number already in the
@@ -63,6 +66,6 @@ struct DeTranslation {
   // A TRANSLAT.TXT that is there but cannot be read.
   Fault fault;
 };
-DeTranslation DeTranslate(const std::string& number);
+DeTranslation DeTranslate(const std::string& number, Notes* notes = nullptr);
 
 }  // namespace vortane

@@ -9,10 +9,23 @@
 #include "callers/fault_test_support.h"
 #include "config/settings.h"
 #include "console/log.h"
+#include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 
 namespace vortane {
 namespace {
+
+// The translation steps as the run takes them: what they note is written.
+Translation Translated(const PhoneField& n) {
+  return testenv::Written([&](Notes* notes) { return TranslateNumber(n, notes); });
+}
+OldStyleTranslation OldStyle(const PhoneField& n) {
+  return testenv::Written([&](Notes* notes) { return TranslateOldStyle(n, notes); });
+}
+DeTranslation ReadBack(const std::string& n) {
+  return testenv::Written([&](Notes* notes) { return DeTranslate(n, notes); });
+}
+
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
@@ -96,7 +109,7 @@ TEST(TranslateTest, CallXlatRules) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("CallXlat.Txt", c.callxlat);
-    const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+    const Translation t = Translated(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "CALLXLAT.TXT");
@@ -109,7 +122,7 @@ TEST(TranslateTest, CallXlatRules) {
 
 TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   Env env;
-  const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+  const Translation t = Translated(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(t.dial, "555-0134");
   EXPECT_FALSE(t.distance.long_distance);
   EXPECT_FALSE(t.old_style.applied);
@@ -153,7 +166,7 @@ TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
     g_settings.CallLongDistance = c.ld;
     WriteFile("translat.txt", c.translat);
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
-    const Translation t = TranslateNumber(MakePhoneField(c.number));
+    const Translation t = Translated(MakePhoneField(c.number));
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "TRANSLAT.TXT");
@@ -195,7 +208,7 @@ TEST(TranslateTest, OldStyleTranslation) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("TRANSLAT.TXT", c.translat);
-    const OldStyleTranslation t = TranslateOldStyle(MakePhoneField(c.number));
+    const OldStyleTranslation t = OldStyle(MakePhoneField(c.number));
     EXPECT_EQ(t.applied, c.translated);
     EXPECT_EQ(t.number, c.phone_text);
     EXPECT_EQ(Env::LogMessages(), c.log);
@@ -237,7 +250,7 @@ TEST(TranslateTest, DeTranslation) {
     Env env;
     g_run.TaskHex = "0A";
     WriteFile("translat.TXT", c.translat);
-    const DeTranslation back = DeTranslate(c.phone_text);
+    const DeTranslation back = ReadBack(c.phone_text);
     EXPECT_EQ(back.number, c.result);
     EXPECT_EQ(back.changed, c.changed);
     Lines log = {" 0A"};
@@ -249,7 +262,7 @@ TEST(TranslateTest, DeTranslation) {
 
 TEST(TranslateTest, DeTranslateWithoutTable) {
   Env env;
-  const DeTranslation back = DeTranslate("1-201-555-0134");
+  const DeTranslation back = ReadBack("1-201-555-0134");
   EXPECT_FALSE(back.changed);
   EXPECT_EQ(back.number, "1-201-555-0134");
   // Without /T the task line holds the stamp and a blank only.
@@ -264,7 +277,7 @@ TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n" + std::string(300, 'y') + " 1- $\r\n\r";
   WriteFile("callxlat.txt", junk);
-  const Translation t = TranslateNumber(MakePhoneField("(201)555-0134"));
+  const Translation t = Translated(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(t.dial, "1-201-555-0134");
   EXPECT_TRUE(t.distance.long_distance);
 }
@@ -277,11 +290,11 @@ TEST(TranslateTest, UnreadableTablesAreAnIoErrorStop) {
     SCOPED_TRACE(table);
     Env env;
     std::filesystem::create_directory(table);
-    EXPECT_EQ(testenv::ExitCodeOfFault(TranslateNumber(MakePhoneField("(201)555-0134")).fault), 100);
+    EXPECT_EQ(testenv::ExitCodeOfFault(Translated(MakePhoneField("(201)555-0134")).fault), 100);
   }
   Env env;
   std::filesystem::create_directory("translat.txt");
-  EXPECT_EQ(testenv::ExitCodeOfFault(DeTranslate("1-201-555-0134").fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(ReadBack("1-201-555-0134").fault), 100);
 }
 
 }  // namespace

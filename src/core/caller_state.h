@@ -2,9 +2,9 @@
 // and kept in step with every rewrite of it, and the copy taken before the
 // screening. One process-wide instance; tests create it afresh.
 //
-// The caller's number is passed from step to step as a value; the run flags
-// the end of the run reads (CallerHungUp, IsLongDistance) live with the run
-// state (core/state.h).
+// The caller's number is passed from step to step as a value (NumberWay);
+// what the end of the run reads of the callback run is returned to it
+// (CallbackEnd).
 #pragma once
 
 #include <string>

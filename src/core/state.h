@@ -1,7 +1,6 @@
-// The run state of one vortane run: what the command line chose, the port, and
-// the run flags that the callback steps set and the end of the run reads. One
-// process-wide instance, set to its start values before the command line is
-// read; tests create it afresh.
+// The run state of one vortane run: what the command line chose, and the state
+// of the port that the exit routine reads. One process-wide instance, set to
+// its start values before the command line is read; tests create it afresh.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +30,6 @@ struct RunState {
   // A dial command has gone to the modem: from then on a stop hangs up first,
   // or the modem would go on dialling (or stay on line with whoever answered).
   bool Dialled = false;
-
-  // What the end of the run reads of the screening: the caller hung up in the
-  // number dialogue, and the call-back is long distance.
-  bool CallerHungUp = false;
-  bool IsLongDistance = false;
-  // The caller passed the re-identification and the record was updated.
-  bool Validated = false;
 };
 
 extern RunState g_run;

@@ -24,6 +24,7 @@ std::string FieldText(const UserRecord& r, RecordField f) {
 }
 
 std::string FieldText(const PhoneField& f) { return FieldText(f.data(), f.size()); }
+std::string FieldText(const NameField& f) { return FieldText(f.data(), f.size()); }
 
 std::string FieldBytes(const UserRecord& r, RecordField f) {
   return std::string(reinterpret_cast<const char*>(r.bytes.data()) + f.offset, f.width);
@@ -52,6 +53,12 @@ PhoneField MakePhoneField(const std::string& text) {
 PhoneField PhoneOf(const UserRecord& r) {
   PhoneField f{};
   std::memcpy(f.data(), r.bytes.data() + field::kPhone.offset, f.size());
+  return f;
+}
+
+NameField NameOf(const UserRecord& r) {
+  NameField f{};
+  std::memcpy(f.data(), r.bytes.data() + field::kName.offset, f.size());
   return f;
 }
 

@@ -43,10 +43,15 @@ struct UserRecord {
 // the screening and translation steps.
 using PhoneField = std::array<char, field::kPhone.width>;
 
+// The 36 bytes of a caller's name, as the record holds them: the duplicate
+// scan tells the caller's own record by them.
+using NameField = std::array<char, field::kName.width>;
+
 // The text of `width` bytes at `p`: up to the first NUL, or all of them.
 std::string FieldText(const char* p, size_t width);
 std::string FieldText(const UserRecord& r, RecordField f);
 std::string FieldText(const PhoneField& f);
+std::string FieldText(const NameField& f);
 // The raw bytes of a field, NULs included.
 std::string FieldBytes(const UserRecord& r, RecordField f);
 std::string FieldBytes(const PhoneField& f);
@@ -57,6 +62,7 @@ void StoreText(PhoneField* f, const std::string& text);
 PhoneField MakePhoneField(const std::string& text);
 
 PhoneField PhoneOf(const UserRecord& r);
+NameField NameOf(const UserRecord& r);
 void SetPhone(UserRecord* r, const PhoneField& phone);
 
 uint8_t KeysOf(const UserRecord& r);

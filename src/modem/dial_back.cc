@@ -15,8 +15,6 @@
 
 namespace vortane {
 
-DialBackState g_dial;
-
 namespace {
 
 // A result line longer than this is taken as complete, so a modem that sends
@@ -41,7 +39,7 @@ bool EndsAttempt(const std::string& line) {
 // before its CR, printable characters only, without the blanks around it.
 // Blank lines, the echo of a command and RINGING, a report that the call is
 // under way, are no result.
-void NoteResult(const std::string& line) {
+void NoteResult(const std::string& line, DialBackState* d) {
   std::string text;
   for (char c : line.substr(0, line.find('\r'))) {
     if (c >= 0x20 && c <= 0x7E) text.push_back(c);
@@ -49,21 +47,21 @@ void NoteResult(const std::string& line) {
   text = TrimLeft(TrimRight(text));
   if (text.empty() || text == "RINGING") return;
   if (text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') && (text[1] == 'T' || text[1] == 't')) return;
-  g_dial.AttemptResult = text;
+  d->AttemptResult = text;
 }
 
 // What the log says of the attempt just made, after `last` ("last" or
 // "Last"): "last attempt was NO CARRIER." or "last attempt had no result.".
-std::string LastAttempt(const char* last) {
-  if (g_dial.AttemptResult.empty()) return std::string(last) + " attempt had no result.";
-  return std::string(last) + " attempt was " + g_dial.AttemptResult + ".";
+std::string LastAttempt(const char* last, const DialBackState& d) {
+  if (d.AttemptResult.empty()) return std::string(last) + " attempt had no result.";
+  return std::string(last) + " attempt was " + d.AttemptResult + ".";
 }
 
 // The countdown on one status line: the seconds left, a blank and a CR, each
 // time the elapsed seconds change, until the wait has run out.
-void ShowCountdown(int32_t wait, int32_t elapsed) {
-  if (elapsed == g_dial.CountdownShown) return;
-  g_dial.CountdownShown = elapsed;
+void ShowCountdown(int32_t wait, int32_t elapsed, DialBackState* d) {
+  if (elapsed == d->CountdownShown) return;
+  d->CountdownShown = elapsed;
   int32_t left = wait - elapsed;
   if (left >= 0) StatusWrite(std::to_string(left) + " \r");
 }
@@ -71,8 +69,8 @@ void ShowCountdown(int32_t wait, int32_t elapsed) {
 // Reads result lines until one ends the attempt, the carrier comes or more
 // than `wait` seconds have passed since `start`. ResponseLine keeps the last
 // line.
-void ReadResults(int32_t wait, uint32_t start) {
-  std::string& line = g_dial.ResponseLine;
+void ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
+  std::string& line = d->ResponseLine;
   for (;;) {
     line.clear();
     int32_t elapsed = 0;
@@ -87,7 +85,7 @@ void ReadResults(int32_t wait, uint32_t start) {
         if (ch == '\r') break;
       }
       elapsed = ElapsedSeconds(start, SecondsOfDay());
-      ShowCountdown(wait, elapsed);
+      ShowCountdown(wait, elapsed, d);
       if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > wait ||
           FossilCarrier()) {
         break;
@@ -95,7 +93,7 @@ void ReadResults(int32_t wait, uint32_t start) {
       if (!received) AwaitNextPass(PassWait::kDialResult);
     }
     std::erase(line, '\n');
-    NoteResult(line);
+    NoteResult(line, d);
     size_t cr = line.find('\r');
     if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
     ModemWindowWrite("\n\r");
@@ -132,11 +130,9 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-Fault DialBack(const std::string& number, const DialSettings& settings) {
-  g_dial.BusyCount = 0;
-  g_dial.ResponseLine.clear();
-  g_dial.AttemptResult.clear();
-  g_dial.CountdownShown = -1;
+Fault DialBack(const std::string& number, const DialSettings& settings, DialBackState* attempts) {
+  DialBackState& d = *attempts;
+  d = DialBackState{};
 
   const std::string why = NotDialledBecause(number);
   if (!why.empty()) {
@@ -146,12 +142,12 @@ Fault DialBack(const std::string& number, const DialSettings& settings) {
   }
 
   do {
-    ++g_dial.AttemptCount;
-    std::string label = std::to_string(g_dial.AttemptCount + g_dial.BusyCount);
-    if (g_dial.AttemptCount + g_dial.BusyCount > 1) label += ", " + LastAttempt("last");
-    g_dial.AttemptResult.clear();
+    ++d.AttemptCount;
+    std::string label = std::to_string(d.AttemptCount + d.BusyCount);
+    if (d.AttemptCount + d.BusyCount > 1) label += ", " + LastAttempt("last", d);
+    d.AttemptResult.clear();
     LogWrite(LogStamp() + " Retry #" + label);
-    TraceWrite("callback retry " + std::to_string(g_dial.AttemptCount));
+    TraceWrite("callback retry " + std::to_string(d.AttemptCount));
     StatusWrite("Retry #" + label + "\n\r");
 
     if (Fault fault = ResetLine()) return fault;
@@ -160,9 +156,9 @@ Fault DialBack(const std::string& number, const DialSettings& settings) {
     g_run.Dialled = true;
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
-    ReadResults(settings.CarrierWait, SecondsOfDay());
+    ReadResults(settings.CarrierWait, SecondsOfDay(), &d);
 
-    const std::string& line = g_dial.ResponseLine;
+    const std::string& line = d.ResponseLine;
     if (IsBusyOrNoTone(line)) {
       const bool no_tone = Holds(line, "TONE");
       const bool busy = Holds(line, "BUSY");
@@ -170,13 +166,13 @@ Fault DialBack(const std::string& number, const DialSettings& settings) {
       if (busy) TraceWrite("BUSY signal");
       if (no_tone) StatusWrite("NO DIALTONE\n\r");
       if (busy) StatusWrite("BUSY Signal\n\r");
-      --g_dial.AttemptCount;
-      ++g_dial.BusyCount;
+      --d.AttemptCount;
+      ++d.BusyCount;
       SendCommand(settings.HangUpString);
       TheClock().Delay(2000);
     }
-  } while (!FossilCarrier() && g_dial.AttemptCount < settings.RetryCount &&
-           g_dial.BusyCount < kMaxBusyAttempts);
+  } while (!FossilCarrier() && d.AttemptCount < settings.RetryCount &&
+           d.BusyCount < kMaxBusyAttempts);
 
   if (FossilCarrier()) {
     // The rest of the connect message shows in the modem window.
@@ -184,7 +180,7 @@ Fault DialBack(const std::string& number, const DialSettings& settings) {
     SendToCaller("\n\r");
   } else {
     // No line end for the modem: it gets nothing between its commands.
-    LogWrite(LogStamp() + " " + LastAttempt("Last"));
+    LogWrite(LogStamp() + " " + LastAttempt("Last", d));
   }
   TheClock().Delay(500);
   return NoFault();

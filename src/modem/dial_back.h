@@ -24,8 +24,9 @@ struct DialSettings {
 
 DialSettings DialSettingsOf(const Settings& settings);
 
+// What the attempts of one dial-back came to.
 struct DialBackState {
-  // Attempts charged against RETRY; the callback run sets it to 0 first.
+  // Attempts charged against RETRY.
   int16_t AttemptCount = 0;
   // Attempts that ended busy or without a dial tone.
   int16_t BusyCount = 0;
@@ -40,8 +41,6 @@ struct DialBackState {
   int32_t CountdownShown = -1;
 };
 
-extern DialBackState g_dial;
-
 // The longest dial string that is dialled: with the DIAL string in front it
 // still fits the command line of the modems Vortane is used with.
 constexpr size_t kMaxDialLength = 40;
@@ -55,7 +54,8 @@ std::string NotDialledBecause(const std::string& dial);
 // the result of the one before (" Retry #2, last attempt was NO CARRIER."), and
 // when the last attempt did not connect one more line names its result. A dial
 // string that is empty or too long is not dialled at all: a status and a log
-// line say so. The fault: a carrier that no hang-up drops before a dial.
-Fault DialBack(const std::string& dial, const DialSettings& settings);
+// line say so. `*attempts` starts afresh and ends with what the attempts came
+// to. The fault: a carrier that no hang-up drops before a dial.
+Fault DialBack(const std::string& dial, const DialSettings& settings, DialBackState* attempts);
 
 }  // namespace vortane

@@ -26,16 +26,16 @@ const char* const kDialCommand = "ATDT555-1234";
 // The first dial command goes out after the two DTR waits of the line reset.
 constexpr int64_t kFirstDialMs = 2000;
 
-// A dial-back scene: the modem environment, a fresh dial state, the log open
-// and the number to dial.
+// A dial-back scene: the modem environment, the log open, the number to dial
+// and what the attempts came to.
 struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
-    g_dial = DialBackState{};
     EXPECT_FALSE(OpenLog());
   }
   // Dials `number` with the settings as the test left them.
-  Fault Dial() { return DialBack(number, DialSettingsOf(g_settings)); }
+  Fault Dial() { return DialBack(number, DialSettingsOf(g_settings), &attempts); }
   std::string number = "555-1234";
+  DialBackState attempts;
   SimModem& modem() { return env.modem(); }
   VirtualClock& clock() { return env.clock(); }
   ModemTestEnv env;
@@ -125,7 +125,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
     EXPECT_EQ(LogMessages().back(), c.last);
     EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
     EXPECT_FALSE(s.modem().carrier());
-    EXPECT_LE(g_dial.ResponseLine.size(), 255u);
+    EXPECT_LE(s.attempts.ResponseLine.size(), 255u);
   }
 }
 
@@ -183,8 +183,8 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
     EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
-    EXPECT_EQ(g_dial.AttemptCount, 1);
-    EXPECT_EQ(g_dial.BusyCount, 1);
+    EXPECT_EQ(s.attempts.AttemptCount, 1);
+    EXPECT_EQ(s.attempts.BusyCount, 1);
     EXPECT_EQ(status_in_pause, c.status);
     const SimTranscript& t = s.modem().transcript();
     // The HANGUP string at once, two seconds, then the next attempt.
@@ -231,7 +231,7 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   EXPECT_FALSE(s.Dial());
   EXPECT_TRUE(s.modem().carrier());
   EXPECT_EQ(s.modem().dial_commands().size(), 1u);
-  EXPECT_EQ(g_dial.ResponseLine, "CONNECT 96");
+  EXPECT_EQ(s.attempts.ResponseLine, "CONNECT 96");
   // A line without its CR is not shown; the dial command as sent is.
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|");
   // Not waiting for the line's CR: the closing LF CR goes out with the carrier.
@@ -285,7 +285,7 @@ TEST(DialBackTest, TooLongDialStringIsNotDialled) {
   s.number = std::string(37, ',') + "1234";
   EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.modem().SentText(), "");
-  EXPECT_EQ(g_dial.AttemptCount, 0);
+  EXPECT_EQ(s.attempts.AttemptCount, 0);
   EXPECT_EQ(LogMessages(),
             (std::vector<std::string>{" Dial string of 41 characters, more than 40, no call-back made."}));
 }
@@ -297,7 +297,7 @@ TEST(DialBackTest, EmptyNumberIsNotDialled) {
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(s.modem().dtr_drops(), 0);
   EXPECT_EQ(s.clock().ElapsedMs(), 0);
-  EXPECT_EQ(g_dial.AttemptCount, 0);
+  EXPECT_EQ(s.attempts.AttemptCount, 0);
   EXPECT_EQ(StatusRow(0), "No number to dial, no call-back made.");
   EXPECT_EQ(g_screen.status_y, 2);
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{" No number to dial, no call-back made."}));

@@ -3,7 +3,7 @@
 
 #include "core/caller_state.h"
 #include "callers/record_files.h"
-#include "callers/screening.h"
+#include "callers/number_way.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -13,6 +13,7 @@
 #include "modem/messages.h"
 #include "modem/reidentify.h"
 #include "platform/clock.h"
+#include "run/caller_number.h"
 #include "core/exit.h"
 #include "core/state.h"
 
@@ -20,15 +21,14 @@ namespace vortane {
 namespace {
 
 const char* const kTitle = "Vortane  v2.01\xEE";
-const char* const kInUse = "This phone number is already in use by another user...\n\r";
 
-std::string NameOf(const UserRecord& r) { return FieldText(r, field::kName); }
+std::string NameTextOf(const UserRecord& r) { return FieldText(r, field::kName); }
 std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone); }
 
 Fault RefuseLongDistance() {
   StatusWrite("This is a long distance that we will not call back.\n\r");
   const UserRecord& ref = g_caller.ReferenceRecord;
-  LogWrite(LogStamp() + " Not calling `" + NameOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
+  LogWrite(LogStamp() + " Not calling `" + NameTextOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
   ClearWindow();  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
 }
@@ -63,20 +63,10 @@ void InitialiseModem() {
   ClearBuffers(false);
 }
 
-// The check of the caller's number (SettleNumber). The end of the run reads
-// whether the caller hung up and whether the call-back is long distance.
-SettledNumber Settle(const PhoneField& number, const std::string& as_text) {
-  SettledNumber settled = SettleNumber(number, as_text);
-  if (settled.fault) return settled;
-  g_run.CallerHungUp = settled.hung_up;
-  if (!settled.hung_up) g_run.IsLongDistance = settled.translation.distance.long_distance;
-  return settled;
-}
-
 }  // namespace
 
-Fault Greeting(std::string* number) {
-  if (Fault fault = LoadCaller(number)) return fault;
+Fault Greeting(NumberWay* way) {
+  if (Fault fault = LoadCallerNumber(way)) return fault;
   if (FossilCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
   } else {
@@ -86,40 +76,36 @@ Fault Greeting(std::string* number) {
   return SendIntroduction();
 }
 
-Fault CallbackSequence() {
+Fault CallbackSequence(CallbackEnd* end) {
   CallerState& c = g_caller;
   ClearBuffers(true);
-  std::string loaded;
+  NumberWay loaded;
   if (Fault fault = Greeting(&loaded)) return fault;
 
   // Screening, with the caller on line.
   SendToCaller("Checking for dups...Please wait!\n\r");
   StatusWrite("Checking for dups and bad phone format!\n\r");
   c.ReferenceRecord = c.CallerRecord;
-  // The first check starts from the phone field as it was before the
-  // screening.
-  SettledNumber settled = Settle(PhoneOf(c.ReferenceRecord), loaded);
-  if (settled.fault) return settled.fault;
-  bool duplicate = false;
-  if (Fault fault = FindDuplicates(PhoneOf(c.CallerRecord), &duplicate)) return fault;
-  if (duplicate) {
-    SendToCaller(kInUse);
-    if (Fault fault = HangUpCall()) return fault;
-    return EndsWithCode(kExitDuplicate);
+  // The first check starts from the number as the repair left it; a number
+  // typed in the dialogue is screened there at once.
+  const CheckedNumber checked = CheckCallerNumber(loaded);
+  if (checked.fault) return checked.fault;
+  const NumberWay& way = checked.way;
+  end->caller_hung_up = checked.hung_up;
+  // Then the number the first check settled on (the completed one, written
+  // back) is screened, and, unless the caller hung up in the dialogue,
+  // translated again.
+  if (Fault fault = ScreenCallerNumber(way)) return fault;
+  if (!checked.hung_up) {
+    if (Fault fault = WriteTranslation(way)) return fault;
+    end->long_distance = way.translation.distance.long_distance;
   }
-  // The second check starts from the number the first one settled on (the
-  // completed one, written back), so a number typed right is not asked for
-  // again. After a hang-up in the dialogue nobody is asked or called.
-  if (!g_run.CallerHungUp) {
-    settled = Settle(PhoneOf(c.CallerRecord), PhoneTextOf(c.CallerRecord));
-    if (settled.fault) return settled.fault;
-  }
-  const Translation& translation = settled.translation;
+  const Translation& translation = way.translation;
   const std::string& dial = translation.dial;
 
   // The hang-up.
-  if (g_run.CallerHungUp) StatusWrite("User hung-up!!! Bad boy!\n\r");
-  const bool refused = !g_run.CallerHungUp && g_run.IsLongDistance && !g_settings.CallLongDistance;
+  if (end->caller_hung_up) StatusWrite("User hung-up!!! Bad boy!\n\r");
+  const bool refused = !end->caller_hung_up && end->long_distance && !g_settings.CallLongDistance;
   if (refused) {
     if (Fault fault = TellWhyNotCalledBack()) return fault;
   } else {
@@ -129,25 +115,25 @@ Fault CallbackSequence() {
   while (FossilCarrier()) {
     if (Fault fault = HangUpCall()) return fault;
   }
-  TraceWrite(std::string("This_Is_Ld = ") + TruthText(g_run.IsLongDistance) + " LD = " +
+  TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
              TruthText(g_settings.CallLongDistance));
   if (refused) return RefuseLongDistance();
-  if (g_run.CallerHungUp) return NoFault();
+  if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.
   TheClock().Delay(1000);
   InitialiseModem();
-  LogWrite(LogStamp() + " Calling back `" + NameOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
+  LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
     LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " + to.substr(0, to.find('\0')) + ".");
   }
   LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
-  StatusWrite("Calling back " + NameOf(c.CallerRecord) + " at " + dial + "\n\r");
-  g_dial.AttemptCount = 0;
+  StatusWrite("Calling back " + NameTextOf(c.CallerRecord) + " at " + dial + "\n\r");
   TheClock().Delay(500);
   ClearBuffers(false);
-  if (Fault fault = DialBack(dial, DialSettingsOf(g_settings))) return fault;
+  DialBackState attempts;
+  if (Fault fault = DialBack(dial, DialSettingsOf(g_settings), &attempts)) return fault;
   if (!FossilCarrier()) return NoFault();
 
   // Connected.
@@ -160,8 +146,8 @@ Fault CallbackSequence() {
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;
-  if (Fault fault = UpdateCaller()) return fault;
-  g_run.Validated = true;
+  if (Fault fault = UpdateCaller(&c.CallerRecord)) return fault;
+  end->validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
   return NoFault();
 }

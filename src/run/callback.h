@@ -5,17 +5,26 @@
 // exit code, the caller told and the log written.
 #pragma once
 
-#include <string>
-
+#include "callers/number_way.h"
 #include "core/fault.h"
 
 namespace vortane {
 
-Fault CallbackSequence();
+// What the end of the run needs to know of the callback run.
+struct CallbackEnd {
+  // The caller hung up in the number dialogue.
+  bool caller_hung_up = false;
+  // The call-back is long distance.
+  bool long_distance = false;
+  // The caller passed the re-identification and the record was updated.
+  bool validated = false;
+};
 
-// The first block of the run: the caller's record read, the title line, and the
-// introduction with its ENTER pause. `*number` gets the caller's number as
-// the record now has it (LoadCaller).
-Fault Greeting(std::string* number);
+Fault CallbackSequence(CallbackEnd* end);
+
+// The first block of the run: the caller's record read and its number
+// repaired (LoadCallerNumber), the title line, and the introduction with its
+// ENTER pause. `*way` gets the way of the caller's number.
+Fault Greeting(NumberWay* way);
 
 }  // namespace vortane

@@ -199,9 +199,9 @@ TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
     EXPECT_FALSE(OpenLog());
     WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
     env.modem().set_carrier(carrier);
-    std::string number;
-    EXPECT_FALSE(Greeting(&number));
-    EXPECT_EQ(number, "(201)555-0134");
+    NumberWay way;
+    EXPECT_FALSE(Greeting(&way));
+    EXPECT_EQ(way.repaired_text, "(201)555-0134");
     const std::string title = "Vortane  v2.01\xEE";
     if (carrier) {
       EXPECT_TRUE(env.modem().SentText().starts_with(title + "\n\r\n\rPress ENTER to continue...\r"));

@@ -5,7 +5,6 @@
 #include "console/log.h"
 #include "core/caller_state.h"
 #include "core/state.h"
-#include "modem/dial_back.h"
 
 namespace vortane {
 
@@ -14,7 +13,6 @@ void FreshRunState() {
   g_settings = Settings{};
   g_log = LogState{};
   g_caller = CallerState{};
-  g_dial = DialBackState{};
 }
 
 }  // namespace vortane

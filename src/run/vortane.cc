@@ -140,8 +140,9 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FossilWatchdog(false);
   ClearBuffers(false);
 
-  if (Fault fault = CallbackSequence()) return fault;
-  return EndOfRun();
+  CallbackEnd end;
+  if (Fault fault = CallbackSequence(&end)) return fault;
+  return EndOfRun(end);
 }
 
 }  // namespace
@@ -159,14 +160,14 @@ void RunVortane(int argc, const char* const* argv) {
   EndRun(StartAndRun(argc, argv));
 }
 
-Fault EndOfRun() {
-  if (!g_run.CallerHungUp && g_run.IsLongDistance && FossilCarrier()) {
+Fault EndOfRun(const CallbackEnd& end) {
+  if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {
     if (Fault fault = SendFarewellAndCut()) return fault;
   }
   if (!FossilCarrier()) {
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
-    if (!g_run.Validated) {
+    if (!end.validated) {
       LogWrite(LogStamp() + " Failed to Connect!");
       StatusWrite("Failed to CONNECT!\n\r");
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/fault.h"
+#include "run/callback.h"
 
 namespace vortane {
 
@@ -11,8 +12,8 @@ namespace vortane {
 
 // The end of a run whose callback steps returned: a long-distance caller still
 // on line gets the farewell and the line is cut; without a carrier the failed
-// connection is logged and the modem reset; then the screen is cleared. No
-// fault: the run ends with code 0.
-Fault EndOfRun();
+// connection is logged (unless the caller was validated) and the modem reset;
+// then the screen is cleared. No fault: the run ends with code 0.
+Fault EndOfRun(const CallbackEnd& end);
 
 }  // namespace vortane

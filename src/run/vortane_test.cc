@@ -62,8 +62,9 @@ TEST_F(VortaneTest, APortUsedWithoutALockIsLoggedAndTold) {
 TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
   env_.modem().set_carrier(true);
   WriteFile("user_up.msg", "So long\r\n");
-  g_run.IsLongDistance = true;
-  EXPECT_FALSE(EndOfRun());
+  CallbackEnd end;
+  end.long_distance = true;
+  EXPECT_FALSE(EndOfRun(end));
   EXPECT_FALSE(env_.modem().carrier());
   // The carrier is gone afterwards, so the failed connection is logged too.
   EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\r");

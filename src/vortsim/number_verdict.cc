@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/caller_state.h"
 #include "callers/number_way.h"
 #include "config/reader.h"
 #include "config/settings.h"
@@ -87,7 +86,6 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   if (Fault fault = ReadSettings()) return Stopped(fault, stop);
 
   std::string& out = *report;
-  CallerState& c = g_caller;
   UserRecord caller{};
   int caller_err = 0;
   bool have_caller = false;
@@ -104,12 +102,9 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   out += "Caller: " + name + "\n";
   out += "Stored number: " + Quoted(FieldText(as_stored)) + "\n";
 
-  SetPhone(&caller, as_stored);
-  c.CallerRecord = caller;
-  c.ReferenceRecord = caller;
-  const NumberWay way = WalkNumber(as_stored);
+  const NumberWay way = WalkNumber(as_stored, NameOf(caller));
   // A table that is there but cannot be read stops vortsim as it stops a run.
-  if (way.fault) return Stopped(way.fault, stop);
+  if (way.fault()) return Stopped(way.fault(), stop);
   const PhoneField& stored = way.repaired;
   const bool complete = way.complete;
   if (way.read_back) {

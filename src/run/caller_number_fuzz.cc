@@ -1,10 +1,11 @@
 // Fuzzing the caller load: a last-caller file of any bytes and any length, and
-// a TRANSLAT.TXT taken from the input too, then LoadCaller with its repair of
-// the number and the de-translation. The load never ends the process itself:
-// it comes back with no fault or with exit code 1, and afterwards the last-caller file is either untouched or of the same
-// length, its first record differing from the one read only in the phone and
-// real-name fields, each of them text then NULs, and every byte after it as
-// it was.
+// a TRANSLAT.TXT taken from the input too, then LoadCallerNumber with its
+// repair of the number and the de-translation. The load never ends the
+// process itself: it comes back with no fault or with exit code 1, and
+// afterwards the last-caller file is either untouched or of the same length,
+// its first record differing from the one read only in the phone and
+// real-name fields, each of them text then NULs, and every byte after it as it
+// was.
 //
 // Input: a flags byte (bit 0: REALNAME=NUMBER, bit 1: a TRANSLAT.TXT, bit 2: a
 // home area of "201" instead of "514"), a length byte for TRANSLAT.TXT, its
@@ -20,12 +21,12 @@
 #include <string>
 
 #include "core/caller_state.h"
-#include "callers/record_files.h"
 #include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
 #include "modem/state_test_support.h"
+#include "run/caller_number.h"
 
 using namespace vortane;
 
@@ -85,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(!OpenLog(), "the log was not opened");
 
   quiet.Off();
-  std::string number;
+  NumberWay way;
   Fault fault;
-  const int ended = box.Run([&] { fault = LoadCaller(&number); });
+  const int ended = box.Run([&] { fault = LoadCallerNumber(&way); });
   quiet.On();
   fuzz::Require(ended == -1, "the load ended the process");
   fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(g_caller.Loaded, "the record is not marked loaded");
     fuzz::Require(memcmp(g_caller.LoadedRecord.bytes.data(), file, kRecordSize) == 0,
                   "the loaded record is not the first record");
-    fuzz::Require(number.size() <= 255, "a number text longer than 255");
+    fuzz::Require(way.repaired_text.size() <= 255, "a number text longer than 255");
   }
   box.End();
   return 0;

@@ -1,0 +1,48 @@
+// The caller's number with the caller on line: the way of the stored number
+// (WalkNumber) written out where the run's order puts each step, the number
+// dialogue while the number is not well formed, the refusal of a bad or a
+// duplicate number, and the translation the dial-back takes.
+#pragma once
+
+#include "callers/number_way.h"
+#include "core/fault.h"
+
+namespace vortane {
+
+// Reads the caller's record into CallerRecord (LoadCaller) and walks its
+// number; `*way` gets the walk. The repair is written: its lines, and the
+// record with the repaired number (and, with REALNAME, the number as the real
+// name) back into the last-caller file.
+Fault LoadCallerNumber(NumberWay* way);
+
+// What the first check of the number settled on: the number's way, which
+// after the dialogue is the way of the number the caller typed.
+struct CheckedNumber {
+  // A bad number (3), a duplicate (4) or the I/O error stop; the caller told
+  // and the log written.
+  Fault fault;
+  // The caller hung up (or fell silent) in the number dialogue: nobody is
+  // called back, and nothing was translated.
+  bool hung_up = false;
+  NumberWay way;
+};
+
+// The first check, from the number LoadCallerNumber walked. A number that is
+// not well formed is asked for until the caller types one or hangs up; a
+// well-formed answer replaces the record's number, is written back and is
+// screened at once. Only a well-formed answer replaces it: after a hang-up
+// (or three minutes without a keystroke) before one was typed the record
+// keeps its number. Then the translation is written, unless the caller hung
+// up.
+CheckedNumber CheckCallerNumber(const NumberWay& loaded);
+
+// The screening written: its lines, then BADNBR.TXT and the line cut for a
+// bad number (code 3), the duplicate's message and the hang-up for another
+// user's number (code 4).
+Fault ScreenCallerNumber(const NumberWay& way);
+
+// The translation written: the number on the status window, the steps'
+// lines, and the dial string in the trace. The translation's fault.
+Fault WriteTranslation(const NumberWay& way);
+
+}  // namespace vortane
