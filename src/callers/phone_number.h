@@ -19,9 +19,9 @@ bool IsWellFormedNumber(std::string_view number);
 // The stored number rebuilt into the canonical shape from its digits (10
 // digits, 11 starting with 1, 7, or 8 starting with 1, the last two in the
 // home area), where what they make is well formed; the change goes to
-// `*notes` for the log. A
-// well-formed number is left alone. When the digits make no number the result
-// is the bare digits, not rebuilt, which the record never receives.
+// `*notes` for the log. A well-formed number is left alone. When the digits
+// make no number the result is the bare digits, not rebuilt, which the record
+// never receives.
 struct RepairedNumber {
   std::string number;
   bool rebuilt = false;
