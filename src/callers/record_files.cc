@@ -69,10 +69,7 @@ Fault NoLastCaller(int err) {
   // A file that is there but cannot be read, or is too short to hold a caller,
   // is named with the reason, so the operator does not look for a missing file.
   if (err != ENOENT) {
-    const std::string why = LastCallerPath() + ": " +
-                            (err == 0        ? "shorter than one 180-byte record"
-                             : err == EINVAL ? "not a regular file"
-                                             : strerror(err));
+    const std::string why = LastCallerPath() + ": " + NoCallerReason(err);
     TraceWrite(why);
     AddEndNote(why);
   }
@@ -84,6 +81,14 @@ Fault NoLastCaller(int err) {
 }  // namespace
 
 std::string LastCallerPath() { return HostPath(g_settings.InfoFile); }
+
+Fault PeekCaller(UserRecord* record, bool* whole, int* err) {
+  return ReadFirstRecord(LastCallerPath(), record, whole, err);
+}
+
+std::string NoCallerReason(int err) {
+  return err == 0 ? "shorter than one 180-byte record" : err == EINVAL ? "not a regular file" : strerror(err);
+}
 
 Fault ReReadCaller(UserRecord* record) {
   const std::string path = LastCallerPath();
@@ -129,7 +134,7 @@ Fault CheckCallerWritable() {
 Fault LoadCaller(UserRecord* record) {
   int err = 0;
   bool whole = false;
-  if (Fault f = ReadFirstRecord(LastCallerPath(), record, &whole, &err)) return f;
+  if (Fault f = PeekCaller(record, &whole, &err)) return f;
   // A file too short to hold a record holds no caller, like a missing one.
   if (!whole) return NoLastCaller(err);
   // A record that could not be written back would stop the run later, after

@@ -32,6 +32,13 @@ Fault UpdateCaller(UserRecord* caller);
 
 // The host path of the last-caller file (the INFO setting).
 std::string LastCallerPath();
+// The first record of the last-caller file, read and nothing else: `*whole`
+// is false when the file cannot be opened (the reason in `*err`) or holds no
+// whole record (`*err` 0). A read that fails is the fault.
+Fault PeekCaller(UserRecord* record, bool* whole, int* err);
+// Why a last-caller file that is there holds no caller, from PeekCaller's
+// `err`: too short, not a regular file, or the system's reason.
+std::string NoCallerReason(int err);
 // Reads the first record of the last-caller file again. A file that can no
 // longer be read, or holds no whole record, is the I/O error stop.
 Fault ReReadCaller(UserRecord* record);

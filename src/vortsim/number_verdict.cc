@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "callers/number_way.h"
+#include "callers/record_files.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -25,21 +26,6 @@ namespace {
 
 const char* const kPlaceholder = "(NO LAST CALLER)";
 
-// The first record of the last-caller file, read and nothing else; false when
-// there is none, with the system's error number in `*err` (0: the file is
-// shorter than one record). A read that fails is the fault.
-Fault PeekLastCaller(UserRecord* record, bool* have, int* err) {
-  const std::string path = HostPath(g_settings.InfoFile);
-  *have = false;
-  int fd = OpenRecordFile(path, err);
-  if (fd < 0) return NoFault();
-  size_t n = ReadFull(fd, record->bytes.data(), kRecordSize, err);
-  CloseRecordFile(fd);
-  if (*err) return IoFault(path, *err);
-  *have = n == kRecordSize;
-  return NoFault();
-}
-
 // Where a run would stop before it screens the number, as a run checks in
 // its order: the port, then the last-caller file, read and then writable.
 // The run's exit code and why; 0 when the run would go on.
@@ -49,12 +35,9 @@ int SetUpFault(bool have_caller, int caller_err, std::string* why) {
     *why = "only COM1 and COM2 are supported (port " + std::to_string(port) + ")";
     return kExitNoPort;
   }
-  const std::string path = HostPath(g_settings.InfoFile);
+  const std::string path = LastCallerPath();
   if (!have_caller) {
-    *why = path + (caller_err == ENOENT   ? " not found"
-                   : caller_err == 0      ? ": shorter than one 180-byte record"
-                   : caller_err == EINVAL ? ": not a regular file"
-                                          : std::string(": ") + strerror(caller_err));
+    *why = path + (caller_err == ENOENT ? " not found" : ": " + NoCallerReason(caller_err));
     return kExitNoLastCaller;
   }
   bool in_place = false;
@@ -89,7 +72,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   UserRecord caller{};
   int caller_err = 0;
   bool have_caller = false;
-  if (Fault fault = PeekLastCaller(&caller, &have_caller, &caller_err)) return Stopped(fault, stop);
+  if (Fault fault = PeekCaller(&caller, &have_caller, &caller_err)) return Stopped(fault, stop);
   if (!have_caller) {
     caller = UserRecord{};
     StoreText(&caller, field::kName, kPlaceholder);
