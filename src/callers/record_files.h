@@ -2,9 +2,9 @@
 // on line, and the BBS user file, which is only ever read.
 //
 // The caller's record is read once at the start of the run (LoadCaller), and
-// the run writes its repaired number back; every later change (a number typed again in
-// the dialogue, the final level and keys) is written to the last-caller file
-// too. Every write replaces the file as a whole: the new first record, then
+// the run writes its repaired number back; every later change (a number typed
+// again in the dialogue, the final level and keys) is written to the
+// last-caller file too. Every write replaces the file as a whole: the new first record, then
 // every byte the file held after its first record, unchanged, and the owner,
 // group and mode the file had. So the BBS finds the old record or the new one,
 // never an empty or half-written file; only where the folder takes no new

@@ -144,7 +144,7 @@ NumberWay AsStored(const UserRecord& record) {
 }
 
 // The check of the number the caller's record holds before the screening.
-CheckedNumber Settle() { return CheckCallerNumber(AsStored(g_caller.ReferenceRecord)); }
+CheckedNumber FirstCheck() { return CheckCallerNumber(AsStored(g_caller.ReferenceRecord)); }
 
 // The caller's number walked through the tables.
 NumberWay Walked() {
@@ -188,7 +188,7 @@ TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
 TEST_F(CheckTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
   g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
-  EXPECT_EQ(Settle().way.translation.dial, "555-0134");
+  EXPECT_EQ(FirstCheck().way.translation.dial, "555-0134");
   EXPECT_EQ(Log().find("Incomplete number"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
@@ -210,7 +210,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
     g_caller.CallerRecord = record;
     env.modem().set_carrier(true);
     env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
-    EXPECT_EQ(Settle().way.translation.dial, "555-0199");
+    EXPECT_EQ(FirstCheck().way.translation.dial, "555-0199");
     EXPECT_NE(ReadFile("vortane.log").find(std::string(" Incomplete number -=> ") + stored + ".\r\n"), std::string::npos);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
   }
@@ -226,9 +226,9 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  const CheckedNumber settled = Settle();
-  EXPECT_EQ(settled.way.translation.dial, "555-0134");
-  EXPECT_FALSE(settled.hung_up);
+  const CheckedNumber checked = FirstCheck();
+  EXPECT_EQ(checked.way.translation.dial, "555-0134");
+  EXPECT_FALSE(checked.hung_up);
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "the second record is kept";
   EXPECT_EQ(ReadRecord("lastuser.bbs", 1), stored);
@@ -248,7 +248,7 @@ TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   g_caller.ReferenceRecord = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOfFault(Settle().fault), 4);
+  EXPECT_EQ(ExitCodeOfFault(FirstCheck().fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -261,7 +261,7 @@ TEST_F(CheckTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
   env_.modem().HangUpAt(5000);
-  EXPECT_TRUE(Settle().hung_up);
+  EXPECT_TRUE(FirstCheck().hung_up);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   // What was typed when the line dropped is no answer: the record keeps its number.
@@ -279,9 +279,9 @@ TEST_F(CheckTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
   env_.modem().HangUpAt(6000);
-  const CheckedNumber settled = Settle();
-  EXPECT_EQ(settled.way.translation.dial, "");
-  EXPECT_TRUE(settled.hung_up);
+  const CheckedNumber checked = FirstCheck();
+  EXPECT_EQ(checked.way.translation.dial, "");
+  EXPECT_TRUE(checked.hung_up);
   EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
 }
 
@@ -315,9 +315,9 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     SimKeyboard keyboard(env.clock());
     if (c.console) keyboard.TypeAt(1000, c.console);
     SetKeyboard(&keyboard);
-    const CheckedNumber settled = Settle();
-    EXPECT_EQ(settled.way.translation.dial, "");
-    EXPECT_TRUE(settled.hung_up);
+    const CheckedNumber checked = FirstCheck();
+    EXPECT_EQ(checked.way.translation.dial, "");
+    EXPECT_TRUE(checked.hung_up);
     EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
     EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "555-12");
     const std::string log = ReadFile("vortane.log");
