@@ -6,6 +6,8 @@
 
 namespace vortane {
 
+bool NumberWay::complete() const { return NumberIsComplete(repaired); }
+
 const Fault& NumberWay::fault() const {
   if (repair_fault) return repair_fault;
   if (screen_fault) return screen_fault;
@@ -21,19 +23,17 @@ NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name) {
   way.rebuilt = repaired.rebuilt;
   way.read_back = read_back.changed;
   way.read_back_text = read_back.number;
-  const bool changed = repaired.rebuilt || read_back.changed;
-  way.repaired_text = changed ? read_back.number : text;
+  way.repaired_text = way.changed() ? read_back.number : text;
   // An unchanged field keeps every byte, those behind its NUL too: the
   // duplicate scan compares a text that is no number by all 15.
-  way.repaired = changed ? MakePhoneField(read_back.number) : stored;
-  way.complete = NumberIsComplete(way.repaired);
+  way.repaired = way.changed() ? MakePhoneField(read_back.number) : stored;
 
   way.bad = CheckBadNumber(way.repaired, caller_name, &way.screen_notes);
   way.screen_fault = way.bad.fault;
   if (!way.screen_fault && !way.bad.listed())
     way.screen_fault = FindOtherUsers(way.repaired, caller_name, &way.duplicates, &way.screen_notes);
 
-  if (way.complete) way.translation = TranslateNumber(way.repaired, &way.translate_notes);
+  if (way.complete()) way.translation = TranslateNumber(way.repaired, &way.translate_notes);
   return way;
 }
 

@@ -32,13 +32,6 @@ bool Contains(const std::string& number, const std::string& line) {
   return !line.empty() && line.size() <= number.size() && number.find(line) != std::string::npos;
 }
 
-// Eight bytes of a record as one number, for comparing them in one step.
-uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 struct FreeBlock {
   void operator()(uint8_t* p) const { std::free(p); }
 };
@@ -68,8 +61,8 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
   if (!block) return IoFault(path, ENOMEM);
   // The 15 phone bytes are compared as two overlapping runs of eight.
   static_assert(field::kPhone.width == 15);
-  const uint64_t phone_head = Load8(reinterpret_cast<const uint8_t*>(number.data()));
-  const uint64_t phone_tail = Load8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
+  const uint64_t phone_head = phone_digits::LoadLow8(reinterpret_cast<const uint8_t*>(number.data()));
+  const uint64_t phone_tail = phone_digits::LoadLow8(reinterpret_cast<const uint8_t*>(number.data()) + 7);
   const TenDigitMatcher same_number(FieldText(number));
   const bool by_digits = same_number.is_number();
   std::vector<OtherUser>& users = *found;
@@ -83,7 +76,7 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
       const uint8_t* rec = block.get() + i * kRecordSize;
       // The phone first: nearly every record differs there.
       const uint8_t* phone = rec + field::kPhone.offset;
-      if (by_digits ? !same_number.Matches(phone) : Load8(phone) != phone_head || Load8(phone + 7) != phone_tail)
+      if (by_digits ? !same_number.Matches(phone) : phone_digits::LoadLow8(phone) != phone_head || phone_digits::LoadLow8(phone + 7) != phone_tail)
         continue;
       if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
       const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "callers/fault_test_support.h"
+#include "console/notes_test_support.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
 
@@ -26,16 +27,10 @@ const NameField kCaller = NameOf(MakeRecord("JOHN DOE", ""));
 
 // The checks as the run takes them: what they note is written.
 BadNumberMatch Bad(const PhoneField& number) {
-  Notes notes;
-  const BadNumberMatch bad = CheckBadNumber(number, kCaller, &notes);
-  WriteNotes(notes);
-  return bad;
+  return testenv::Written([&](Notes* notes) { return CheckBadNumber(number, kCaller, notes); });
 }
 Fault ScanFor(const PhoneField& number, std::vector<OtherUser>* users) {
-  Notes notes;
-  const Fault fault = FindOtherUsers(number, kCaller, users, &notes);
-  WriteNotes(notes);
-  return fault;
+  return testenv::Written([&](Notes* notes) { return FindOtherUsers(number, kCaller, users, notes); });
 }
 std::vector<OtherUser> OtherUsers(const PhoneField& number) {
   std::vector<OtherUser> users;

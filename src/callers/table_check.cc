@@ -1,6 +1,8 @@
 // Lines of the operator's tables that can never act.
 #include "callers/table_check.h"
 
+#include "callers/translate.h"
+
 namespace vortane {
 namespace {
 
@@ -47,12 +49,8 @@ std::string BadNumberLineFault(const std::string& line) {
 }
 
 std::string XlatLineFault(XlatRuleCheck* check, int number, const std::string& line) {
-  // The prefix: from the first non-blank up to the next blank, as the rule is
-  // read.
-  const size_t start = line.find_first_not_of(' ');
-  if (start == std::string::npos) return {};
-  const size_t end = line.find(' ', start);
-  const std::string prefix = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::string prefix(XlatRulePrefix(line));
+  if (prefix.empty()) return {};
   if (!FitsAt(prefix, kLongDistanceShape, 0, false)) {
     return "the prefix " + Quoted(prefix) + " begins no number written 1-AAA-EEE-NNNN, so the rule never applies";
   }

@@ -62,6 +62,12 @@ XlatRule SplitRule(std::string_view line) {
   return rule;
 }
 
+}  // namespace
+
+std::string_view XlatRulePrefix(std::string_view line) { return SplitRule(line).prefix; }
+
+namespace {
+
 // Whether the rule on `line` applies to the long-distance form `form`: its
 // prefix (the first word) begins the form. A line that is empty or only
 // blanks is no rule: a stray one at the end of the file would otherwise apply
@@ -96,8 +102,9 @@ std::string ReplaceFirst(const std::string& text, const std::string& from, const
   return (parts.before + to + parts.after).substr(0, kMaxTextLength);
 }
 
-// (AAA)EEE-NNNN: 13 characters with the parentheses and the dash in place, the
-// shape the number repair takes as well formed.
+// 13 characters with the parentheses and the dash of (AAA)EEE-NNNN in place,
+// whatever the others: a number in the stored shape, never a dial form. Looser
+// than a well-formed number on purpose: no pair is read backwards into it.
 bool InStoredShape(const std::string& t) { return t.size() == 13 && t[0] == '(' && t[4] == ')' && t[8] == '-'; }
 
 // A dial string ends at a NUL (a table read from a binary file), as the line

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "callers/long_distance.h"
 #include "console/notes.h"
@@ -54,6 +55,10 @@ struct Translation {
 
 // The lines the steps have for the log, the status window and the trace go
 // to `*notes` (none are kept when it is null); nothing is written.
+// The prefix of the CALLXLAT.TXT rule on `line`, as a run reads it: its first
+// word, blanks before it skipped. Empty for a line of blanks, which is no rule.
+std::string_view XlatRulePrefix(std::string_view line);
+
 Translation TranslateNumber(const PhoneField& number, Notes* notes = nullptr);
 OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes = nullptr);
 

@@ -35,9 +35,10 @@ std::string Shown(const std::string& line) {
 
 std::vector<NamedLine> g_named_lines;
 ValueLines g_value_lines;
-// Lines named on the screen, in the log and on standard error in this reading.
-size_t g_reported = 0;
+// Lines named on the screen, in the log and on standard error in one reading;
+// the list of named lines counts them.
 constexpr size_t kMaxReported = 100;
+static_assert(kMaxNamedLines > kMaxReported + 1);
 
 // A configuration line named in the status window, the trace and the log (as
 // soon as it is open), and on standard error when no screen is drawn:
@@ -50,9 +51,10 @@ void ReportLine(int number, const std::string& what, const std::string& how) {
   }
   // A file of thousands of such lines (a binary file in its place) is named
   // for its first lines, and then once as a whole.
-  if (++g_reported > kMaxReported + 1) return;
+  const size_t reported = g_named_lines.size();
+  if (reported > kMaxReported + 1) return;
   const std::string msg =
-      g_reported > kMaxReported
+      reported > kMaxReported
           ? std::string("More lines of ") + kConfigFileName + " named; vortane --check-config lists them all"
           : what + ", " + kConfigFileName + " line " + std::to_string(number) + how;
   StatusWrite(msg + "\n\r");
@@ -246,7 +248,6 @@ Fault ReadSettings() {
   SetDefaults();
   g_named_lines.clear();
   g_value_lines = ValueLines{};
-  g_reported = 0;
   std::string line;
   int number = 0;
   do {

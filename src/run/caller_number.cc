@@ -77,17 +77,16 @@ Fault LoadCallerNumber(NumberWay* way) {
   *way = WalkNumber(phone, NameOf(c.CallerRecord));
   WriteNotes(way->repair_notes);
   if (way->repair_fault) return way->repair_fault;
-  const bool changed = way->rebuilt || way->read_back;
-  if (!changed && !g_settings.RealNameIsNumber) return NoFault();
+  if (!way->changed() && !g_settings.RealNameIsNumber) return NoFault();
   if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, way->read_back_text);
-  if (changed) SetPhone(&c.CallerRecord, way->repaired);
+  if (way->changed()) SetPhone(&c.CallerRecord, way->repaired);
   return RewriteCaller(c.CallerRecord);
 }
 
 CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
   CheckedNumber checked;
   checked.way = loaded;
-  if (!loaded.complete) {
+  if (!loaded.complete()) {
     // Only a well-formed number is screened and dialled: any other is asked
     // for until the caller types one or hangs up.
     PhoneField answer = loaded.repaired;

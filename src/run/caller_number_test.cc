@@ -138,8 +138,7 @@ NumberWay AsStored(const UserRecord& record) {
   NumberWay way = WalkNumber(PhoneOf(record), NameOf(record));
   way.repaired = PhoneOf(record);
   way.repaired_text = FieldText(way.repaired);
-  way.complete = NumberIsComplete(way.repaired);
-  if (!way.complete) way.translation = Translation{};
+  if (!way.complete()) way.translation = Translation{};
   return way;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/program_info.h"
 #include "sim/demo_records.h"
 #include "sim/example_files.h"
 #include "platform/write_all.h"
@@ -18,8 +19,8 @@
 namespace vortane {
 namespace {
 
-// sysexits.h, as the rest of vortsim's command line.
-constexpr int kExitUsage = 64;
+// sysexits.h, as the rest of vortsim's command line (kExitUsage is the
+// programs' own).
 constexpr int kExitCantCreate = 73;
 constexpr int kExitIoErr = 74;
 
