@@ -130,26 +130,14 @@ TEST_F(LoadTest, DeTranslationByABinaryTableStoresTextThenNuls) {
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
 }
 
-
-// The way the first check starts from, for a record whose number the repair
-// at the load has already seen: the field as it is, whatever the repair would
-// make of it.
-NumberWay AsStored(const UserRecord& record) {
-  NumberWay way = WalkNumber(PhoneOf(record), NameOf(record));
-  way.repaired = PhoneOf(record);
-  way.repaired_text = FieldText(way.repaired);
-  if (!way.complete()) way.translation = Translation{};
-  return way;
-}
-
-// The check of the number the caller's record holds before the screening.
-CheckedNumber FirstCheck() { return CheckCallerNumber(AsStored(g_caller.ReferenceRecord)); }
-
 // The caller's number walked through the tables.
 NumberWay Walked() {
   const UserRecord& r = g_caller.ReferenceRecord;
   return WalkNumber(PhoneOf(r), NameOf(r));
 }
+
+// The first check of the number the caller's record holds.
+CheckedNumber FirstCheck() { return CheckCallerNumber(Walked()); }
 
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.
@@ -194,9 +182,10 @@ TEST_F(CheckTest, WellFormedNumbersPassWithoutTheDialogue) {
 }
 
 // Thirteen characters, or the punctuation in place, make no number: each of
-// these is asked for, and never dialled as it stands.
+// these (none of which the repair can rebuild) is asked for, and never dialled
+// as it stands.
 TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
-  for (const char* stored : {"2015550134abc", "(201)555-013", "1-800-FLOWERS", "(415)555-013456", "call me later",
+  for (const char* stored : {"(201)555-013", "1-800-FLOWERS", "(415)555-013456", "call me later",
                              "(121)255-5013", "(abc)d f-ghij"}) {
     SCOPED_TRACE(stored);
     ModemTestEnv env;

@@ -29,7 +29,6 @@
 #include "platform/record_io.h"
 #include "platform/serial_device.h"
 #include "platform/write_all.h"
-#include "run/command_line.h"
 #include "run/fresh_state.h"
 
 namespace vortane {
@@ -233,16 +232,11 @@ Findings ConfigFindings() {
 
 void CheckConfig(int argc, const char* const* argv) {
   InstallStopSignals();
-  FreshRunState();
-  ExamineCommandLine(argc, argv);
   // Nothing is written: no trace, whatever the switches say, and no log. With
   // /D the trace is checked as a file a run would write.
-  const bool debug = g_run.DebugMode;
-  g_run.DebugMode = false;
-  if (Fault fault = ReadSettings()) EndRun(fault);
+  if (Fault fault = FreshSettings(argc, argv)) EndRun(fault);
   // The lines the reader named are listed below, not once more at the end.
   ClearEndNotes();
-  g_run.DebugMode = debug;
   const Findings findings = ConfigFindings();
   std::string text;
   for (const std::string& line : findings) text += line + "\n";

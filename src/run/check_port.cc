@@ -9,14 +9,12 @@
 #include <cstring>
 
 #include "core/caller_state.h"
-#include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "modem/dial_back.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
-#include "run/command_line.h"
 #include "run/fresh_state.h"
 #include "run/exit.h"
 #include "core/state.h"
@@ -136,11 +134,8 @@ std::string ModemLinesText(int lines) {
 
 void CheckPort(int argc, const char* const* argv) {
   InstallStopSignals();
-  FreshRunState();
-  ExamineCommandLine(argc, argv);
   // Nothing is written: no trace, whatever the switches say, and no log.
-  g_run.DebugMode = false;
-  if (Fault fault = ReadSettings()) EndRun(fault);
+  if (Fault fault = FreshSettings(argc, argv)) EndRun(fault);
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
   if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
 

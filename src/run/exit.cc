@@ -12,11 +12,6 @@
 #include "run/held_hosts.h"
 
 namespace vortane {
-namespace {
-
-[[noreturn]] void EndOnWriteFault(const Fault& fault) { EndRun(fault); }
-
-}  // namespace
 
 void ExitProgram(uint8_t code) {
   // Held hosts get the line back first, so the trace still names each one.
@@ -39,6 +34,6 @@ void EndRun(const Fault& fault) {
   ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
 }
 
-void StopOnWriteFault() { SetWriteFaultHandler(EndOnWriteFault); }
+void StopOnWriteFault() { SetWriteFaultHandler(EndRun); }
 
 }  // namespace vortane

@@ -1,10 +1,12 @@
 // Setting the run's state to its start values.
 #include "run/fresh_state.h"
 
+#include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "core/caller_state.h"
 #include "core/state.h"
+#include "run/command_line.h"
 
 namespace vortane {
 
@@ -13,6 +15,12 @@ void FreshRunState() {
   g_settings = Settings{};
   g_log = LogState{};
   g_caller = CallerState{};
+}
+
+Fault FreshSettings(int argc, const char* const* argv) {
+  FreshRunState();
+  ExamineCommandLine(argc, argv);
+  return ReadSettings();
 }
 
 }  // namespace vortane

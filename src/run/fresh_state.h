@@ -3,10 +3,18 @@
 // configuration check) and of vortsim's verdict on a number.
 #pragma once
 
+#include "core/fault.h"
+
 namespace vortane {
 
-// The run flags, the settings, the log's style and files, the caller data and
-// the dial-back state, all as at the start of a run.
+// The run flags, the settings, the log's style and files and the caller data,
+// all as at the start of a run.
 void FreshRunState();
+
+// For the ways vortane runs without a call (the port check, the configuration
+// check, vortsim's verdict on a number): the state fresh, the parameters
+// examined and vortane.cfg read. Neither the log nor the trace is opened,
+// whatever the switches say. The reader's fault (no vortane.cfg).
+Fault FreshSettings(int argc, const char* const* argv);
 
 }  // namespace vortane

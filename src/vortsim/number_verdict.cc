@@ -8,7 +8,6 @@
 
 #include "callers/number_way.h"
 #include "callers/record_files.h"
-#include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -16,7 +15,6 @@
 #include "platform/dos_names.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
-#include "run/command_line.h"
 #include "run/fresh_state.h"
 #include "core/exit.h"
 #include "core/state.h"
@@ -61,12 +59,9 @@ int Stopped(const Fault& fault, Fault* stop) {
 
 int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
                   Fault* stop) {
-  FreshRunState();  // neither the log nor the trace is opened
   std::vector<const char*> args{"vortane"};
   for (const std::string& s : switches) args.push_back(s.c_str());
-  ExamineCommandLine(static_cast<int>(args.size()), args.data());
-  g_run.DebugMode = false;
-  if (Fault fault = ReadSettings()) return Stopped(fault, stop);
+  if (Fault fault = FreshSettings(static_cast<int>(args.size()), args.data())) return Stopped(fault, stop);
 
   std::string& out = *report;
   UserRecord caller{};
