@@ -12,6 +12,7 @@
 #include "platform/file_owner.h"
 #include "console/write_fault.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 
@@ -38,17 +39,7 @@ std::string TwoDigits(int n) {
 // One line, one write: the text and CR LF together. A failure goes to the
 // write fault handler, and the line is given up.
 void WriteLine(int fd, const std::string& path, const std::string& text) {
-  std::string line = text + "\r\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ReportWriteFault(IoFault(path, errno));
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(IoFault(path, errno));
 }
 
 // Opens `path` for appending, without waiting: a FIFO that nobody reads (or a
