@@ -23,9 +23,10 @@ namespace {
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// A configuration of thousands of bad lines is still logged, but not without
-// end: its first hundred, and the reader's line that names the rest.
-constexpr size_t kMaxHeld = 101;
+// The lines held before the log opens are few (the configuration reader names
+// a bounded number of lines itself); the bound only keeps a caller that holds
+// lines without end from holding them all.
+constexpr size_t kMaxHeld = 1000;
 
 void (*log_line_observer)(const std::string& line) = nullptr;
 
@@ -125,8 +126,6 @@ std::string DateOf(const DosDateTime& t) {
 }
 
 }  // namespace
-
-std::string DatePart() { return DateOf(TheClock().Now()); }
 
 std::string LogStamp() {
   // The clock is read once, so a stamp taken at midnight never pairs one
