@@ -20,10 +20,6 @@ inline bool OpenTable(DosTextFile* f, const std::string& dos_name, Fault* fault)
   return false;
 }
 
-// The next line of the table into `*line`; false at its end and after a read
-// that failed.
-inline bool NextLine(DosTextFile* f, std::string* line) { return !DosTextAtEnd(f) && DosTextGetLine(f, line); }
-
 // Closes the table: the fault of a read that failed, if one did.
 inline Fault CloseTable(DosTextFile* f) {
   const int err = f->err;

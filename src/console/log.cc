@@ -12,6 +12,7 @@
 #include "platform/file_owner.h"
 #include "console/write_fault.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 
@@ -22,9 +23,10 @@ namespace {
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// A configuration of thousands of bad lines is still logged, but not without
-// end: its first hundred, and the reader's line that names the rest.
-constexpr size_t kMaxHeld = 101;
+// The lines held before the log opens are few (the configuration reader names
+// a bounded number of lines itself); the bound only keeps a caller that holds
+// lines without end from holding them all.
+constexpr size_t kMaxHeld = 1000;
 
 void (*log_line_observer)(const std::string& line) = nullptr;
 
@@ -38,17 +40,7 @@ std::string TwoDigits(int n) {
 // One line, one write: the text and CR LF together. A failure goes to the
 // write fault handler, and the line is given up.
 void WriteLine(int fd, const std::string& path, const std::string& text) {
-  std::string line = text + "\r\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ReportWriteFault(IoFault(path, errno));
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(IoFault(path, errno));
 }
 
 // Opens `path` for appending, without waiting: a FIFO that nobody reads (or a
@@ -134,8 +126,6 @@ std::string DateOf(const DosDateTime& t) {
 }
 
 }  // namespace
-
-std::string DatePart() { return DateOf(TheClock().Now()); }
 
 std::string LogStamp() {
   // The clock is read once, so a stamp taken at midnight never pairs one

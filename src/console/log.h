@@ -39,9 +39,8 @@ struct LogState {
 
 extern LogState g_log;
 
-// "91/3/5  " or, with MaxiLog, "+ 05 Mar ".
-std::string DatePart();
-// The date part and the time "14:02:09", with " VTN " behind it on a shared log.
+// The date "91/3/5  " (or, with MaxiLog, "+ 05 Mar ") and the time
+// "14:02:09", with " VTN " behind it on a shared log.
 std::string LogStamp();
 // Writes one line to the log. A write that fails goes to the write fault
 // handler (console/write_fault.h). Every control character in the text (00h to

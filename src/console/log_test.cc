@@ -78,7 +78,26 @@ TEST(LogTest, YearsAndPadding) {
   VirtualClock clock(DosDateTime{2024, 12, 25, 8, 0, 0});
   SetClock(&clock);
   g_log.MaxiLog = true;
-  EXPECT_EQ(DatePart(), "+ 25 Dec ");
+  EXPECT_EQ(LogStamp(), "+ 25 Dec 08:00:00");
+}
+
+// Lines held before the log opens all reach it once it is open, in order and
+// stamped then: the configuration reader's hundred named lines and the one
+// that names the rest, behind one held before the reading.
+TEST(LogTest, HeldLinesAllReachTheLog) {
+  TestEnv env;
+  VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
+  SetClock(&clock);
+  std::string want;
+  for (int i = 1; i <= 102; ++i) {
+    LogLater(" held " + std::to_string(i));
+    want += "91/3/5  14:02:09 held " + std::to_string(i) + "\r\n";
+  }
+  EXPECT_FALSE(testenv::FileExists("vortane.log"));
+  ASSERT_FALSE(OpenLog());
+  LogHeldLines();
+  CloseLog();
+  EXPECT_EQ(ReadFile("vortane.log"), want);
 }
 
 TEST(LogTest, LinesAreAppendedAndNeverForged) {

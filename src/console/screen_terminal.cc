@@ -10,8 +10,8 @@
 #include "console/screen.h"
 #include "console/write_fault.h"
 #include "platform/cp437.h"
-#include "platform/line_streams.h"
 #include "platform/process.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -26,17 +26,9 @@ int g_term_attr = -1;                   // the colours the terminal draws in
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void Emit(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      g_active = false;  // never try the terminal again, nor from the error stop
-      ReportWriteFault(IoFault("the console", errno));
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (WriteAll(STDOUT_FILENO, bytes)) return;
+  g_active = false;  // never try the terminal again, nor from the error stop
+  ReportWriteFault(IoFault("the console", errno));
 }
 
 void AppendAttr(uint8_t attr, std::string* out) {
@@ -68,17 +60,6 @@ bool TooSmall(int fd, int* cols, int* rows) {
   *cols = ws.ws_col;
   *rows = ws.ws_row;
   return ws.ws_col < kScreenWidth || ws.ws_row < kScreenHeight;
-}
-
-void WriteStderr(const std::string& text) {
-  if (StreamIsLine(STDERR_FILENO)) return;  // never to the caller's line
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere to say it: the run goes on
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace

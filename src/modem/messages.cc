@@ -18,8 +18,7 @@ namespace {
 // with LF alone and a longer one with neither. The fault: a read that failed.
 Fault SendLines(DosTextFile* f) {
   std::string line;
-  while (!DosTextAtEnd(f)) {
-    if (!DosTextGetLine(f, &line)) break;
+  while (NextLine(f, &line)) {
     line = (line + "\n\r").substr(0, kMaxTextLength);
     // A caller who hangs up mid-file gets the rest on the local screen only.
     if (FossilCarrier()) {

@@ -105,7 +105,7 @@ inline void ReadEveryLine(const char* dos_name) {
   DosTextFile f;
   if (!DosTextOpen(&f, dos_name)) return;
   std::string line;
-  while (!DosTextAtEnd(&f) && DosTextGetLine(&f, &line)) benchmark::DoNotOptimize(line.data());
+  while (NextLine(&f, &line)) benchmark::DoNotOptimize(line.data());
   DosTextClose(&f);
 }
 

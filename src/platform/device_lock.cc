@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "platform/file_owner.h"
 #include "platform/proc_info.h"
 #include "platform/write_all.h"
 
@@ -128,11 +131,6 @@ std::string PidText(pid_t pid) {
   return buf;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 DeviceLock NoLock(DeviceLock lock, int err) {
   lock.kind = DeviceLock::Kind::kNone;
   lock.err = err;
@@ -246,14 +244,10 @@ std::string LockFileName(const std::string& device) {
 }
 
 bool IsAncestor(pid_t pid) {
-  pid_t p = getppid();
-  for (int depth = 0; p > 0 && depth < 4096; ++depth) {
-    // init is everybody's ancestor: a lock that names it is no BBS's.
-    if (p == 1) break;
-    if (p == pid) return true;
-    p = ParentOf(p);
-  }
-  return false;
+  // init is everybody's ancestor and none of these: a lock that names it is no
+  // BBS's.
+  const std::vector<pid_t> ancestors = Ancestors();
+  return std::find(ancestors.begin(), ancestors.end(), pid) != ancestors.end();
 }
 
 std::string HeldReason(const DeviceLock& lock) {

@@ -50,6 +50,10 @@ bool DosTextAtEnd(DosTextFile* f);
 // file the line is empty. False when a read fails; `f->err` holds the reason.
 [[nodiscard]] bool DosTextGetLine(DosTextFile* f, std::string* line, size_t max_length = kMaxTextLength);
 
+// The next line of the file into `*line`; false at its end and after a read
+// that failed.
+inline bool NextLine(DosTextFile* f, std::string* line) { return !DosTextAtEnd(f) && DosTextGetLine(f, line); }
+
 void DosTextClose(DosTextFile* f);
 
 }  // namespace vortane

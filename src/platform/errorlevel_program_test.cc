@@ -22,14 +22,14 @@ using testenv::ReadFile;
 using testenv::TestEnv;
 using testenv::WriteFile;
 
-std::string Program(unsigned char code) { return std::string{'\xB8', static_cast<char>(code), 'L', '\xCD', '!'}; }
+// MOV AX,4Cxxh then INT 21h: the program that ends with errorlevel `code`.
+std::string Program(unsigned char code) {
+  return std::string{'\xB8', static_cast<char>(code), '\x4C', '\xCD', '\x21'};
+}
 
 TEST(ErrorlevelProgramTest, MovAxThenInt21) {
-  EXPECT_EQ(ErrorlevelProgramBytes(0), std::string("\xB8\x00\x4C\xCD\x21", 5));
-  EXPECT_EQ(ErrorlevelProgramBytes(7), std::string("\xB8\x07\x4C\xCD\x21", 5));
-  EXPECT_EQ(ErrorlevelProgramBytes(100), std::string("\xB8\x64\x4C\xCD\x21", 5));
-  EXPECT_EQ(ErrorlevelProgramBytes(255), std::string("\xB8\xFF\x4C\xCD\x21", 5));
-  EXPECT_EQ(ErrorlevelProgramBytes(256 + 3), ErrorlevelProgramBytes(3)) << "the code mod 256";
+  for (int code : {0, 7, 100, 255}) EXPECT_EQ(ErrorlevelProgramBytes(code), Program(code)) << code;
+  EXPECT_EQ(ErrorlevelProgramBytes(256 + 3), Program(3)) << "the code mod 256";
 }
 
 // Written with 255 at once, then with the code of whichever way the process

@@ -10,13 +10,6 @@
 namespace vortane {
 namespace {
 
-// The folder of host path `path`, as the system resolves the name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool InOwnGroups(gid_t gid) {
   if (gid == getegid()) return true;
   const int n = getgroups(0, nullptr);
@@ -37,6 +30,12 @@ bool ChangeOwner(int fd, uid_t uid, gid_t gid, int* err) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool TakeFolderOwner(int fd, const std::string& path, int* err) {
   if (geteuid() != 0) return true;

@@ -14,6 +14,11 @@
 
 namespace vortane {
 
+// The folder of host path `path`, as the system resolves the name: what stands
+// before its last "/", "/" for a name right under the root and "." for a name
+// without a folder.
+std::string FolderOf(const std::string& path);
+
 // When the process runs as root, gives the file open as `fd`, just made at
 // host path `path`, the owner and group of the folder it was made in. As any
 // other user nothing changes: the file is that user's own, as the system

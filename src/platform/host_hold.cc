@@ -88,8 +88,7 @@ std::string DescribeHost(const HeldHost& host) {
 
 std::vector<HeldHost> HostsOnDevice(dev_t device) {
   std::vector<HeldHost> hosts;
-  pid_t p = getppid();
-  for (int depth = 0; p > 1 && depth < 4096; ++depth, p = ParentOf(p)) {
+  for (pid_t p : Ancestors()) {
     if (MayHold(p) && HasDeviceOpen(p, device)) hosts.push_back(HeldHost{p, CommandName(p)});
   }
   return hosts;

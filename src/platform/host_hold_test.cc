@@ -30,6 +30,7 @@ enum class Ending { kContinues, kKilled, kGuardGoneFirst };
 
 struct Outcome {
   HolderReport report;
+  pid_t host = 0;                 // the host the holder was started by
   bool host_stopped = false;      // the host was stopped while the holder held it
   int64_t host_back_ms = -1;      // from the holder's end (or its continuing) until the host ran again
   bool guard_ended = false;       // the guard was gone within a second of the continuing, and the holder lived on
@@ -108,6 +109,7 @@ Outcome HoldTheHost(Ending ending, bool other_user = false) {
   EXPECT_EQ(pipe(go), 0);
   EXPECT_EQ(pipe(ready), 0);
   const pid_t host = fork();
+  out.host = host;
   if (host == 0) {
     int fd = open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0) _exit(2);
@@ -149,7 +151,7 @@ TEST(HostHoldTest, HeldThenContinued) {
   Outcome o = HoldTheHost(Ending::kContinues);
   EXPECT_EQ(o.report.found, 1) << "the test holds no side of the line the host uses";
   EXPECT_EQ(o.report.held, 1);
-  EXPECT_GT(o.report.first, 0);
+  EXPECT_EQ(o.report.first, o.host);
   EXPECT_TRUE(o.host_stopped);
   EXPECT_EQ(o.report.guard_fds, 1) << "the guard keeps only its pipe";
   EXPECT_GE(o.host_back_ms, 0);

@@ -11,6 +11,12 @@ namespace {
 
 bool g_is_line[3] = {false, false, false};
 
+// `fd` is open on the character device `device`.
+bool DescriptorIsDevice(int fd, dev_t device) {
+  struct stat st{};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+}
+
 }  // namespace
 
 bool CharDeviceOf(const std::string& path, dev_t* device) {
@@ -18,11 +24,6 @@ bool CharDeviceOf(const std::string& path, dev_t* device) {
   if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   *device = st.st_rdev;
   return true;
-}
-
-bool DescriptorIsDevice(int fd, dev_t device) {
-  struct stat st{};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
 void MarkLineStreams(const std::vector<dev_t>& lines) {

@@ -17,9 +17,6 @@ namespace vortane {
 // false when the path leads to none.
 bool CharDeviceOf(const std::string& path, dev_t* device);
 
-// `fd` is open on the character device `device`.
-bool DescriptorIsDevice(int fd, dev_t device);
-
 // Decides afresh, for standard input, output and error, whether each is open
 // on one of `lines`. The streams found are withheld from then on.
 void MarkLineStreams(const std::vector<dev_t>& lines);

@@ -51,6 +51,12 @@ pid_t ParentOf(pid_t pid) {
   return StateAndParent(pid, &state, &parent) ? parent : 0;
 }
 
+std::vector<pid_t> Ancestors() {
+  std::vector<pid_t> ancestors;
+  for (pid_t p = getppid(); p > 1 && ancestors.size() < 4096; p = ParentOf(p)) ancestors.push_back(p);
+  return ancestors;
+}
+
 std::string CommandName(pid_t pid) {
   std::string name;
   if (!ReadSmallFile(ProcPath(pid, "comm"), 64, &name)) return "";

@@ -17,6 +17,11 @@ bool ReadSmallFile(const std::string& path, size_t max, std::string* out);
 // The parent of `pid`, or 0 when it cannot be read.
 pid_t ParentOf(pid_t pid);
 
+// The ancestors of this process, its parent first, up to the first that is
+// init (pid 1) or whose parent cannot be read, and at most 4096 of them. Init
+// is everybody's ancestor and is never one of them.
+std::vector<pid_t> Ancestors();
+
 // The command name of `pid` ("dosemu2.bin"), or empty.
 std::string CommandName(pid_t pid);
 

@@ -4,7 +4,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/child_test_support.h"
 #include "platform/env_test_support.h"
@@ -29,6 +33,21 @@ TEST(ProcInfoTest, ThisProcessAndItsParent) {
   EXPECT_EQ(real, getuid());
   EXPECT_EQ(effective, geteuid());
   EXPECT_FALSE(IsStopped(getpid()));
+}
+
+// The ancestors are the parent first, then each one's parent, without init. A
+// child has this process in front of this process's own.
+TEST(ProcInfoTest, TheAncestorsParentFirstWithoutInit) {
+  const std::vector<pid_t> mine = Ancestors();
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), 1), 0);
+  for (size_t i = 1; i < mine.size(); ++i) EXPECT_EQ(ParentOf(mine[i - 1]), mine[i]);
+  std::vector<pid_t> want = {getpid()};
+  want.insert(want.end(), mine.begin(), mine.end());
+  const pid_t child = fork();
+  if (child == 0) _exit(Ancestors() == want ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A process that is gone answers with nothing.

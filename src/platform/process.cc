@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/line_streams.h"
+#include "platform/write_all.h"
 
 namespace vortane {
 namespace {
@@ -24,19 +25,6 @@ std::vector<void (*)()>& Hooks() {
 std::vector<std::string>& EndNotes() {
   static std::vector<std::string> notes;
   return notes;
-}
-
-void WriteStderr(const std::string& text) {
-  // Standard error on the serial line would put the notes in front of the
-  // caller; they are in the log and the trace.
-  if (StreamIsLine(STDERR_FILENO)) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to say it
-    done += static_cast<size_t>(n);
-  }
 }
 
 // Taken out first, so they are written once.
@@ -88,6 +76,19 @@ void RunRestoreHooks() {
   for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
 }
 
+// The one way the process ends: the restore hooks, the exit code recorder, the
+// end notes, then `last` (the ending's own text, "" for none) below them, and
+// the terminator.
+[[noreturn]] void EndWith(int code, const std::string& last) {
+  EndingNow ending;
+  RunRestoreHooks();
+  RecordExitCode(code);
+  WriteEndNotes();
+  WriteStderr(last);
+  g_terminate(code);
+  _exit(code);  // a terminator must not return
+}
+
 }  // namespace
 
 void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
@@ -108,14 +109,14 @@ void AddEndNotesFirst(const std::vector<std::string>& lines) {
 
 void ClearEndNotes() { EndNotes().clear(); }
 
-void EndProcess(int code) {
-  EndingNow ending;
-  RunRestoreHooks();
-  RecordExitCode(code);
-  WriteEndNotes();
-  g_terminate(code);
-  _exit(code);  // a terminator must not return
+void WriteStderr(const std::string& text) {
+  // Standard error on the serial line would put the text in front of the
+  // caller; what matters of it is in the log and the trace.
+  if (StreamIsLine(STDERR_FILENO)) return;
+  (void)WriteAll(STDERR_FILENO, text);  // nowhere left to say it otherwise
 }
+
+void EndProcess(int code) { EndWith(code, ""); }
 
 void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
 
@@ -131,13 +132,7 @@ void IoErrorStop(const std::string& file, int err) {
   auto report = g_io_stop_reporter;
   g_io_stop_reporter = nullptr;
   if (report) report(file, line);
-  EndingNow ending;
-  RunRestoreHooks();
-  RecordExitCode(kIoErrorExitCode);
-  WriteEndNotes();
-  WriteStderr("Run-time error: " + line + "\n");
-  g_terminate(kIoErrorExitCode);
-  _exit(kIoErrorExitCode);
+  EndWith(kIoErrorExitCode, "Run-time error: " + line + "\n");
 }
 
 void InstallStopSignals() {

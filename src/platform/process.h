@@ -1,8 +1,8 @@
 // Ending the process. Everything that must be put back before the process ends
 // (the terminal's settings and colours) registers a restore hook here; the I/O
-// error stop and the exit routine both end through `EndProcess`. This is the
-// mechanism only: the units of the programs return what went wrong, and only
-// run/ (the end of a run, run/exit.h) and the programs' main files call
+// error stop and the exit routine (`EndProcess`) both end the same way. This
+// is the mechanism only: the units of the programs return what went wrong, and
+// only run/ (the end of a run, run/exit.h) and the programs' main files call
 // `EndProcess` and `IoErrorStop`.
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
@@ -42,6 +42,11 @@ void AddEndNote(const std::string& line);
 void AddEndNotesFirst(const std::vector<std::string>& lines);
 // Drops the notes (tests).
 void ClearEndNotes();
+
+// Writes `text` to standard error, unless standard error is the serial line
+// (`StreamIsLine`). A write that fails is given up: there is nowhere else to
+// say it, and the run goes on.
+void WriteStderr(const std::string& text);
 
 // What must know the code the process ends with (the errorlevel program): called
 // once, with the code, on every way out through `EndProcess` and the I/O error

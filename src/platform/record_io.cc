@@ -57,6 +57,15 @@ void CloseRecordFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
+namespace {
+
+// Rewrites the file at host path `path` in place: `bytes` go to its start in
+// one write, the file is cut to their length and flushed to disk. For a folder
+// where no new file can be made but the file itself may be written. A process
+// killed at any moment leaves the old bytes or the new ones (the system ends a
+// write it has begun); a crash of the whole system during that one write can
+// leave a mix of the two, which a whole-file replacement never can. False on
+// failure, with the system's error number in `*err`.
 bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err) {
   int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -87,6 +96,8 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err)
   return ok;
 }
 
+}  // namespace
+
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err, bool* in_place) {
   *in_place = false;
   if (ReplaceFile(path, bytes, err)) return true;
@@ -107,8 +118,7 @@ bool CanRewrite(const std::string& path, bool* in_place, int* err) {
   // The folder of the file itself, a symbolic link followed.
   char real[PATH_MAX];
   std::string target = realpath(path.c_str(), real) ? std::string(real) : path;
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = FolderOf(target);
   *in_place = false;
   struct stat st{};
   const bool exists = stat(target.c_str(), &st) == 0;

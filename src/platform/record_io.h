@@ -20,15 +20,6 @@ size_t ReadFull(int fd, void* buf, size_t size, int* err);
 
 void CloseRecordFile(int fd);
 
-// Rewrites the file at host path `path` in place: `bytes` go to its start in
-// one write, the file is cut to their length and flushed to disk. For a folder
-// where no new file can be made but the file itself may be written. A process
-// killed at any moment leaves the old bytes or the new ones (the system ends a
-// write it has begun); a crash of the whole system during that one write can
-// leave a mix of the two, which a whole-file replacement never can. False on
-// failure, with the system's error number in `*err`.
-bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err);
-
 // Writes `bytes` as the whole of the file at host path `path`: replaced whole
 // (ReplaceFile), or, where no new file can be made beside it (no permission
 // in its folder, no room on the disk) or none that keeps the old one's owner

@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/file_owner.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "platform/serial_device.h"
@@ -119,8 +120,7 @@ void CheckAppendable(Findings* out, const std::string& dos_name, const char* wha
     }
     return;
   }
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = FolderOf(path);
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     Add(out, path, 0, std::string(what) + " cannot be made (" + dir + ": " + strerror(errno) +
                           "); a run stops with exit code " + std::to_string(kIoErrorExitCode));

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/record_test_support.h"
+#include "platform/child_test_support.h"
 #include "platform/device_lock.h"
 #include "run/real_line_test_support.h"
 
@@ -265,9 +266,7 @@ std::string PidText(pid_t pid) {
 // is never followed, opened or passed over.
 TEST(RealPortTest, TheDeviceLock) {
   if (access(kLockFolder, W_OK) != 0) GTEST_SKIP() << kLockFolder << " cannot be written here";
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  const pid_t gone = testenv::GonePid();
   const pid_t live = testenv::StartChild("/bin/sleep", {"60"});
   ASSERT_GT(live, 0);
   usleep(100000);  // until it is sleep
@@ -348,8 +347,7 @@ TEST(RealPortTest, TheDeviceLock) {
     }
     unlink(lock.c_str());
   }
-  kill(live, SIGKILL);
-  waitpid(live, nullptr, 0);
+  testenv::EndChild(live);
 }
 
 // The run holds the caller's password: from the start no other process of the
