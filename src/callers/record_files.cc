@@ -87,7 +87,7 @@ Fault PeekCaller(UserRecord* record, bool* whole, int* err) {
 }
 
 std::string NoCallerReason(int err) {
-  return err == 0 ? "shorter than one 180-byte record" : err == EINVAL ? "not a regular file" : strerror(err);
+  return err == 0 ? "shorter than one 180-byte record" : NotOpenedBecause(err);
 }
 
 Fault ReReadCaller(UserRecord* record) {

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/process.h"
+#include "platform/record_io.h"
 #include "core/exit.h"
 #include "core/state.h"
 
@@ -239,7 +240,7 @@ Fault ReadSettings() {
     // A file that is there but cannot be read is named with the reason, so the
     // operator does not look for a missing file.
     if (err != ENOENT) {
-      std::string why = f.path + ": " + (err == EINVAL ? "not a regular file" : strerror(err));
+      std::string why = f.path + ": " + NotOpenedBecause(err);
       TraceWrite(why);
       AddEndNote(why);
     }

@@ -1,8 +1,6 @@
 // Block-buffered reading of DOS text files.
 #include "platform/dos_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/process.h"
+#include "platform/record_io.h"
 
 namespace vortane {
 namespace {
@@ -73,19 +72,8 @@ bool DosTextOpen(DosTextFile* f, const std::string& dos_name, int* err) {
   f->next_cr = f->next_lf = DosTextFile::kNotSought;
   // Opened without blocking, so a pipe or a device of that name can never hold
   // the program up; only a regular file is read.
-  f->fd = open(f->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (f->fd < 0) {
-    if (err) *err = errno;
-    return false;
-  }
-  struct stat st{};
-  if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    DosTextClose(f);
-    if (err) *err = why;
-    return false;
-  }
-  fcntl(f->fd, F_SETFL, fcntl(f->fd, F_GETFL) & ~O_NONBLOCK);
+  f->fd = OpenRecordFile(f->path, err);
+  if (f->fd < 0) return false;
   return true;
 }
 

@@ -84,7 +84,7 @@ void RunRestoreHooks() {
   RunRestoreHooks();
   RecordExitCode(code);
   WriteEndNotes();
-  WriteStderr(last);
+  if (!last.empty()) WriteStderr(last);
   g_terminate(code);
   _exit(code);  // a terminator must not return
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/file_owner.h"
 #include "platform/process.h"
@@ -31,6 +32,8 @@ int OpenRecordFile(const std::string& path, int* err) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
+
+std::string NotOpenedBecause(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
 
 size_t ReadFull(int fd, void* buf, size_t size, int* err) {
   *err = 0;

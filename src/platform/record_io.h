@@ -12,6 +12,9 @@ namespace vortane {
 // Opens the file at host path `path` for reading. -1 when it does not exist,
 // cannot be opened or is not a regular file; `*err` then gets the reason.
 int OpenRecordFile(const std::string& path, int* err = nullptr);
+// Why a file could not be opened, from OpenRecordFile's `err`: "not a regular
+// file" for a pipe or a device in its place, otherwise the system's reason.
+std::string NotOpenedBecause(int err);
 
 // Reads until `size` bytes are in `buf`, the file ends or a read fails; returns
 // how many were read. `*err` gets the system's error number of a read that

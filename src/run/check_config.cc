@@ -64,7 +64,7 @@ void Add(Findings* out, const std::string& file, int line, const std::string& wh
   out->push_back(finding);
 }
 
-std::string Reason(int err) { return err == EINVAL ? "not a regular file" : strerror(err); }
+std::string Reason(int err) { return NotOpenedBecause(err); }
 
 // The lines the reader named, and the WAIT and PORT settings that cannot work,
 // in line order.
