@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "callers/table_check.h"
+#include "callers/record_files.h"
 #include "callers/table_reading.h"
 #include "config/line_rules.h"
 #include "config/reader.h"
@@ -152,9 +153,8 @@ void CheckRecordFiles(Findings* out) {
     return;
   }
   CloseRecordFile(fd);
-  bool in_place = false;
-  if (!CanRewrite(caller, &in_place, &err)) {
-    Add(out, caller, 0, "cannot be written back (" + Reason(err) + "); a run stops with exit code " +
+  if (Fault unwritable = CheckCallerWritable()) {
+    Add(out, caller, 0, "cannot be written back (" + Reason(unwritable.err) + "); a run stops with exit code " +
                             std::to_string(kIoErrorExitCode));
   }
 }
@@ -162,10 +162,10 @@ void CheckRecordFiles(Findings* out) {
 // One of the tables, each line given to `fault`. False when it is not there.
 bool CheckTable(Findings* out, const char* dos_name, const std::function<std::string(int, const std::string&)>& fault) {
   DosTextFile f;
-  int err = 0;
-  if (!DosTextOpen(&f, dos_name, &err)) {
-    if (err != ENOENT && err != ENOTDIR) {
-      Add(out, f.path, 0, "cannot be read (" + Reason(err) + "); a run stops on it with exit code " +
+  Fault unreadable;
+  if (!OpenTable(&f, dos_name, &unreadable)) {
+    if (unreadable) {
+      Add(out, f.path, 0, "cannot be read (" + Reason(unreadable.err) + "); a run stops on it with exit code " +
                               std::to_string(kIoErrorExitCode));
     }
     return false;

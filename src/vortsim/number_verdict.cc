@@ -38,10 +38,9 @@ int SetUpFault(bool have_caller, int caller_err, std::string* why) {
     *why = path + (caller_err == ENOENT ? " not found" : ": " + NoCallerReason(caller_err));
     return kExitNoLastCaller;
   }
-  bool in_place = false;
-  int err = 0;
-  if (!CanRewrite(path, &in_place, &err)) {
-    *why = "I/O error on " + path + ": " + strerror(err) + " (the record could not be written back)";
+  if (Fault unwritable = CheckCallerWritable()) {
+    *why = "I/O error on " + unwritable.file + ": " + strerror(unwritable.err) +
+           " (the record could not be written back)";
     return kIoErrorExitCode;
   }
   return kExitNormal;
