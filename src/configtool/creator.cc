@@ -157,7 +157,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
 
   CurrentValues current = DefaultCurrentValues();
   if (Fault fault = ReadExistingFile(out_fd, &current)) {
-    if (stop) *stop = fault;
+    *stop = fault;
     return kIoErrorExitCode;
   }
   ConsoleWrite(out_fd, "\n");

@@ -15,6 +15,6 @@ constexpr int kCreatorFailed = 1;
 // 0 once the new file is in place. An existing vortane.cfg that cannot be read
 // to its end is the I/O error stop's: its fault goes to `*stop` and the code
 // is kIoErrorExitCode.
-int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop = nullptr);
+int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop);
 
 }  // namespace vortane

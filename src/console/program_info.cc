@@ -19,6 +19,12 @@ bool Known(const char* param, const char* const* options) {
 
 }  // namespace
 
+bool HasOption(int argc, const char* const* argv, const char* option) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], option) == 0) return true;
+  return false;
+}
+
 InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const* options, std::string* unknown) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-' && !Known(argv[i], options)) {

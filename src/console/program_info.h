@@ -28,6 +28,10 @@ enum class InfoRequest { kNone, kHelp, kVersion, kUnknownOption };
 InfoRequest FindInfoRequest(int argc, const char* const* argv, const char* const* options,
                             std::string* unknown = nullptr);
 
+// Whether one of the parameters (after the program name) is `option`, as
+// written.
+bool HasOption(int argc, const char* const* argv, const char* option);
+
 // When the parameters ask for it, writes `usage` or the line "PROGRAM 2.01" to
 // standard output and returns the code the program then ends with (0; 1 when
 // standard output cannot be written); for an unknown option, "PROGRAM: unknown

@@ -18,6 +18,7 @@
 #include "config/line_rules.h"
 #include "config/reader.h"
 #include "config/settings.h"
+#include "console/program_info.h"
 #include "console/log.h"
 #include "core/caller_state.h"
 #include "run/exit.h"
@@ -195,11 +196,7 @@ void CheckMessage(Findings* out, const char* dos_name, const char* missing) {
 
 }  // namespace
 
-bool WantsConfigCheck(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--check-config") == 0) return true;
-  return false;
-}
+bool WantsConfigCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-config"); }
 
 Findings ConfigFindings() {
   Findings out;

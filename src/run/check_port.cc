@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "core/caller_state.h"
 #include "config/settings.h"
+#include "console/program_info.h"
 #include "console/log.h"
 #include "modem/dial_back.h"
 #include "platform/clock.h"
@@ -94,11 +94,7 @@ void FlushInput(SerialDevice& device) {
 
 }  // namespace
 
-bool WantsPortCheck(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--check-port") == 0) return true;
-  return false;
-}
+bool WantsPortCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-port"); }
 
 std::string AnswerText(const std::string& received) {
   std::string text;

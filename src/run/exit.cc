@@ -7,7 +7,7 @@
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
 #include "platform/process.h"
-#include "platform/serial_port.h"
+#include "modem/fossil.h"
 #include "core/state.h"
 #include "run/held_hosts.h"
 
@@ -22,11 +22,14 @@ void ExitProgram(uint8_t code) {
   if (g_run.DebugMode) CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);
-  if (g_run.PortActive && ThePort()) {
-    ThePort()->Release();
-    g_run.PortActive = false;
-  }
+  ReleasePort();
   EndProcess(code);
+}
+
+void ReleasePort() {
+  if (!g_run.PortActive) return;
+  FossilDeinit();
+  g_run.PortActive = false;
 }
 
 void EndRun(const Fault& fault) {

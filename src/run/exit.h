@@ -22,6 +22,10 @@ namespace vortane {
 // (code 0).
 [[noreturn]] void EndRun(const Fault& fault);
 
+// Releases the port when the run activated it, once: the exit routine does,
+// and so do the held hosts before they get the line back.
+void ReleasePort();
+
 // Makes a failed write to the log, the trace or the console end the run at
 // once with the I/O error stop, as any other I/O failure does.
 void StopOnWriteFault();

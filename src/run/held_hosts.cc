@@ -7,7 +7,7 @@
 #include "platform/line_streams.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
-#include "platform/serial_port.h"
+#include "run/exit.h"
 
 namespace vortane {
 
@@ -31,10 +31,7 @@ void HoldHostsOffLine(const std::string& device_path) {
 
 void LetHostsBack() {
   if (!HostsHeld()) return;
-  if (g_run.PortActive && ThePort()) {
-    ThePort()->Release();
-    g_run.PortActive = false;
-  }
+  ReleasePort();
   for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
 }
 
