@@ -41,7 +41,7 @@ using Findings = std::vector<std::string>;
 
 // Text read from the operator's files, as a terminal can show it: control
 // characters as blanks, the code page 437 characters as UTF-8.
-std::string Shown(const std::string& text) {
+std::string AsTerminalText(const std::string& text) {
   std::string out;
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -62,7 +62,7 @@ void Add(Findings* out, const std::string& file, int line, const std::string& wh
     finding += std::to_string(line);
   }
   finding += ": ";
-  finding += Shown(what);
+  finding += AsTerminalText(what);
   out->push_back(finding);
 }
 

@@ -64,7 +64,7 @@ std::string LockText(const DeviceLock& lock) {
 }
 
 // Waits on the line until `until_ms` (monotonic) or a byte arrives.
-void IdleUntil(int64_t until_ms) {
+void WaitOnLineUntil(int64_t until_ms) {
   const int64_t left = until_ms - MonotonicMs();
   if (left > 0) TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
   CheckStopSignal();
@@ -82,7 +82,7 @@ void FlushInput(SerialDevice& device) {
     }
     const int64_t now = MonotonicMs();
     if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return;
-    IdleUntil(quiet_since + kQuietMs);
+    WaitOnLineUntil(quiet_since + kQuietMs);
   }
 }
 
@@ -150,7 +150,7 @@ void CheckPort(int argc, const char* const* argv) {
     while (device.DataReady()) received += static_cast<char>(device.Receive());
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
-    IdleUntil(start + kAnswerWaitMs);
+    WaitOnLineUntil(start + kAnswerWaitMs);
   }
   Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));
   int lines = 0;
