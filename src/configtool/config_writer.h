@@ -1,4 +1,5 @@
-// The text of the new vortane.cfg, built from the operator's answers.
+// The text of the new vortane.cfg, built from the operator's answers and the
+// lines of the old file.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 namespace vortane {
 
 // What goes into the file. The text answers are written exactly as answered or
-// kept; the port is the port answer as typed.
+// kept; the port is 1 or 2, in decimal.
 struct ConfigAnswers {
   std::string port;
   uint16_t level = 0;
@@ -23,14 +24,23 @@ struct ConfigAnswers {
   std::string info_file;
   bool long_distance = false;
   std::string area;
-  // Lines of the old file that no question asks about (MAXILOG,
-  // REALNAME=NUMBER), written unchanged after the asked-for ones.
-  std::vector<std::string> kept_lines;
+  // The lines of the old file, as read, in file order; empty without one.
+  std::vector<std::string> old_lines;
 };
 
 // The bytes of the file: every line, the last empty one included, ends with
-// CR LF, and no Ctrl-Z follows. Kept lines come in a block of their own after
-// the long-distance block.
+// CR LF, and no Ctrl-Z follows.
+//
+// The old file is rewritten in place. A line of a setting the questions set
+// (USERFILE, LEVEL, KEYS or KEY#, PORT, DIAL, HANGUP, INFO, INIT, WAIT, TIME,
+// AREA, RETRY, LD) is the place of its answer: the last such line of each
+// setting, the one vortane goes by, becomes the answer's line, and the
+// setting's earlier lines are left out. Without an LD line, the "; LD" that
+// stands for long distance switched off is the place of that answer. Every
+// other line (comments, blank lines, MAXILOG, REALNAME=NUMBER, unknown
+// keywords) stays as it stood. A setting the old file does not hold is added
+// at the end with its comment block, in the order of a new file, so that
+// without an old file the whole file is the blocks alone.
 std::string ConfigFileText(const ConfigAnswers& answers);
 
 }  // namespace vortane

@@ -93,6 +93,34 @@ bool AskArea(Dialogue* d, const std::string& current, std::string* value) {
   }
 }
 
+// The port question. vortane works only on COM1 and COM2, so any other answer
+// (COM2, 3) is refused with a line saying so and the question is asked again;
+// an empty answer keeps the current port when it is one of the two. The
+// answer is read as a numeric answer ("2 (the modem)" is 2) and written in
+// decimal.
+bool AskPort(Dialogue* d, uint16_t current, std::string* value) {
+  for (;;) {
+    std::string answer;
+    if (!Ask(d, "Enter COM port #" + InParens(current) + ":", &answer)) return false;
+    int32_t v = 0;
+    switch (ReadNumericAnswer(answer, &v)) {
+      case NumericAnswer::kEmpty:
+        v = current;
+        break;
+      case NumericAnswer::kNumber:
+        break;
+      case NumericAnswer::kNotNumber:
+        v = 0;
+        break;
+    }
+    if (v == 1 || v == 2) {
+      *value = std::to_string(v);
+      return true;
+    }
+    ConsoleWrite(d->out_fd, "Please enter 1 for COM1 or 2 for COM2.\n");
+  }
+}
+
 // Reads the existing file, when there is one, into `values`. The fault: a read
 // that failed.
 Fault ReadExistingFile(int out_fd, CurrentValues* values) {
@@ -106,9 +134,7 @@ Fault ReadExistingFile(int out_fd, CurrentValues* values) {
 
 // The thirteen questions, in their order. False at the end of input.
 bool AskQuestions(Dialogue* d, const CurrentValues& cur, ConfigAnswers* a) {
-  std::string port;
-  if (!Ask(d, "Enter COM port #" + InParens(cur.port) + ":", &port)) return false;
-  a->port = IsEmptyAnswer(port) ? std::to_string(cur.port) : port;
+  if (!AskPort(d, cur.port, &a->port)) return false;
   ConsoleWrite(d->out_fd, a->port + "\n");
 
   if (!AskNumber(d, "Security level when user is validated: " + InParens(cur.level), 65535, cur.level, &a->level))
@@ -176,7 +202,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   // Input that ends before the thirteenth answer ends the run with a message
   // and exit code 1; nothing has been written, so an old file stays as it was.
   ConfigAnswers answers;
-  answers.kept_lines = current.kept_lines;
+  answers.old_lines = current.old_lines;
   if (!AskQuestions(&d, current, &answers)) {
     // On a terminal the cursor still stands behind the question.
     if (isatty(out_fd) == 1) ConsoleWrite(out_fd, "\n");

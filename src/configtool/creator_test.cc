@@ -92,41 +92,45 @@ struct FileValues {
   std::string user = "user.bbs", level = "3", keys = "0", port = "1", dial = "ATDT", hangup = "ATH0",
               info = "lastuser.bbs", init = "ATZ", wait = "30", time = "30", area = "514", retry = "3";
   bool ld = false;
-  std::vector<std::string> kept = {};  // MAXILOG and REALNAME=NUMBER lines of the old file
+  // The old file's lines as the rewrite leaves them, its settings' lines
+  // with their answers, and the keywords of the settings among them, whose
+  // blocks are not added behind them.
+  std::vector<std::string> old = {};
+  std::set<std::string> placed = {};
 };
 
 std::string ExpectedFile(const FileValues& v) {
-  std::vector<std::string> lines = {
-      ";", "; Drive:\\path\\userfile.ext", ";", "USERFILE " + v.user, "",
-      ";", "; Security level once validated", ";", "LEVEL " + v.level, "",
-      ";", "; Keys to set once user is validated...", ";", "KEYS " + v.keys,
-      ";", "; Communication Port", ";", "PORT " + v.port, "",
-      ";", "; Dial String", ";", "DIAL " + v.dial, "",
-      ";", "; Hang-up String", ";", "HANGUP " + v.hangup, "",
-      ";", "; Location of the LASTUSER file", ";", "INFO " + v.info, "",
-      ";", "; Init string", ";", "INIT " + v.init, "",
-      ";", "; Carrier waiting delay", ";", "WAIT " + v.wait, "",
-      ";", "; Session time", ";", "TIME " + v.time, "",
-      ";", "; Your area code", ";", "AREA " + v.area, "",
-      ";", "; Number of retries", ";", "RETRY " + v.retry, "",
+  const std::vector<std::pair<std::string, std::vector<std::string>>> blocks = {
+      {"USERFILE", {";", "; Drive:\\path\\userfile.ext", ";", "USERFILE " + v.user, ""}},
+      {"LEVEL", {";", "; Security level once validated", ";", "LEVEL " + v.level, ""}},
+      {"KEYS", {";", "; Keys to set once user is validated...", ";", "KEYS " + v.keys}},
+      {"PORT", {";", "; Communication Port", ";", "PORT " + v.port, ""}},
+      {"DIAL", {";", "; Dial String", ";", "DIAL " + v.dial, ""}},
+      {"HANGUP", {";", "; Hang-up String", ";", "HANGUP " + v.hangup, ""}},
+      {"INFO", {";", "; Location of the LASTUSER file", ";", "INFO " + v.info, ""}},
+      {"INIT", {";", "; Init string", ";", "INIT " + v.init, ""}},
+      {"WAIT", {";", "; Carrier waiting delay", ";", "WAIT " + v.wait, ""}},
+      {"TIME", {";", "; Session time", ";", "TIME " + v.time, ""}},
+      {"AREA", {";", "; Your area code", ";", "AREA " + v.area, ""}},
+      {"RETRY", {";", "; Number of retries", ";", "RETRY " + v.retry, ""}},
+      {"LD", v.ld ? std::vector<std::string>{";", "; Allow long distance?", ";", "LD", ""}
+                  : std::vector<std::string>{"; Allow long distance?", ";", "; LD", ""}},
   };
-  if (v.ld) {
-    for (const char* l : {";", "; Allow long distance?", ";", "LD", ""}) lines.push_back(l);
-  } else {
-    for (const char* l : {"; Allow long distance?", ";", "; LD", ""}) lines.push_back(l);
-  }
-  if (!v.kept.empty()) {
-    for (const char* l : {";", "; Kept from the old file", ";"}) lines.push_back(l);
-    for (const std::string& l : v.kept) lines.push_back(l);
-    lines.push_back("");
-  }
+  std::vector<std::string> lines = v.old;
+  for (const auto& [keyword, block] : blocks)
+    if (!v.placed.contains(keyword)) lines.insert(lines.end(), block.begin(), block.end());
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
 }
 
+// Every setting of the questions.
+const std::set<std::string> kAllPlaced = {"USERFILE", "LEVEL", "KEYS", "PORT",  "DIAL",  "HANGUP", "INFO",
+                                          "INIT",     "WAIT",  "TIME", "AREA", "RETRY", "LD"};
+
 // The "KEYS n" line of a written file.
-std::string KeysLine(const std::string& file) {
+std::string KeysLine(const std::string& written) {
+  const std::string file = "\r\n" + written;
   size_t at = file.find("\r\nKEYS ");
   if (at == std::string::npos) return "";
   return file.substr(at + 2, file.find('\r', at + 2) - at - 2);
@@ -156,8 +160,15 @@ const char kLowerCaseFile[] =
     "keys 129\r\n"
     "key# 3\r\n";
 
-// The lines of kLowerCaseFile the new file holds as they are.
-const std::vector<std::string> kLowerCaseFileKept = {"maxilog c:\\bbs\\max.log", "realname=number"};
+// kLowerCaseFile rewritten in place: the comment, MAXILOG and REALNAME=NUMBER
+// as they were, each setting on its line, the keys on the line of the last
+// KEY# and KEYS, the last of them, with the answers `v` gives.
+std::vector<std::string> LowerCaseFileRewritten(const FileValues& v) {
+  return {"; my settings", "maxilog c:\\bbs\\max.log", "realname=number", "USERFILE " + v.user, "LEVEL " + v.level,
+          "PORT " + v.port, "HANGUP " + v.hangup, "DIAL " + v.dial, "INFO " + v.info, "INIT " + v.init,
+          "WAIT " + v.wait, "TIME " + v.time, "AREA " + v.area, "RETRY " + v.retry, v.ld ? "LD" : "; LD",
+          "KEYS " + v.keys};
+}
 
 // What vortane reads from vortane.cfg, as far as a rewrite could change it.
 struct ReadByVortane {
@@ -241,12 +252,11 @@ TEST(VortcfgRun, EnterEverywhereWritesTheFileBackUpperCased) {
                             "info file (C:\\BBS\\LASTUS.BBS)\n", "[Y/N] Y\n", "area code: (418)\n"})
     EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
   // The port as its decimal number, the keys as the mask of key 3; the
-  // MAXILOG and REALNAME=NUMBER lines as they were.
-  EXPECT_EQ(ReadFile("vortane.cfg"),
-            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .level = "20", .keys = "4", .port = "2",
-                          .dial = "ATDP", .hangup = "ATH", .info = "C:\\BBS\\LASTUS.BBS", .init = "AT&F",
-                          .wait = "45", .time = "60", .area = "418", .retry = "5", .ld = true,
-                          .kept = kLowerCaseFileKept}));
+  // comment, MAXILOG and REALNAME=NUMBER lines as they were.
+  const FileValues v = {.user = "C:\\BBS\\USERS.BBS", .level = "20", .keys = "4", .port = "2",
+                        .dial = "ATDP", .hangup = "ATH", .info = "C:\\BBS\\LASTUS.BBS", .init = "AT&F",
+                        .wait = "45", .time = "60", .area = "418", .retry = "5", .ld = true};
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.old = LowerCaseFileRewritten(v), .placed = kAllPlaced}));
   ExpectSameReading(VortaneReads(), before);
   // And once more: a file vortcfg wrote is written back byte for byte.
   const std::string written = ReadFile("vortane.cfg");
@@ -257,17 +267,16 @@ TEST(VortcfgRun, EnterEverywhereWritesTheFileBackUpperCased) {
 TEST(VortcfgRun, TypedAnswersAreWrittenAsTyped) {
   TestEnv env;
   WriteFile("vortane.cfg", kLowerCaseFile);
-  RunResult r = RunVortcfg(Script({"COM2", "100", "13", "60", "9", "atz&f1", " 90 minutes", "ath0", "atdt9,",
+  RunResult r = RunVortcfg(Script({" 1 (COM1)", "100", "13", "60", "9", "atz&f1", " 90 minutes", "ath0", "atdt9,",
                              "d:\\max\\user.bbs", "d:\\max\\lastusr.bbs", "x1?Y", "5145"}));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("Enter COM port #(2):COM2\nSecurity"), std::string::npos);
+  EXPECT_NE(r.out.find("Enter COM port #(2):1\nSecurity"), std::string::npos);
   // Keys other than Y and N leave no trace on the screen.
   EXPECT_NE(r.out.find("calls [Y/N] Y\nPlease"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"),
-            ExpectedFile({.user = "d:\\max\\user.bbs", .level = "100", .keys = "5", .port = "COM2",
-                          .dial = "atdt9,", .hangup = "ath0", .info = "d:\\max\\lastusr.bbs", .init = "atz&f1",
-                          .wait = "60", .time = "90", .area = "5145", .retry = "9", .ld = true,
-                          .kept = kLowerCaseFileKept}));
+  const FileValues v = {.user = "d:\\max\\user.bbs", .level = "100", .keys = "5", .port = "1",
+                        .dial = "atdt9,", .hangup = "ath0", .info = "d:\\max\\lastusr.bbs", .init = "atz&f1",
+                        .wait = "60", .time = "90", .area = "5145", .retry = "9", .ld = true};
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.old = LowerCaseFileRewritten(v), .placed = kAllPlaced}));
 }
 
 TEST(VortcfgRun, KeyAnswers) {
@@ -309,6 +318,46 @@ TEST(VortcfgRun, NumericAnswersOutsideTheRuleOrRangeAreAskedAgain) {
   EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "20", .wait = "255", .retry = "7"}));
 }
 
+// vortane works on COM1 and COM2 alone: any other port answer is asked again,
+// and so is an empty answer while the file's port is neither. The port taken
+// is written in decimal.
+TEST(VortcfgRun, PortAnswersOtherThan1And2AreAskedAgain) {
+  TestEnv env;
+  const std::string again = "Please enter 1 for COM1 or 2 for COM2.\n";
+  const std::string one = "Enter COM port #(1):", none = "Enter COM port #(0):", three = "Enter COM port #(3):";
+  struct Case {
+    const char* file;  // nullptr: none
+    std::vector<std::string> answers;
+    std::string shown;  // the prompt and what follows it up to the next question
+    std::string line;
+  };
+  const Case cases[] = {
+      {nullptr, {"COM2", "3", "0", "-1", "x 2", "2"},
+       one + again + one + again + one + again + one + again + one + again + one + "2\n",
+       "PORT 2"},
+      {nullptr, {""}, one + "1\n", "PORT 1"},
+      {nullptr, {" $2 (the modem)"}, one + "2\n", "PORT 2"},
+      {"PORT COM2\r\n", {"", "  ", "1"}, none + again + none + again + none + "1\n", "PORT 1"},
+      {"PORT 3\r\n", {"", "2"}, three + again + three + "2\n", "PORT 2"},
+      {"port 2\r\n", {""}, "Enter COM port #(2):2\n", "PORT 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.front());
+    unlink("vortane.cfg");
+    if (c.file) WriteFile("vortane.cfg", c.file);
+    std::vector<std::string> script = c.answers;
+    for (const char* rest : {"", "", "", "", "", "", "", "", "", "", "N", ""}) script.push_back(rest);
+    RunResult r = RunVortcfg(Script(script));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find(c.shown + "Security"), std::string::npos) << r.out;
+    EXPECT_NE(("\r\n" + ReadFile("vortane.cfg")).find("\r\n" + c.line + "\r\n"), std::string::npos);
+  }
+  // Input that ends while the port is refused leaves no file.
+  unlink("vortane.cfg");
+  EXPECT_EQ(RunVortcfg(Script({"COM2"})).exit_code, 1);
+  EXPECT_TRUE(testenv::FolderNames().empty());
+}
+
 // An area code answer vortane would not take is asked again: it would go in
 // front of every seven-digit number. What vortane takes is written as typed.
 TEST(VortcfgRun, AreaAnswersThatAreNoAreaCodeAreAskedAgain) {
@@ -325,34 +374,41 @@ TEST(VortcfgRun, AreaAnswersThatAreNoAreaCodeAreAskedAgain) {
   WriteFile("vortane.cfg", "AREA (415)\r\n");
   r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_NE(r.out.find(ask + "\nThanks"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.old = {"AREA 514"}, .placed = {"AREA"}}));
 }
 
 TEST(VortcfgRun, ValuesTheFileHoldsOutsideTheQuestionsRanges) {
   TestEnv env;
   // TIME above 255 is shown and kept by Enter; lines vortane ignores (out of
   // range, or no number) leave the default.
-  WriteFile("vortane.cfg", "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY -1\r\nPORT 0\r\nLEVEL x\r\n");
+  // Of two LEVEL lines the last takes the answer, and the first goes.
+  WriteFile("vortane.cfg", "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY -1\r\nPORT 2\r\nLEVEL x\r\n");
   RunResult r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("bbs: (300)\n"), std::string::npos);
   EXPECT_NE(r.out.find("carrier: (30)"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.port = "0", .time = "300"}));
+  const std::set<std::string> placed = {"TIME", "WAIT", "RETRY", "PORT", "LEVEL"};
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.old = {"TIME 300", "WAIT 30", "RETRY 3", "PORT 2", "LEVEL 3"}, .placed = placed}));
   // A typed 300 is refused. The defaults written by the first run now come
   // from the file, upper-cased.
   r = RunVortcfg(Script({"", "", "", "", "", "", "300", "255", "", "", "", "", "N", ""}));
   EXPECT_NE(r.out.find("Please enter a number from 0 to 255.\n"), std::string::npos);
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .port = "0",
-                                                   .info = "LASTUSER.BBS", .time = "255"}));
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.user = "USER.BBS", .info = "LASTUSER.BBS",
+                          .old = {"TIME 255", "WAIT 30", "RETRY 3", "PORT 2", "LEVEL 3"}, .placed = placed}));
 }
 
 TEST(VortcfgRun, TheFilesLongDistanceSettingDoesNotCount) {
   TestEnv env;
+  // The LD line, switched off, stays in its place as "; LD", which is the
+  // place of the next answer.
   WriteFile("vortane.cfg", "LD\r\n");
   RunVortcfg(EnterEverywhere("n"));
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({}));
+  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.old = {"; LD"}, .placed = {"LD"}}));
   RunVortcfg(EnterEverywhere("Y"));
-  EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.user = "USER.BBS", .info = "LASTUSER.BBS", .ld = true}));
+  EXPECT_EQ(ReadFile("vortane.cfg"),
+            ExpectedFile({.user = "USER.BBS", .info = "LASTUSER.BBS", .old = {"LD"}, .placed = {"LD"}}));
 }
 
 TEST(VortcfgRun, AnyLineEndInTheScript) {
@@ -399,18 +455,22 @@ TEST(VortcfgRun, EndOfInputLeavesTheOldFile) {
   EXPECT_TRUE(testenv::FolderNames().empty());
 }
 
-// The lines no question asks about are kept whatever their case, leading
-// blanks or control characters, in file order; KEY# is held as the KEYS line
-// of its mask; comments, LD (answered anew) and unknown lines are not kept.
-TEST(VortcfgRun, LinesNoQuestionAsksAboutAreKept) {
+// Every line no question sets stays where it stood, whatever it holds:
+// comments, unknown keywords, MAXILOG and REALNAME=NUMBER in any case, with
+// blanks or control characters; KEY# is the place of the KEYS line of its
+// mask, and LD switched off becomes "; LD".
+TEST(VortcfgRun, EveryOtherLineStaysInItsPlace) {
   TestEnv env;
-  WriteFile("vortane.cfg", "; KEY# 3\r\nLD\r\nFOO\r\n   Key#4\r\nMaxiLog\tx\r\nREALNAME=NUMBER\r\n  maxilog\r\n");
+  WriteFile("vortane.cfg",
+            "; KEY# 3\r\nLD\r\nFOO\r\n\r\n   Key#4\r\n\tLEVEL 9\r\nMaxiLog\tx\r\nREALNAME=NUMBER\r\n  maxilog\r\n");
   RunResult r = RunVortcfg(EnterEverywhere("N"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Keys to toggle when user is validated: (4)"), std::string::npos);
   EXPECT_EQ(ReadFile("vortane.cfg"),
-            ExpectedFile({.keys = "8", .kept = {"MaxiLog\tx", "REALNAME=NUMBER", "  maxilog"}}));
+            ExpectedFile({.old = {"; KEY# 3", "; LD", "FOO", "", "KEYS 8", "\tLEVEL 9", "MaxiLog\tx", "REALNAME=NUMBER",
+                                  "  maxilog"},
+                          .placed = {"KEYS", "LD"}}));
 }
 
 // An answer of blanks (spaces or tabs) is an empty answer: the value read stays.
@@ -420,7 +480,8 @@ TEST(VortcfgRun, AnAnswerOfBlanksKeepsTheValue) {
   RunResult r = RunVortcfg(Script({" ", "", "  ", "", "", "\t", "", " \t ", "   ", " ", "\t", "N", "  "}));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(ReadFile("vortane.cfg"),
-            ExpectedFile({.user = "C:\\BBS\\USERS.BBS", .keys = "6", .port = "2", .dial = "ATDP", .area = "418"}));
+            ExpectedFile({.old = {"USERFILE C:\\BBS\\USERS.BBS", "KEYS 6", "PORT 2", "DIAL ATDP", "AREA 418"},
+                          .placed = {"USERFILE", "KEYS", "PORT", "DIAL", "AREA"}}));
 }
 
 TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
@@ -431,7 +492,7 @@ TEST(VortcfgRun, AFileInCapitalsIsTheOneReplaced) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("Reading existing VORTANE.CFG."), std::string::npos);
   EXPECT_EQ(testenv::FolderNames(), std::set<std::string>{"VORTANE.CFG"});
-  EXPECT_EQ(ReadFile("VORTANE.CFG"), ExpectedFile({.level = "20"}));
+  EXPECT_EQ(ReadFile("VORTANE.CFG"), ExpectedFile({.old = {"LEVEL 20"}, .placed = {"LEVEL"}}));
   struct stat st{};
   ASSERT_EQ(stat("VORTANE.CFG", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -485,7 +546,7 @@ TEST(VortcfgRun, WhetherTheFileCanBeWrittenIsKnownBeforeTheFirstQuestion) {
     EXPECT_EQ(testenv::FolderNames(), c.file || c.directory ? std::set<std::string>{"vortane.cfg"}
                                                              : std::set<std::string>{});
     if (c.code == 0) {
-      EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.level = "20"}));
+      EXPECT_EQ(ReadFile("vortane.cfg"), ExpectedFile({.old = {"LEVEL 20"}, .placed = {"LEVEL"}}));
       struct stat st{};
       ASSERT_EQ(stat("vortane.cfg", &st), 0);
       EXPECT_EQ(st.st_uid, geteuid()) << "written in place, still the owner's file";
@@ -607,8 +668,8 @@ TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
   const char* files[] = {
       "",
       "TIME 300\r\nWAIT 300\r\nLEVEL 70000\r\nRETRY x\r\n",
-      "  dial atdt  \r\nUSERFILE\r\nINIT\tx\r\nkeys $ff\r\narea 5\r\nPORT 65535\r\n",
-      "HANGUP ;x\r\nINFO a\nb\r\nLEVEL 0\r\nLEVEL 1\r\nPORT\r\n",
+      "  dial atdt  \r\nUSERFILE\r\nINIT\tx\r\nkeys $ff\r\narea 5\r\nPORT $2\r\n",
+      "HANGUP ;x\r\nINFO a\nb\r\nLEVEL 0\r\nLEVEL 1\r\nPORT +1 \r\n",
       // Written by a Linux editor: every line counts.
       "USERFILE /srv/bbs/users.bbs\nLEVEL 20\nWAIT 45\nAREA 415\nKEYS 3\nRETRY 5\n",
       "AREA (415)\r\nAREA 41\r\n",

@@ -75,10 +75,6 @@ void ApplyConfigLine(const std::string& line, CurrentValues* values) {
       ApplyKeysLine(parsed.keyword, rest, &values->key_lines);
       values->keys = KeyMask(values->key_lines);
       break;
-    case Keyword::kMaxiLog:
-    case Keyword::kRealNameIsNumber:
-      values->kept_lines.push_back(line);
-      break;
     default:
       break;
   }
@@ -90,7 +86,11 @@ bool ReadCurrentValues(DosTextFile* file, CurrentValues* values) {
   do {
     if (!DosTextGetLine(file, &line)) return false;
     ApplyConfigLine(line, values);
+    values->old_lines.push_back(line);
   } while (!DosTextAtEnd(file));
+  // A file without bytes reads as one empty line, which is no line to keep
+  // (nor is the one empty line of a file that holds nothing else).
+  if (values->old_lines.size() == 1 && values->old_lines[0].empty()) values->old_lines.clear();
   return file->err == 0;
 }
 

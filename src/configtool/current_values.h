@@ -27,10 +27,11 @@ struct CurrentValues {
   std::string area;  // at most 3 characters
   // The KEYS and KEY# lines so far, which `keys` is the mask of.
   KeySetting key_lines;
-  // The MAXILOG and REALNAME=NUMBER lines of the file, exactly as written and
-  // in file order: no question asks about them, and the new file holds them
-  // unchanged, so a rewrite changes nothing the operator did not answer.
-  std::vector<std::string> kept_lines;
+  // Every line of the file as read, in file order (none for a file without
+  // bytes): the new file is written over them in place, so comments, blank
+  // lines and the settings no question asks about (MAXILOG, REALNAME=NUMBER)
+  // stay where the operator put them.
+  std::vector<std::string> old_lines;
 };
 
 // The values held before the file is read, and kept for a keyword the file
@@ -39,12 +40,13 @@ CurrentValues DefaultCurrentValues();
 
 // Applies one line of the file. USERFILE, LEVEL, PORT, HANGUP, DIAL, INFO,
 // INIT, WAIT, TIME, AREA, RETRY, KEYS and KEY# set values as vortane reads
-// them; MAXILOG and REALNAME=NUMBER lines are kept; LD (asked anew),
-// comments and anything else have no effect.
+// them; LD (asked anew), MAXILOG, REALNAME=NUMBER, comments and anything else
+// have no effect on them.
 void ApplyConfigLine(const std::string& line, CurrentValues* values);
 
-// Reads every line of an open file into `values`, in file order. False when a
-// read fails (the reason in `file->err`).
+// Reads every line of an open file into `values`, in file order, and keeps
+// the lines in `values->old_lines`. False when a read fails (the reason in
+// `file->err`).
 [[nodiscard]] bool ReadCurrentValues(DosTextFile* file, CurrentValues* values);
 
 }  // namespace vortane

@@ -1,10 +1,12 @@
 // Fuzzing vortcfg's reading of an existing vortane.cfg: any bytes as the file.
 // What vortcfg shows must be what vortane reads from the same file, and the file
 // vortcfg writes when every question is answered with Enter must read back to
-// the same values and the same kept lines.
+// the same values, hold every line of the old file that sets none of them, in
+// its order, and be written back byte for byte by a second rewrite.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/line_rules.h"
 #include "config/reader.h"
@@ -38,8 +40,22 @@ CurrentValues ReadValues() {
 bool SameValues(const CurrentValues& a, const CurrentValues& b) {
   return a.port == b.port && a.level == b.level && a.keys == b.keys && a.wait == b.wait && a.retry == b.retry &&
          a.minutes == b.minutes && UpperCase(a.user_file) == b.user_file && UpperCase(a.info_file) == b.info_file &&
-         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area &&
-         a.kept_lines == b.kept_lines;
+         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area;
+}
+
+// The lines that set nothing a question asks (comments, blank lines, MAXILOG,
+// REALNAME=NUMBER, any other text) are in `written`, in the same order.
+bool KeepsOtherLines(const std::vector<std::string>& old, const std::vector<std::string>& written) {
+  size_t at = 0;
+  for (const std::string& line : old) {
+    const Keyword k = ParseConfigLine(line).keyword;
+    if (k != Keyword::kComment && k != Keyword::kNone && k != Keyword::kMaxiLog && k != Keyword::kRealNameIsNumber)
+      continue;
+    while (at < written.size() && written[at] != line) ++at;
+    if (at == written.size()) return false;
+    ++at;
+  }
+  return true;
 }
 
 }  // namespace
@@ -84,12 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.user_file = cur.user_file;
   a.info_file = cur.info_file;
   a.area = cur.area;
-  a.kept_lines = cur.kept_lines;
-  box.WriteFile(kConfigFileName, ConfigFileText(a));
+  a.old_lines = cur.old_lines;
+  const std::string written = ConfigFileText(a);
+  box.WriteFile(kConfigFileName, written);
   CurrentValues again;
   code = box.Run([&] { again = ReadValues(); });
   fuzz::Require(code < 0, "reading the written file ended the process");
   fuzz::Require(SameValues(cur, again), "the written file reads back to other values");
+  fuzz::Require(KeepsOtherLines(cur.old_lines, again.old_lines), "a line that sets no answer was lost");
+  a.old_lines = again.old_lines;
+  fuzz::Require(ConfigFileText(a) == written, "a second rewrite changed the file");
 
   box.End();
   return 0;

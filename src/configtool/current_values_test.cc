@@ -65,11 +65,16 @@ TEST(ConfigToolCurrentValues, KeysAreReadAsVortaneReadsThem) {
   for (auto& [text, mask] : cases) EXPECT_EQ(ValuesOf(text).keys, mask) << text;
 }
 
-TEST(ConfigToolCurrentValues, LinesNoQuestionAsksAboutAreKeptAsWritten) {
+// Every line is kept as read, for the rewrite in place; a file without bytes,
+// or of one empty line, has none.
+TEST(ConfigToolCurrentValues, TheLinesAreKeptAsRead) {
   TestEnv env;
-  CurrentValues v = ValuesOf("maxilog c:\\bbs\\max.log\r\nLEVEL 5\r\n  REALNAME=NUMBER\r\n; MAXILOG\r\nMaxiLog\r\n");
-  EXPECT_EQ(v.kept_lines, (std::vector<std::string>{"maxilog c:\\bbs\\max.log", "  REALNAME=NUMBER", "MaxiLog"}));
+  CurrentValues v = ValuesOf("maxilog c:\\bbs\\max.log\r\nLEVEL 5\r\n\r\n  REALNAME=NUMBER\r\n; MAXILOG\r\n\tx");
+  EXPECT_EQ(v.old_lines, (std::vector<std::string>{"maxilog c:\\bbs\\max.log", "LEVEL 5", "", "  REALNAME=NUMBER",
+                                                   "; MAXILOG", "\tx"}));
   EXPECT_EQ(v.level, 5);
+  for (const char* text : {"", "\r\n", "\x1a; after the end"}) EXPECT_TRUE(ValuesOf(text).old_lines.empty()) << text;
+  EXPECT_EQ(ValuesOf("\r\n\r\n").old_lines, (std::vector<std::string>{"", ""}));
 }
 
 TEST(ConfigToolCurrentValues, EveryKeywordIsRead) {
