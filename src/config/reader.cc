@@ -26,11 +26,17 @@ namespace {
 
 // The configuration line as a message shows it: without its leading blanks,
 // control characters as blanks, so it cannot move the status window's cursor
-// or drive the terminal that standard error goes to.
-std::string Shown(const std::string& line) {
-  std::string out = TrimLeft(line);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+// or drive the terminal that standard error goes to; with `tabs`, a tab as
+// <TAB>.
+std::string Shown(const std::string& line, bool tabs = false) {
+  std::string out;
+  for (char c : TrimLeft(line)) {
+    if (tabs && c == '\t') {
+      out += "<TAB>";
+    } else {
+      out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+  }
   return out;
 }
 
@@ -81,10 +87,22 @@ void ReportIgnored(NumberResult r, int number, const std::string& line, const st
 
 // A line that is no comment, holds more than blanks and begins with no
 // keyword: a misspelt keyword (WIAT 20) would otherwise cost its setting
-// without a word.
+// without a word. Only spaces are taken off the front of a line, so a line
+// indented with a tab (as DOS editors and some Linux ones indent) begins with
+// no keyword whatever follows; it is named for its tab, shown as <TAB>, since
+// a tab looks like blanks. Indented comments are left alone: they mean nothing
+// either way.
 void ReportUnknown(int number, const std::string& line) {
-  if (line.find_first_not_of(" \t") == std::string::npos) return;
-  ReportLine(number, "Unknown setting", " ignored: " + Shown(line));
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return;
+  const std::string text = TrimLeft(line);
+  if (text[0] != '\t') {
+    ReportLine(number, "Unknown setting", " ignored: " + Shown(line));
+    return;
+  }
+  if (line[first] == ';') return;
+  ReportLine(number, "Begins with a tab",
+             " ignored: " + Shown(line, true) + " (only spaces may stand before a keyword)");
 }
 
 template <typename T>
@@ -132,7 +150,9 @@ void ApplyLine(int number, const std::string& line) {
       s.UserFile = TextValue(c.rest);
       break;
     case Keyword::kLevel:
-      ApplyNumber(number, line, c.rest, 65535, "LEVEL", &s.ValidatedLevel);
+      if (ApplyNumber(number, line, c.rest, 65535, "LEVEL", &s.ValidatedLevel) == NumberResult::kValue) {
+        g_value_lines.level = number;
+      }
       break;
     case Keyword::kPort:
       if (!g_run.PortFromCommandLine) {

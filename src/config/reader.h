@@ -28,11 +28,12 @@ struct NamedLine {
 const std::vector<NamedLine>& NamedConfigLines();
 constexpr size_t kMaxNamedLines = 1000;
 
-// The lines of vortane.cfg whose values of WAIT and PORT are in force, 0 for
-// a value that no line set (the default, or PORT from /P).
+// The lines of vortane.cfg whose values of WAIT, PORT and LEVEL are in force,
+// 0 for a value that no line set (the default, or PORT from /P).
 struct ValueLines {
   int wait = 0;
   int port = 0;
+  int level = 0;
 };
 const ValueLines& ConfigValueLines();
 

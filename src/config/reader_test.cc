@@ -179,9 +179,12 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
         "Value out of range, vortane.cfg line 3 ignored: KEYS 300 (KEYS stays 4)"}},
       // A control character in the line is shown as a blank.
       {"LEVEL 2\x1b[2J\r\n", {"Not a number, vortane.cfg line 1 ignored: LEVEL 2 [2J (LEVEL stays 3)"}},
-      {"; settings\r\n\r\n  \t \r\n  WIAT 20\r\nLEVLE 99\r\n\tLEVEL 9\r\nWAIT 20\r\n",
+      // A line indented with a tab begins with no keyword, and is named for
+      // its tab, shown; an indented comment means nothing either way.
+      {"; settings\r\n\r\n  \t \r\n  WIAT 20\r\nLEVLE 99\r\n\tLEVEL 9\r\nWAIT 20\r\n  \t\tport\t2\r\n\t; note\r\n",
        {"Unknown setting, vortane.cfg line 4 ignored: WIAT 20", "Unknown setting, vortane.cfg line 5 ignored: LEVLE 99",
-        "Unknown setting, vortane.cfg line 6 ignored:  LEVEL 9"}},
+        "Begins with a tab, vortane.cfg line 6 ignored: <TAB>LEVEL 9 (only spaces may stand before a keyword)",
+        "Begins with a tab, vortane.cfg line 8 ignored: <TAB><TAB>port<TAB>2 (only spaces may stand before a keyword)"}},
       // An AREA that is no area code, three digits the first 2 to 9.
       {"AREA 415\r\nAREA (415)\r\narea 41\r\nAREA 041\r\nAREA\r\nAREA 5145\r\n",
        {"Not an area code, vortane.cfg line 2 ignored: AREA (415) (AREA stays 415)",

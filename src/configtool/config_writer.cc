@@ -134,7 +134,9 @@ std::string ConfigFileText(const ConfigAnswers& a) {
     if (slots[i] == kKept) {
       AddLine(&t, old[i]);
     } else if (place[static_cast<size_t>(slots[i])] == i) {
-      AddLine(&t, SettingLine(a, slots[i]));
+      // A "; LD" that already says what the answer says stays as it was written.
+      const bool as_it_is = slots[i] == kLd && !a.long_distance && IsLdOffLine(old[i]);
+      AddLine(&t, as_it_is ? old[i] : SettingLine(a, slots[i]));
     }
   }
   for (int slot = 0; slot < kSlots; ++slot) {

@@ -99,6 +99,7 @@ TEST(ConfigToolFileText, TheOldFileIsRewrittenInPlace) {
        "; mine\r\n; LD\r\n" + all_answered},
       {"without an LD line, the last \"; LD\" is the place of the answer",
        {"; LD", all_but_ld, "  ; ld  ", "; after"}, true, "; LD\r\n" + all_answered + "LD\r\n; after\r\n"},
+      {"switched off, a \"; LD\" stays as it was written", {"  ; ld", all_but_ld}, false, "  ; ld\r\n" + all_answered},
       {"no LD line and no \"; LD\": the block comes at the end", {all_but_ld}, false,
        all_answered + "; Allow long distance?\r\n;\r\n; LD\r\n\r\n"},
   };

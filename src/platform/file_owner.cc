@@ -8,7 +8,6 @@
 #include <vector>
 
 namespace vortane {
-namespace {
 
 bool InOwnGroups(gid_t gid) {
   if (gid == getegid()) return true;
@@ -20,6 +19,8 @@ bool InOwnGroups(gid_t gid) {
     if (groups[static_cast<size_t>(i)] == gid) return true;
   return false;
 }
+
+namespace {
 
 bool ChangeOwner(int fd, uid_t uid, gid_t gid, int* err) {
   struct stat now{};

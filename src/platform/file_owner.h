@@ -32,6 +32,10 @@ bool TakeFolderOwner(int fd, const std::string& path, int* err = nullptr);
 // owner, or the group is none of its own).
 bool KeepOwner(int fd, const struct stat& old, int* err);
 
+// Whether group `gid` is this process's effective group or one of its
+// supplementary groups.
+bool InOwnGroups(gid_t gid);
+
 // Whether a file made by this process could be given the owner and group
 // that `old` records: always as root, otherwise only when `old` is this
 // user's file and its group one of this user's groups.

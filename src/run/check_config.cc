@@ -2,6 +2,8 @@
 #include "run/check_config.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,14 @@ void CheckConfigFile(Findings* out) {
   if ((port != 1 && port != 2) && !g_run.PortFromCommandLine) {
     lines.emplace_back(at.port, "PORT " + std::to_string(port) + kOnlyTwo);
   }
+  // LEVEL is read as 0 to 65535, and the record keeps it as a signed 16-bit
+  // number, so above 32767 the BBS reads it as a negative level.
+  if (s.ValidatedLevel > 32767) {
+    lines.emplace_back(at.level, "LEVEL " + std::to_string(s.ValidatedLevel) +
+                                     " is above 32767: the caller's record holds the level as a signed 16-bit "
+                                     "number, so the BBS reads it as " +
+                                     std::to_string(static_cast<int16_t>(s.ValidatedLevel)));
+  }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::string name = HostPath(kConfigFileName);
   for (const auto& [number, text] : lines) Add(out, name, number, text);
@@ -93,8 +103,31 @@ void CheckConfigFile(Findings* out) {
   if ((port != 1 && port != 2) && g_run.PortFromCommandLine) out->push_back("/P" + std::to_string(port) + kOnlyTwo);
 }
 
-// The device of a COM1 or COM2 port: there, and a terminal device. Only
-// looked at, never opened.
+// Who may read and write a device, and what this user can do about it: join
+// the device's group when that group may and the user is not in it.
+std::string DeviceAccess(const struct stat& st) {
+  const struct group* g = getgrgid(st.st_gid);
+  const std::string group = g ? g->gr_name : std::to_string(st.st_gid);
+  const struct passwd* pw = getpwuid(geteuid());
+  const std::string user = pw ? pw->pw_name : std::to_string(geteuid());
+  char mode[10] = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit)
+    if (!(st.st_mode & (0400 >> bit))) mode[bit] = '-';
+  const struct passwd* owner = getpwuid(st.st_uid);
+  std::string what = std::string(mode) + ", owner " + (owner ? owner->pw_name : std::to_string(st.st_uid)) +
+                     ", group " + group;
+  const bool group_may = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  if (group_may && !InOwnGroups(st.st_gid)) {
+    what += "; " + user + " is not in the group " + group + ": join it (adduser " + user + " " + group +
+            " as root, then log in again)";
+  } else if (!group_may) {
+    what += "; the group may not both read and write it";
+  }
+  return what;
+}
+
+// The device of a COM1 or COM2 port: there, a terminal device, and one this
+// user may open for reading and writing. Only looked at, never opened.
 void CheckPortDevice(Findings* out) {
   const unsigned port = g_run.PortNumber;
   if (port != 1 && port != 2) return;
@@ -108,6 +141,11 @@ void CheckPortDevice(Findings* out) {
     Add(out, path.starts_with("/dev/") ? entry : path, 0, what + "; a run stops with exit code 7");
   } else if (!S_ISCHR(st.st_mode)) {
     Add(out, path, 0, DescribeDevice(path) + " is no terminal device; a run stops with exit code 7");
+  } else if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    // The run opens the device for reading and writing, as this user.
+    const std::string why = strerror(errno);
+    Add(out, path, 0, DescribeDevice(path) + " cannot be opened for reading and writing (" + why + "; " +
+                          DeviceAccess(st) + "); a run stops with exit code 7");
   }
 }
 
