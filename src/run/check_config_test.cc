@@ -3,6 +3,7 @@
 #include "run/check_config.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,56 @@ TEST(CheckConfigTest, FilesARunCannotUse) {
             "lastuser.bbs: cannot be written back (Permission denied); a run stops with exit code 100\n"
             "number.bad: cannot be read (Permission denied); a run stops on it with exit code 100\n"
             "User_up.msg: not found; a long-distance caller is cut without a farewell\n");
+}
+
+// What a run would meet and that no line rule shows: a line indented with a
+// tab, a LEVEL the record cannot hold as written, a port device this user may
+// not open for reading and writing, with what to do about it.
+TEST(CheckConfigTest, WhatARunWillMeet) {
+  TestEnv env;
+  chmod(".", 0755);
+  WriteFile("vortane.cfg", "LEVEL 20\r\n\tWAIT 45\r\n\t; a comment\r\nLEVEL 40000\r\n");
+  for (const char* name : {"call1.msg", "call2.msg", "sorry.msg", "user.bbs", "vortane.log"}) WriteFile(name, "");
+  chmod("vortane.log", 0666);
+  testenv::PtyPair port;
+  ASSERT_TRUE(port.ok());
+  ASSERT_EQ(symlink(port.slave_path.c_str(), "com1"), 0);
+  // A group without a name, so the test needs none of the system's.
+  ASSERT_EQ(chown(port.slave_path.c_str(), 0, 4242), 0);
+  const struct passwd* nobody = getpwuid(testenv::kNobody);
+  const std::string user = nobody ? nobody->pw_name : std::to_string(testenv::kNobody);
+  const std::string config =
+      "vortane.cfg:2: Begins with a tab, ignored: <TAB>WAIT 45 (only spaces may stand before a keyword)\n"
+      "vortane.cfg:4: LEVEL 40000 is above 32767: the caller's record holds the level as a signed 16-bit number, "
+      "so the BBS reads it as -25536\n";
+  const std::string device = "com1: com1 -> " + port.slave_path + " cannot be opened for reading and writing ";
+  const std::pair<mode_t, std::string> cases[] = {
+      {0660, device + "(Permission denied; rw-rw----, owner root, group 4242; " + user +
+                 " is not in the group 4242: join it (adduser " + user + " 4242 as root, then log in again)); a run "
+                 "stops with exit code 7\n"},
+      {0620, device + "(Permission denied; rw--w----, owner root, group 4242; the group may not both read and "
+                      "write it); a run stops with exit code 7\n"},
+      {0666, ""},
+  };
+  for (const auto& [mode, finding] : cases) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(port.slave_path.c_str(), mode), 0);
+    testenv::ProgramRun r;
+    {
+      testenv::Unprivileged as_nobody;
+      ASSERT_TRUE(as_nobody.ok());
+      r = Check();
+    }
+    EXPECT_EQ(r.exit_code, kExitConfigFindings);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, config + finding);
+  }
+  // The run names the tab line in the same words, on standard error.
+  testenv::ProgramRun run = testenv::RunProgram(VORTANE_BIN, {"/P3"});
+  EXPECT_NE(run.err.find("Begins with a tab, vortane.cfg line 2 ignored: <TAB>WAIT 45 (only spaces may stand "
+                         "before a keyword)"),
+            std::string::npos)
+      << run.err;
 }
 
 // A port chosen on the command line is named as the switch, and the PORT line
