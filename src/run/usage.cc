@@ -6,7 +6,7 @@ namespace vortane {
 const char kVortaneUsage[] =
     "Usage: vortane [/D] [/E] [/H] [/Pn] [/Tn]\n"
     "       vortane --check-port [/Pn]\n"
-    "       vortane --check-config [/Pn] [/Tn]\n"
+    "       vortane --check-config [/D] [/Pn] [/Tn]\n"
     "       vortane --help | /? | --version\n"
     "\n"
     "The callback verifier of a dial-up BBS. The BBS starts it in its own folder\n"
