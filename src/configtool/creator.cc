@@ -16,6 +16,7 @@
 #include "platform/dos_text.h"
 #include "platform/process.h"
 #include "platform/record_io.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 namespace {
@@ -195,7 +196,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   bool in_place = false;
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) {
-    ErrorLine(err_fd, "cannot write " + path + ": " + strerror(err) + "; nothing asked, nothing written.");
+    ErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err) + "; nothing asked, nothing written.");
     return kCreatorFailed;
   }
 
@@ -218,7 +219,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   // that cannot be written is named with the system's error text, exit code
   // 1, the old file untouched.
   if (!WriteWholeFile(path, ConfigFileText(answers), &err, &in_place)) {
-    ErrorLine(err_fd, "cannot write " + path + ": " + strerror(err));
+    ErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err));
     return kCreatorFailed;
   }
   return 0;

@@ -560,6 +560,35 @@ TEST(VortcfgRun, WhetherTheFileCanBeWrittenIsKnownBeforeTheFirstQuestion) {
   }
 }
 
+// A vortane.cfg that is another user's link (the folder's owner planted it)
+// is never written through, and the message names the link's owner; a first
+// vortane.cfg gets 0666 less the umask, so the sysops of a group can all
+// rewrite it.
+TEST(VortcfgRun, AnotherUsersLinkIsNeverWrittenThroughAndANewFileIsTheGroups) {
+  TestEnv env;
+  const mode_t old_mask = umask(002);
+  RunResult made = RunVortcfg(EnterEverywhere("N"));
+  umask(old_mask);
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  struct stat st{};
+  ASSERT_EQ(stat("vortane.cfg", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  if (geteuid() != 0) return;  // only root can plant another user's link
+
+  unlink("vortane.cfg");
+  WriteFile("secret-cfg", "LEVEL 20\r\n");
+  chmod("secret-cfg", 0600);
+  ASSERT_EQ(symlink("secret-cfg", "vortane.cfg"), 0);
+  ASSERT_EQ(lchown("vortane.cfg", testenv::kNobody, testenv::kNobody), 0);
+  RunResult r = RunVortcfg(EnterEverywhere("N"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "vortcfg: cannot write vortane.cfg: vortane.cfg is a symbolic link of user nobody (uid 65534), not of this "
+            "run's user: nothing is written through it; nothing asked, nothing written.\n");
+  EXPECT_EQ(ReadFile("secret-cfg"), "LEVEL 20\r\n");
+  unlink("secret-cfg");
+}
+
 TEST(VortcfgRun, StopSignalLeavesTheOldFile) {
   TestEnv env;
   WriteFile("vortane.cfg", kLowerCaseFile);

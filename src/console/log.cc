@@ -13,6 +13,7 @@
 #include "console/write_fault.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 
@@ -43,17 +44,17 @@ void WriteLine(int fd, const std::string& path, const std::string& text) {
   if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(IoFault(path, errno));
 }
 
-// Opens `path` for appending, without waiting: a FIFO that nobody reads (or a
-// device that is not ready) is a failure at once, not a run that never starts.
-int OpenNow(const std::string& path, int flags) {
-  return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | flags, 0644);
-}
+// Opens `path` for appending, without waiting, and only a regular file: a
+// FIFO, a device or a link in its place is a failure at once, not a run that
+// never starts or a write somewhere else. A new file gets 0666 less the umask,
+// so nodes of a group sharing a folder all append to one log.
+int OpenNow(const std::string& path, int flags) { return OpenForWrite(path, O_WRONLY | O_APPEND | flags, 0666); }
 
 // A line is one write, but the system can still cut it where it crosses a
 // page of the file if the process is killed right then (SIGKILL). When the
 // file does not end with a line end, the cut line gets one now, so it stays a
 // line of its own and the lines that follow are whole.
-void EndCutLine(int fd, const std::string& path) {
+void EndCutLine(int fd, const std::string& path, const std::string& name) {
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
   int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -61,18 +62,30 @@ void EndCutLine(int fd, const std::string& path) {
   char last = '\n';
   bool cut = pread(reader, &last, 1, st.st_size - 1) == 1 && last != '\n';
   close(reader);
-  if (cut) WriteLine(fd, path, "");
+  if (cut) WriteLine(fd, name, "");
 }
 
-// Opens `path` for appending into `*fd`, creating it when missing. Reports
+// The I/O stop's fault for the log or the trace `name` that could not be
+// opened; a device or a FIFO in its place is said in words of its own.
+Fault NotOpened(const std::string& name, int err) {
+  if (err == EINVAL) AddEndNote(name + " is not a regular file: the log and the trace are written only to files");
+  return IoFault(name, err);
+}
+
+// Opens `name` for appending into `*fd`, creating it when missing. Reports
 // whether it was created. With `end_cut_line`, a cut last line is ended first;
 // not in a log shared with other programs, which may write a line in pieces.
-Fault OpenAppend(const std::string& path, bool end_cut_line, int* out, bool* created) {
+Fault OpenAppend(const std::string& name, bool end_cut_line, int* out, bool* created) {
+  // Through this user's own link only; for another user's the run stops as
+  // for a file it may not write (the stop names the link's owner).
+  const WriteTarget target = ResolveForWrite(name);
+  if (!target.refusal.empty()) return IoFault(name, EACCES);
+  const std::string& path = target.path;
   int fd = OpenNow(path, 0);
   if (fd >= 0) {
     *created = false;
   } else {
-    if (errno != ENOENT) return IoFault(path, errno);
+    if (errno != ENOENT) return NotOpened(name, errno);
     fd = OpenNow(path, O_CREAT | O_EXCL);
     if (fd < 0 && errno == EEXIST) {  // another node created it meanwhile
       fd = OpenNow(path, 0);
@@ -80,14 +93,12 @@ Fault OpenAppend(const std::string& path, bool end_cut_line, int* out, bool* cre
     } else {
       *created = true;
     }
-    if (fd < 0) return IoFault(path, errno);
+    if (fd < 0) return NotOpened(name, errno);
     // Made by root, the file is the folder owner's, as the BBS's other files.
     if (*created) TakeFolderOwner(fd, path);
   }
-  // Lines are written whole, waiting as long as the file needs.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *out = fd;
-  if (!*created && end_cut_line) EndCutLine(fd, path);
+  if (!*created && end_cut_line) EndCutLine(fd, path, name);
   return NoFault();
 }
 

@@ -13,6 +13,7 @@
 #include "console/state_test_support.h"
 #include "console/write_fault.h"
 #include "platform/child_test_support.h"
+#include "platform/process.h"
 
 namespace vortane {
 namespace {
@@ -253,20 +254,19 @@ TEST(LogTest, AFailedWriteGoesToTheWriteFaultHandler) {
 }
 
 // A FIFO that nobody reads would hold the open for ever: it is an I/O error
-// at once. One that is read takes the lines.
+// at once. One that is read is no file either: nothing is written into it.
 TEST(LogTest, FifoWithoutAReaderIsAnIoErrorStop) {
   TestEnv env;
   ASSERT_EQ(mkfifo("vortane.log", 0644), 0);
   EXPECT_EQ(OpenLog(), IoFault("vortane.log", ENXIO));
   int reader = open("vortane.log", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_FALSE(OpenLog());
-  LogWrite(" read at the other end");
+  EXPECT_EQ(OpenLog(), IoFault("vortane.log", EINVAL));
+  EXPECT_EQ(g_log.log_fd, -1);
   char buf[64] = {};
-  EXPECT_EQ(read(reader, buf, sizeof buf), 24);
-  EXPECT_STREQ(buf, " read at the other end\r\n");
-  CloseLog();
+  EXPECT_LE(read(reader, buf, sizeof buf), 0);
   close(reader);
+  ClearEndNotes();
 }
 
 }  // namespace

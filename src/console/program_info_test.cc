@@ -146,6 +146,10 @@ TEST(ProgramInfoTest, EveryProgramAnswersAndTouchesNothing) {
       {VORTANE_BIN, {"--chek-port"}, "vortane: unknown option --chek-port"},
       {VORTANE_BIN, {"/E", "/D", "-h"}, "vortane: unknown option -h"},
       {VORTANE_BIN, {"/?", "--Help"}, "vortane: unknown option --Help"},
+      // The two checks together, in either order: neither is run.
+      {VORTANE_BIN, {"--check-config", "--check-port"}, "vortane: --check-port and --check-config are run one at a time"},
+      {VORTANE_BIN, {"--check-port", "/P1", "--check-config"},
+       "vortane: --check-port and --check-config are run one at a time"},
       {VORTCFG_BIN, {"-h"}, "vortcfg: unknown option -h"},
       {VORTCFG_BIN, {"--check-port"}, "vortcfg: unknown option --check-port"},
       {VORTSIM_BIN, {"-h", "call.scn"}, "vortsim: unknown option -h"},

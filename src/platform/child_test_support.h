@@ -37,6 +37,7 @@ struct ChildOptions {
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   bool drop_root = false;           // a child of root runs as nobody
   bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
+  long file_size_limit = 0;         // > 0: no file grows past this many bytes (a full disk; EFBIG)
 };
 
 inline int64_t WallMs() {
@@ -89,6 +90,11 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
   if (opt.no_core_file) {
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+  }
+  if (opt.file_size_limit > 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    rlimit size{static_cast<rlim_t>(opt.file_size_limit), static_cast<rlim_t>(opt.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &size);
   }
   if (opt.drop_root && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);

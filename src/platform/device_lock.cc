@@ -101,27 +101,39 @@ Found LookAt(const std::string& path) {
   return f;
 }
 
-// The process id a lock file holds: blanks, digits, then blanks or a line end
-// only; or the 4 binary bytes of the older programs. 0 when it holds none.
+// The process id a lock file holds: its leading blanks and digits (ASCII),
+// whatever follows them ("      1234\nmgetty", "00000001234", "1234 modem
+// root", as other programs write them); or, for a file of exactly four bytes
+// that is no such text, the binary id of the older programs. 0 when it holds
+// none.
 pid_t HolderOf(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   long long pid = 0;
   size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 10) {
-    pid = pid * 10 + (text[i] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    // Beyond any process id: the text names none.
+    if (pid <= 0x7fffffff) pid = pid * 10 + (text[i] - '0');
     ++i;
     ++digits;
   }
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r')) ++i;
-  if (digits > 0 && i == text.size() && pid > 0 && pid <= 0x7fffffff) return static_cast<pid_t>(pid);
+  // Four bytes are the binary form unless they are the plain text form
+  // (digits, then blanks or a line end only), as "123\n".
   if (text.size() == sizeof(int32_t)) {
-    int32_t binary = 0;
-    memcpy(&binary, text.data(), sizeof binary);
-    if (binary > 0) return static_cast<pid_t>(binary);
+    size_t end = i;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\n' || text[end] == '\r')) ++end;
+    if (digits == 0 || end != text.size()) {
+      int32_t binary = 0;
+      memcpy(&binary, text.data(), sizeof binary);
+      return binary > 0 ? static_cast<pid_t>(binary) : 0;
+    }
   }
+  if (digits > 0 && pid > 0 && pid <= 0x7fffffff) return static_cast<pid_t>(pid);
   return 0;
 }
+
+// What the sysop does about a stale lock this run cannot take over.
+std::string ByHand(const std::string& path) { return "; remove it by hand: rm " + path; }
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
@@ -321,7 +333,7 @@ DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device) 
     // Stale: its process is gone, or it names none.
     const std::string why = pid ? "process " + std::to_string(pid) + " is gone" : "no process id";
     const std::string stale = "stale lock " + lock.path + " (" + why + ")";
-    if (!own.Make()) return InDoubt(lock, stale + " cannot be removed: " + strerror(own.err()));
+    if (!own.Make()) return InDoubt(lock, stale + " cannot be removed: " + strerror(own.err()) + ByHand(lock.path));
     if (g_stale_lock_pause) g_stale_lock_pause();
     int err = 0;
     switch (TakeOver(own, lock.path, found, &err)) {
@@ -336,8 +348,8 @@ DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device) 
       case Claim::kFailed:
         // A file system that cannot swap two names in one step: taking the
         // lock over by removing it first could remove another program's.
-        if (err == EINVAL) return InDoubt(lock, stale + " cannot be taken over safely here: remove it");
-        return InDoubt(lock, stale + " cannot be removed: " + strerror(err));
+        if (err == EINVAL) return InDoubt(lock, stale + " cannot be taken over safely here" + ByHand(lock.path));
+        return InDoubt(lock, stale + " cannot be removed: " + strerror(err) + ByHand(lock.path));
       case Claim::kLost: return InDoubt(lock, "lock " + lock.path + " changed while the stale one was taken over");
     }
   }

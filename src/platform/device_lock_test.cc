@@ -35,6 +35,12 @@ TEST(DeviceLockTest, LockFileNames) {
   EXPECT_EQ(LockFileName("/srv/tty9"), "LCK..srv_tty9");
 }
 
+std::string Padded(pid_t pid, const char* format) {
+  char buf[64];
+  snprintf(buf, sizeof buf, format, static_cast<int>(pid));
+  return buf;
+}
+
 std::string Binary(pid_t pid) {
   const int32_t id = pid;
   return std::string(reinterpret_cast<const char*>(&id), sizeof id);
@@ -65,6 +71,17 @@ TEST(DeviceLockTest, EveryStateOfTheLockFile) {
       {"an ancestor", PidText(getppid()), DeviceLock::Kind::kAncestor, "which started this run", false},
       {"another live process", PidText(live), DeviceLock::Kind::kHeld, "in use by process " + std::to_string(live),
        false},
+      // Other programs' forms: whatever follows the id, the id counts.
+      {"a live process, then its name", PidText(live) + "mgetty\n", DeviceLock::Kind::kHeld,
+       "in use by process " + std::to_string(live), false},
+      {"a live process, eleven digits", Padded(live, "%011d\n"), DeviceLock::Kind::kHeld,
+       "in use by process " + std::to_string(live), false},
+      {"a live process, program and user", Padded(live, "%d modem root\n"), DeviceLock::Kind::kHeld,
+       "in use by process " + std::to_string(live), false},
+      {"a gone process, then its name", PidText(gone) + "mgetty\n", DeviceLock::Kind::kTaken,
+       "(process " + std::to_string(gone) + " is gone)", true},
+      {"digits beyond any process id", "99999999999999999999\n", DeviceLock::Kind::kTaken, "(no process id)", true},
+      {"a name before the id", "mgetty " + PidText(live), DeviceLock::Kind::kTaken, "(no process id)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +181,8 @@ TEST(DeviceLockTest, AFolderThatCannotBeWritten) {
     lock = TakeDeviceLock(env.dir() + "/locks", "/dev/ttyUSB2");
     EXPECT_EQ(lock.kind, DeviceLock::Kind::kInDoubt);
     EXPECT_EQ(lock.doubt, "stale lock " + env.dir() + "/locks/LCK..ttyUSB2 (process " + std::to_string(gone) +
-                              " is gone) cannot be removed: Permission denied");
+                              " is gone) cannot be removed: Permission denied; remove it by hand: rm " + env.dir() +
+                              "/locks/LCK..ttyUSB2");
     EXPECT_EQ(NoLockWarning(lock), "");
     lock = TakeDeviceLock(env.dir() + "/shut", "/dev/ttyUSB0");  // not even searchable
     EXPECT_EQ(lock.kind, DeviceLock::Kind::kNone);
@@ -192,12 +210,14 @@ TEST(DeviceLockTest, AnotherUsersLockInASharedFolder) {
     std::string text;
     mode_t mode;
     DeviceLock::Kind kind;
-    std::string why;  // the doubt, after the lock's path
+    std::string why;  // the doubt, after the lock's path; "PATH" stands for it
   };
   const Case cases[] = {
       {"ttyS0", PidText(gone), 0644, DeviceLock::Kind::kInDoubt,
-       " (process " + std::to_string(gone) + " is gone) cannot be removed: Operation not permitted"},
-      {"ttyS1", "junk\n", 0644, DeviceLock::Kind::kInDoubt, " (no process id) cannot be removed: Operation not permitted"},
+       " (process " + std::to_string(gone) +
+           " is gone) cannot be removed: Operation not permitted; remove it by hand: rm PATH"},
+      {"ttyS1", "junk\n", 0644, DeviceLock::Kind::kInDoubt,
+       " (no process id) cannot be removed: Operation not permitted; remove it by hand: rm PATH"},
       {"ttyS2", PidText(live), 0600, DeviceLock::Kind::kInDoubt, " cannot be read: Permission denied"},
       {"ttyS3", PidText(live), 0644, DeviceLock::Kind::kHeld, ""},
   };
@@ -216,7 +236,9 @@ TEST(DeviceLockTest, AnotherUsersLockInASharedFolder) {
       EXPECT_EQ(lock.kind, c.kind);
       if (c.kind == DeviceLock::Kind::kInDoubt) {
         const std::string what = c.mode == 0600 ? "lock " : "stale lock ";
-        EXPECT_EQ(lock.doubt, what + path + c.why);
+        std::string why = c.why;
+        if (why.ends_with("PATH")) why.replace(why.size() - 4, 4, path);
+        EXPECT_EQ(lock.doubt, what + path + why);
       }
     }
     EXPECT_EQ(testenv::FolderNames(folder).size(), std::size(cases)) << "no temporary file is left";

@@ -1,10 +1,12 @@
 // Writing the errorlevel program at the start and at the end of the process.
 #include "platform/errorlevel_program.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/process.h"
 #include "platform/record_io.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 namespace {
@@ -15,7 +17,9 @@ bool WriteProgram(int code, std::string* why) {
   int err = 0;
   bool in_place = false;
   if (WriteWholeFile(g_path, ErrorlevelProgramBytes(code), &err, &in_place)) return true;
-  *why = g_path + " cannot be written: " + strerror(err);
+  // Another user's link in its place is named with its owner.
+  const std::string link = err == EACCES ? ForeignLinkNote(g_path) : "";
+  *why = link.empty() ? g_path + " cannot be written: " + strerror(err) : link;
   return false;
 }
 

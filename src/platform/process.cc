@@ -13,6 +13,7 @@
 
 #include "platform/line_streams.h"
 #include "platform/write_all.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 namespace {
@@ -128,9 +129,14 @@ void SetIoStopReporter(void (*report)(const std::string& file, const std::string
 
 void IoErrorStop(const std::string& file, int err) {
   const std::string line = "I/O error on " + file + ": " + strerror(err);
+  // A file refused because another user's link stands in its place: the link
+  // and its owner are named first.
+  const std::string link = err == EACCES ? ForeignLinkNote(file) : "";
+  if (!link.empty()) AddEndNote(link);
   // Taken out first: a reporter that fails cannot come back here.
   auto report = g_io_stop_reporter;
   g_io_stop_reporter = nullptr;
+  if (report && !link.empty()) report(file, link);
   if (report) report(file, line);
   EndWith(kIoErrorExitCode, "Run-time error: " + line + "\n");
 }

@@ -61,7 +61,9 @@ void SetProcessTerminator(void (*terminate)(int code));
 
 // The I/O error stop: restores the terminal, writes the end notes and one line
 // naming the file and the system's error text on standard error, and ends with
-// kIoErrorExitCode.
+// kIoErrorExitCode. A file refused because another user's symbolic link stands
+// in its place (EACCES) gets a line naming the link's owner before it, on
+// standard error and through the reporter.
 [[noreturn]] void IoErrorStop(const std::string& file, int err);
 // What the I/O error stop also does with its line ("I/O error on lastuser.bbs:
 // Permission denied") before the process ends: the log writes it, when it is

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/file_owner.h"
 #include "platform/process.h"
 #include "platform/replace_file.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 
@@ -70,15 +70,17 @@ namespace {
 // leave a mix of the two, which a whole-file replacement never can. False on
 // failure, with the system's error number in `*err`.
 bool RewriteInPlace(const std::string& path, const std::string& bytes, int* err) {
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *err = errno;
+  // Through this user's own link only, and only into a regular file.
+  const WriteTarget target = ResolveForWrite(path);
+  if (!target.refusal.empty()) {
+    *err = EACCES;
     return false;
   }
+  int fd = OpenForWrite(target.path, O_WRONLY, 0);
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *err = errno;
+    if (fd >= 0) close(fd);
     return false;
   }
   ssize_t n;
@@ -118,11 +120,16 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err,
 }
 
 bool CanRewrite(const std::string& path, bool* in_place, int* err) {
-  // The folder of the file itself, a symbolic link followed.
-  char real[PATH_MAX];
-  std::string target = realpath(path.c_str(), real) ? std::string(real) : path;
-  const std::string dir = FolderOf(target);
+  // The folder of the file itself, this user's own link followed; another
+  // user's link is written through neither way.
   *in_place = false;
+  const WriteTarget resolved = ResolveForWrite(path);
+  if (!resolved.refusal.empty()) {
+    *err = EACCES;
+    return false;
+  }
+  const std::string& target = resolved.path;
+  const std::string dir = FolderOf(target);
   struct stat st{};
   const bool exists = stat(target.c_str(), &st) == 0;
   // Only a file is written, either way.

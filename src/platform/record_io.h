@@ -30,14 +30,15 @@ void CloseRecordFile(int fd);
 // (`*in_place` then true). False when neither way works, with the error of
 // the last way tried in `*err`: the in-place write's when it was tried on a
 // file that is there, else the whole-file replacement's. After an in-place
-// write `*err` holds why the replacement could not be made.
+// write `*err` holds why the replacement could not be made. Neither way writes
+// through another user's symbolic link (EACCES; ForeignLinkNote names it).
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int* err, bool* in_place);
 
 // Whether the file at host path `path` can be written by either way: a new file
 // can be made in its folder and given the old one's owner and group (the
 // whole-file replacement), or the file itself may be written (in place).
 // `*in_place` tells which; `*err` gets the reason when neither can (for a file
-// not there yet, the folder's).
+// not there yet, the folder's; EACCES for another user's symbolic link).
 bool CanRewrite(const std::string& path, bool* in_place, int* err);
 
 }  // namespace vortane

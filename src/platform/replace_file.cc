@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "platform/file_owner.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
+#include "platform/write_path.h"
 
 namespace vortane {
 namespace {
@@ -27,23 +27,6 @@ void RemoveTempFile() {
   g_temp_path.clear();
 }
 
-
-
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0644 & ~mask;
-}
-
-// The file to replace: the one a symbolic link points to, or the entry itself.
-std::string TargetOf(const std::string& path) {
-  struct stat st{};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
-  }
-  return path;
-}
 
 void SyncDirectory(const std::string& dir) {
   int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,13 +71,19 @@ bool Fail(int fd, int error, int* err) {
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
-  const std::string target = TargetOf(path);
+  // The file to replace: the entry itself, or the one this user's own link
+  // points to. Another user's link is never followed.
+  const WriteTarget resolved = ResolveForWrite(path);
+  if (!resolved.refusal.empty()) return Fail(-1, EACCES, err);
+  const std::string& target = resolved.path;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
 
   mode_t mode;
   struct stat st{};
-  const bool existed = stat(target.c_str(), &st) == 0;
+  const bool existed = lstat(target.c_str(), &st) == 0;
+  // A link there now was put there after the look.
+  if (existed && S_ISLNK(st.st_mode)) return Fail(-1, EACCES, err);
   if (existed) {
     // Only a file is replaced: a directory, a device or a FIFO in its place
     // (a link to /dev/null) stays what it is.

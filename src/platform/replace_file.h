@@ -10,12 +10,13 @@ namespace vortane {
 // Replaces the file at host path `path` with `bytes` so that the file is at all
 // times either the old one or the complete new one: a temporary file in the
 // same directory is written, flushed to disk and renamed over it. The new file
-// keeps the old one's owner, group and permission bits (a new file gets 0644
+// keeps the old one's owner, group and permission bits (a new file gets 0666
 // less the umask, and run as root the folder's owner and group). Where this
 // process may not give the new file the old one's owner and group, the file
 // is not replaced: EPERM.
-// A symbolic link is kept and the file it points to replaced; what is there
-// must be a regular file (a directory gives EISDIR, a device or a FIFO
+// A symbolic link of this process's user is kept and the file it points to
+// replaced; another user's link is not followed (EACCES, ResolveForWrite).
+// What is there must be a regular file (a directory gives EISDIR, a device or a FIFO
 // EINVAL). False on
 // failure, with the system's error number in `*err`; the old file is then
 // untouched and no temporary file is left behind.

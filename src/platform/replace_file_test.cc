@@ -28,7 +28,7 @@ mode_t ModeOf(const std::string& path) {
 
 TEST(ReplaceFile, NewFileGetsTheUsualModeLessTheUmask) {
   TestEnv env;
-  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+  for (mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}, mode_t{0}}) {
     unlink("vortane.cfg");
     mode_t old = umask(mask);
     int err = 0;
@@ -36,7 +36,7 @@ TEST(ReplaceFile, NewFileGetsTheUsualModeLessTheUmask) {
     umask(old);
     ASSERT_TRUE(ok) << strerror(err);
     EXPECT_EQ(ReadFile("vortane.cfg"), "new\r\n");
-    EXPECT_EQ(ModeOf("vortane.cfg"), 0644 & ~mask);
+    EXPECT_EQ(ModeOf("vortane.cfg"), 0666 & ~mask);
     EXPECT_EQ(FolderNames("."), std::set<std::string>{"vortane.cfg"});
   }
 }

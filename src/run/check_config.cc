@@ -34,6 +34,7 @@
 #include "platform/record_io.h"
 #include "platform/serial_device.h"
 #include "platform/write_all.h"
+#include "platform/write_path.h"
 #include "run/fresh_state.h"
 
 namespace vortane {
@@ -152,6 +153,11 @@ void CheckPortDevice(Findings* out) {
 // A file the run appends to or creates (the log, the trace).
 void CheckAppendable(Findings* out, const std::string& dos_name, const char* what) {
   const std::string path = HostPath(dos_name);
+  const std::string link = ForeignLinkNote(path);
+  if (!link.empty()) {
+    Add(out, path, 0, link + "; a run stops with exit code " + std::to_string(kIoErrorExitCode));
+    return;
+  }
   struct stat st{};
   if (stat(path.c_str(), &st) == 0) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -193,7 +199,7 @@ void CheckRecordFiles(Findings* out) {
   }
   CloseRecordFile(fd);
   if (Fault unwritable = CheckCallerWritable()) {
-    Add(out, caller, 0, "cannot be written back (" + Reason(unwritable.err) + "); a run stops with exit code " +
+    Add(out, caller, 0, "cannot be written back (" + (ForeignLinkNote(caller).empty() ? Reason(unwritable.err) : ForeignLinkNote(caller)) + "); a run stops with exit code " +
                             std::to_string(kIoErrorExitCode));
   }
 }

@@ -182,6 +182,35 @@ TEST(CheckConfigTest, WhatARunWillMeet) {
       << run.err;
 }
 
+// Links another user planted under the names a run writes are named with
+// their owner: a run would write through none of them.
+TEST(CheckConfigTest, AnotherUsersLinksAreNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  TestEnv env;
+  WriteFile("vortane.cfg", "\r\n");
+  for (const char* name : {"call1.msg", "call2.msg", "sorry.msg", "user.bbs"}) WriteFile(name, "");
+  WriteFile("secret", std::string(180, 'r'));
+  chmod("secret", 0600);
+  for (const char* name : {"vortane.log", "vortane.deb", "lastuser.bbs"}) {
+    ASSERT_EQ(symlink("secret", name), 0);
+    ASSERT_EQ(lchown(name, testenv::kNobody, testenv::kNobody), 0);
+  }
+  ASSERT_EQ(symlink("/dev/null", "com1"), 0);
+  testenv::ProgramRun r = Check({"/D"});
+  EXPECT_EQ(r.exit_code, kExitConfigFindings);
+  const std::string link = " is a symbolic link of user nobody (uid 65534), not of this run's user: nothing is "
+                           "written through it";
+  EXPECT_NE(r.out.find("vortane.log: vortane.log" + link + "; a run stops with exit code 100\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("vortane.deb: vortane.deb" + link + "; a run stops with exit code 100\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("lastuser.bbs: cannot be written back (lastuser.bbs" + link +
+                       "); a run stops with exit code 100\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile("secret"), std::string(180, 'r'));
+}
+
 // A port chosen on the command line is named as the switch, and the PORT line
 // it overrides is not.
 TEST(CheckConfigTest, APortSwitchOutsideCom1AndCom2) {

@@ -68,6 +68,8 @@ struct Fault {
   // whether the run stopped before the greeting reached the line.
   std::string log_line = "";
   bool before_greeting = false;
+  long file_size_limit = 0;  // > 0: no file grows past it (a full disk)
+  bool needs_root = false;   // it plants another user's file
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -79,16 +81,44 @@ std::string IoError(const std::string& file, const std::string& why) {
 // The folder is not writable for the run.
 void ReadOnly(const char* dir) { chmod(dir, 0555); }
 
+// A log or a trace that cannot grow, as on a full disk: both are this many
+// bytes and no file may grow past them.
+constexpr long kFullAt = 4096;
+
+void FillUp(const char* name) { WriteFile(name, std::string(kFullAt - 2, 'x') + "\r\n"); }
+
+std::string NotAFile(const std::string& file) {
+  return file + " is not a regular file: the log and the trace are written only to files\n" +
+         IoError(file, "Invalid argument");
+}
+
 const Fault kFaults[] = {
-    {"LogOnAFullDisk", "MAXILOG /dev/full\r\n", nullptr, {}, false, 100,
-     IoError("/dev/full", "No space left on device")},
-    {"TraceOnAFullDisk", "", [] { symlink("/dev/full", "vortane.deb"); }, {"/D"}, false, 100,
-     IoError("vortane.deb", "No space left on device")},
+    {"LogOnAFullDisk", "", [] { FillUp("vortane.log"); }, {}, false, 100, IoError("vortane.log", "File too large"),
+     "", false, kFullAt},
+    {"TraceOnAFullDisk", "", [] { FillUp("vortane.deb"); }, {"/D"}, false, 100,
+     IoError("vortane.deb", "File too large"), "", false, kFullAt},
+    // A device in their place is never written (here the sysop's own link).
+    {"LogIsADevice", "MAXILOG /dev/full\r\n", nullptr, {}, false, 100, NotAFile("/dev/full")},
+    {"TraceIsALinkToADevice", "", [] { symlink("/dev/full", "vortane.deb"); }, {"/D"}, false, 100,
+     NotAFile("vortane.deb")},
     {"LogIsADirectory", "", [] { mkdir("vortane.log", 0755); }, {}, false, 100,
      IoError("vortane.log", "Is a directory")},
     // Nobody reads it: the run would wait for ever to open it.
     {"LogIsAFifo", "", [] { mkfifo("vortane.log", 0644); }, {}, false, 100,
      IoError("vortane.log", "No such device or address")},
+    // Another user's link (a BBS user's who may write the folder) to the
+    // sysop's private file: never written through, named with its owner.
+    {"LogIsAnotherUsersLink", "",
+     [] {
+       WriteFile("../private", "the sysop's own\n");
+       chmod("../private", 0600);
+       symlink("../private", "vortane.log");
+       lchown("vortane.log", testenv::kNobody, testenv::kNobody);
+     },
+     {}, false, 100,
+     "vortane.log is a symbolic link of user nobody (uid 65534), not of this run's user: nothing is written "
+     "through it\n" + IoError("vortane.log", "Permission denied"),
+     "", false, 0, true},
     {"ReadOnlyFolderWithoutALog", "", [] { ReadOnly("."); }, {}, true, 100,
      IoError("vortane.log", "Permission denied")},
     // The log can be written, but the last-caller file neither way: the run
@@ -136,6 +166,7 @@ class IoFaultTest : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   const Fault& f = GetParam();
+  if (f.needs_root && geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's file";
   TestEnv env;
   chmod(env.dir().c_str(), 0755);  // reachable for a run as nobody
   const std::string dir = env.dir() + "/bbs";
@@ -161,6 +192,7 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   run.input_fd = terminal.slave;
   run.output_fd = terminal.slave;
   run.drop_root = f.as_nobody;
+  run.file_size_limit = f.file_size_limit;
   pid_t pid = testenv::StartChild(VORTANE_BIN, f.args, run);
   testenv::ChildEnd end = testenv::WaitChild(pid, 30000, [&] {
     pollfd p[2] = {{terminal.master, POLLIN, 0}, {line.master, POLLIN, 0}};
@@ -196,7 +228,8 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
   // Every record and every other file as it was; the log may have whole new
   // lines; nothing else is left.
   auto after = Snapshot(".");
-  if (before.count("vortane.log") && before.at("vortane.log") != "directory" && before.at("vortane.log") != "fifo") {
+  if (before.count("vortane.log") && before.at("vortane.log") != "directory" && before.at("vortane.log") != "fifo" &&
+      !before.at("vortane.log").starts_with("link to ")) {
     const std::string& old_log = before.at("vortane.log");
     const std::string& new_log = after.at("vortane.log");
     EXPECT_TRUE(new_log.starts_with(old_log));
@@ -208,6 +241,9 @@ TEST_P(IoFaultTest, EndsWithItsCodeAndPutsEverythingBack) {
     after.erase("vortane.log");
   }
   EXPECT_EQ(after, before);
+  if (testenv::FileExists("../private")) {
+    EXPECT_EQ(ReadFile("../private"), "the sysop's own\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(IoFaultTest, IoFaultTest, ::testing::ValuesIn(kFaults),

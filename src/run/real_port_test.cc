@@ -258,6 +258,12 @@ std::string PidText(pid_t pid) {
   return buf;
 }
 
+std::string Padded(pid_t pid, const char* format) {
+  char buf[64];
+  snprintf(buf, sizeof buf, format, static_cast<int>(pid));
+  return buf;
+}
+
 // The lock file as the built program meets it, in the machine's lock folder
 // (only where this user may write it; the unit's own tests cover a folder
 // that cannot be written). The check of the port opens it as a run does, and
@@ -292,14 +298,21 @@ TEST(RealPortTest, TheDeviceLock) {
        "in use by process " + l + " (sleep)"},
       {"the old binary lock of a live process", std::string(reinterpret_cast<const char*>(&binary_live), 4), "",
        false, 7, "lock: LOCK: in use by process " + l + " (sleep)\n", "in use by process " + l + " (sleep)"},
+      // Forms other programs write: the id counts, whatever follows it.
+      {"a live process, then its name", PidText(live) + "mgetty\n", "", false, 7,
+       "lock: LOCK: in use by process " + l + " (sleep)\n", "in use by process " + l + " (sleep)"},
+      {"a live process, eleven digits", Padded(live, "%011d\n"), "", false, 7,
+       "lock: LOCK: in use by process " + l + " (sleep)\n", "in use by process " + l + " (sleep)"},
+      {"a live process, program and user", Padded(live, "%d modem root\n"), "", false, 7,
+       "lock: LOCK: in use by process " + l + " (sleep)\n", "in use by process " + l + " (sleep)"},
       {"a dangling link", "", "/nonexistent", false, 7, "lock: LOCK is a symbolic link, not a lock file\n",
        "LOCK is a symbolic link, not a lock file"},
       {"a link to another line", "", other_line.slave_path, false, 7,
        "lock: LOCK is a symbolic link, not a lock file\n", "LOCK is a symbolic link, not a lock file"},
       {"another user's stale lock", PidText(gone), "", true, 7, "",
-       "stale lock LOCK (process " + g + " is gone) cannot be removed: Operation not permitted"},
+       "stale lock LOCK (process " + g + " is gone) cannot be removed: Operation not permitted; remove it by hand: rm LOCK"},
       {"another user's garbage", "junk\n", "", true, 7, "",
-       "stale lock LOCK (no process id) cannot be removed: Operation not permitted"},
+       "stale lock LOCK (no process id) cannot be removed: Operation not permitted; remove it by hand: rm LOCK"},
   };
   auto fill = [](std::string text, const std::string& lock) {
     for (size_t at; (at = text.find("LOCK")) != std::string::npos;) text.replace(at, 4, lock);

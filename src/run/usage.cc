@@ -28,7 +28,8 @@ const char kVortaneUsage[] =
     "COM1 and COM2 are the entries com1 and com2 in the folder, normally links to\n"
     "the device (ln -s /dev/ttyUSB0 com1).\n"
     "Any other parameter beginning with - is refused (code 64) before anything\n"
-    "is touched; other /X switches are ignored.\n"
+    "is touched, and so are --check-port and --check-config given together (run\n"
+    "them one at a time); other /X switches are ignored.\n"
     "The files, the exit codes and the modem settings: man 8 vortane\n";
 
 const char* const kVortaneOptions[] = {

@@ -152,6 +152,12 @@ void RunVortane(int argc, const char* const* argv) {
   // run at once.
   StopOnWriteFault();
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) EndProcess(*code);
+  // The two checks are run one at a time: asked together, neither runs.
+  if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
+    WriteAll(STDERR_FILENO, std::string("vortane: --check-port and --check-config are run one at a time\n") +
+                                kVortaneUsage);
+    EndProcess(kExitUsage);
+  }
   if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
   if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
   RefuseOptionWithoutWork(argc, argv);
