@@ -23,6 +23,7 @@
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
 #include "run/real_line_test_support.h"
 
@@ -256,6 +257,10 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
 
   StartConsoles(false);
   EXPECT_FALSE(StreamIsLine(STDIN_FILENO));
+  // The keyboard gives the pseudo-terminal its settings back before standard
+  // input is the test's own again.
+  ASSERT_NE(TheKeyboard(), nullptr);
+  static_cast<TtyKeyboard*>(TheKeyboard())->End();
   SetKeyboard(nullptr);
 
   StartConsoles(true);
