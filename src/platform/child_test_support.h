@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,6 +36,8 @@ struct ChildOptions {
   int input_fd = -1;                // a descriptor to use as standard input (a terminal)
   int output_fd = -1;               // a descriptor to use as standard output
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
+  std::string terminal = "";        // the child leads a session of its own with this terminal as its
+                                    // controlling terminal (before its streams are opened: /dev/tty is it)
   bool drop_root = false;           // a child of root runs as nobody
   bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
   long file_size_limit = 0;         // > 0: no file grows past this many bytes (a full disk; EFBIG)
@@ -80,6 +83,11 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
     }
   }
   if (dir && chdir(dir) != 0) _exit(127);
+  if (!opt.terminal.empty()) {
+    const int t = setsid() < 0 ? -1 : open(opt.terminal.c_str(), O_RDWR | O_NOCTTY);
+    if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(127);
+    close(t);
+  }
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
   int out = opt.output_fd >= 0 ? opt.output_fd : open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,20 +1,24 @@
 // Which standard streams are the serial line.
 #include "platform/line_streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/terminal_device.h"
 
 namespace vortane {
 namespace {
 
 bool g_is_line[3] = {false, false, false};
 
-// `fd` is open on the character device `device`.
+// `fd` is open on the character device `device` (as /dev/tty too, when that
+// is the device behind it).
 bool DescriptorIsDevice(int fd, dev_t device) {
   struct stat st{};
-  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && DeviceItself(st.st_rdev) == device;
 }
 
 }  // namespace
@@ -22,8 +26,16 @@ bool DescriptorIsDevice(int fd, dev_t device) {
 bool CharDeviceOf(const std::string& path, dev_t* device) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  *device = st.st_rdev;
+  *device = DeviceItself(st.st_rdev);
   return true;
+}
+
+int StreamOnDevice(dev_t device) {
+  for (int fd = 0; fd < 3; ++fd) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0 && (status & O_ACCMODE) == O_RDWR && DescriptorIsDevice(fd, device)) return fd;
+  }
+  return -1;
 }
 
 void MarkLineStreams(const std::vector<dev_t>& lines) {

@@ -3,7 +3,7 @@
 // neither draw its screen there, nor read keys from it, nor write its messages
 // to it: every byte on the line is the run's own traffic with the modem. Which
 // streams are the line is decided by the device itself (its device number),
-// whatever name or link led to it.
+// whatever name or link led to it, /dev/tty included (terminal_device.h).
 #pragma once
 
 #include <sys/types.h>
@@ -13,9 +13,13 @@
 
 namespace vortane {
 
-// The device number of the character device at `path` (links followed);
-// false when the path leads to none.
+// The device number of the character device at `path` (links followed; for
+// /dev/tty the controlling terminal's); false when the path leads to none.
 bool CharDeviceOf(const std::string& path, dev_t* device);
+
+// The first standard stream (0, 1 or 2) open for reading and writing on the
+// character device `device`, whatever the marks say; -1 when none is.
+int StreamOnDevice(dev_t device);
 
 // Decides afresh, for standard input, output and error, whether each is open
 // on one of `lines`. The streams found are withheld from then on.

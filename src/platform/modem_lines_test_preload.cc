@@ -6,7 +6,9 @@
 // request when the variable is not set, goes to the system unchanged.
 #include <dlfcn.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,12 +35,29 @@ vortane::testenv::ModemLineState* State() {
   return lines.state();
 }
 
-// The slave side of a pseudo-terminal (/dev/pts/N).
+bool IsPseudoTerminalMajor(unsigned m) { return m >= 136 && m <= 143; }
+
+// /dev/tty stands for the controlling terminal: the major number of that, from
+// the seventh field of /proc/self/stat.
+bool ControllingTerminalIsPseudo() {
+  FILE* f = fopen("/proc/self/stat", "re");
+  if (!f) return false;
+  char text[1024];
+  const size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  text[n] = 0;
+  const char* close = strrchr(text, ')');
+  long long tty = 0;
+  if (!close || sscanf(close + 1, " %*c %*d %*d %*d %lld", &tty) != 1 || tty <= 0) return false;
+  return IsPseudoTerminalMajor(static_cast<unsigned>((tty >> 8) & 0xfff));
+}
+
+// The slave side of a pseudo-terminal (/dev/pts/N), as itself or as /dev/tty.
 bool IsPseudoTerminal(int fd) {
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  unsigned m = major(st.st_rdev);
-  return m >= 136 && m <= 143;
+  if (st.st_rdev == makedev(5, 0)) return ControllingTerminalIsPseudo();
+  return IsPseudoTerminalMajor(major(st.st_rdev));
 }
 
 // The lines the program drives; the others are the modem's.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,16 +83,44 @@ bool UsersOf(pid_t pid, uid_t* real, uid_t* effective) {
   return true;
 }
 
+bool TerminalInStat(const std::string& stat, dev_t* device) {
+  // "PID (COMMAND) STATE PPID PGRP SESSION TTY_NR ...", the command holding
+  // anything, brackets included.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  char state = 0;
+  int ppid = 0, pgrp = 0, session = 0;
+  long long tty = 0;
+  if (sscanf(stat.c_str() + close + 1, " %c %d %d %d %lld", &state, &ppid, &pgrp, &session, &tty) != 5) return false;
+  if (tty <= 0 || tty > 0xffffffffLL) return false;
+  // The kernel's encoding: minor in bits 0-7 and 20-31, major in bits 8-19.
+  const unsigned long long n = static_cast<unsigned long long>(tty);
+  *device = makedev(static_cast<unsigned>((n >> 8) & 0xfff), static_cast<unsigned>((n & 0xff) | ((n >> 12) & 0xfff00)));
+  return true;
+}
+
+bool ControllingTerminalOf(pid_t pid, dev_t* device) {
+  std::string stat;
+  return ReadSmallFile(ProcPath(pid, "stat"), 1024, &stat) && TerminalInStat(stat, device);
+}
+
+dev_t DevTtyNumber() { return makedev(5, 0); }
+
 bool HasDeviceOpen(pid_t pid, dev_t device) {
   const std::string folder = ProcPath(pid, "fd");
   DIR* dir = opendir(folder.c_str());
   if (!dir) return false;
   bool found = false;
+  // A descriptor opened as /dev/tty is the process's controlling terminal.
+  dev_t terminal = 0;
+  const bool has_terminal = ControllingTerminalOf(pid, &terminal);
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     // The link leads to the open file itself, whatever name opened it.
     struct stat st{};
-    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode)) continue;
+    const dev_t open_on = st.st_rdev == DevTtyNumber() && has_terminal ? terminal : st.st_rdev;
+    if (open_on == device) {
       found = true;
       break;
     }

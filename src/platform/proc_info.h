@@ -1,6 +1,6 @@
 // What the system's process table (/proc) tells about another process of the
-// machine: its parent, its command name, whether it is stopped, its users and
-// the files it has open. A process that is gone, or that this one may not look
+// machine: its parent, its command name, whether it is stopped, its users,
+// its controlling terminal and the files it has open. A process that is gone, or that this one may not look
 // at, answers with nothing.
 #pragma once
 
@@ -31,8 +31,21 @@ bool IsStopped(pid_t pid);
 // The real and effective user of `pid`; false when they cannot be read.
 bool UsersOf(pid_t pid, uid_t* real, uid_t* effective);
 
+// The controlling terminal named by the text of a /proc/PID/stat (its
+// seventh field, the device number in the kernel's encoding); false when it
+// names none or cannot be read.
+bool TerminalInStat(const std::string& stat, dev_t* device);
+
+// The controlling terminal of `pid`; false when it has none.
+bool ControllingTerminalOf(pid_t pid, dev_t* device);
+
+// The device number an open of /dev/tty reports (5,0): it stands for the
+// controlling terminal of whoever opened it.
+dev_t DevTtyNumber();
+
 // `pid` has a descriptor open on the character device `device`, whatever
-// path it was opened by. False when its descriptors cannot be looked at.
+// path it was opened by (/dev/tty included, which is its controlling
+// terminal). False when its descriptors cannot be looked at.
 bool HasDeviceOpen(pid_t pid, dev_t device);
 
 }  // namespace vortane

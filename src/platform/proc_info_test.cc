@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -92,6 +94,68 @@ TEST(ProcInfoTest, TheDevicesAProcessHasOpen) {
   EXPECT_TRUE(HasDeviceOpen(getpid(), line));
   close(fd);
   EXPECT_FALSE(HasDeviceOpen(getpid(), line));
+}
+
+// The seventh field of /proc/PID/stat, in the kernel's encoding of a device
+// number, behind a command that may hold blanks and brackets.
+TEST(ProcInfoTest, TheControllingTerminalInTheStatText) {
+  struct Case {
+    const char* what;
+    std::string stat;
+    bool found;
+    dev_t device;
+  };
+  const Case cases[] = {
+      {"/dev/pts/0", "4242 (bash) S 1 4242 4242 34816 4242 4194560 0", true, makedev(136, 0)},
+      {"/dev/ttyS1", "17 (getty) S 1 17 17 1089 17 0", true, makedev(4, 65)},
+      {"/dev/pts/300: the minor's high bits", "9 (a) S 1 9 9 1083436 9 0", true, makedev(136, 300)},
+      {"brackets and blanks in the command", "9 (x) S 2 (y) S 1 9 9 34817 9 0", true, makedev(136, 1)},
+      {"none", "9 (daemon) S 1 9 9 0 -1 0", false, 0},
+      {"cut short", "9 (daemon) S 1 9", false, 0},
+      {"no command", "9 daemon S 1 9 9 34816", false, 0},
+      {"a negative number", "9 (a) S 1 9 9 -5 9", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dev_t device = 0;
+    EXPECT_EQ(TerminalInStat(c.stat, &device), c.found);
+    if (c.found) {
+      EXPECT_EQ(device, c.device);
+    }
+  }
+}
+
+// A process whose controlling terminal is a pseudo-terminal, with it open as
+// /dev/tty alone: that device is what it has open.
+TEST(ProcInfoTest, ADeviceOpenAsDevTty) {
+  testenv::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  const dev_t line = DeviceOf(pty.slave);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    if (setsid() < 0 || ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(1);
+    close(pty.slave);
+    close(pty.master);
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (tty < 0) _exit(2);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  dev_t terminal = 0;
+  EXPECT_TRUE(ControllingTerminalOf(child, &terminal));
+  EXPECT_EQ(terminal, line);
+  EXPECT_TRUE(HasDeviceOpen(child, line));
+  EXPECT_FALSE(HasDeviceOpen(child, makedev(136, 999)));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
 }
 
 }  // namespace

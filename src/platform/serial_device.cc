@@ -19,7 +19,9 @@
 
 #include "platform/clock.h"
 #include "platform/dos_names.h"
+#include "platform/line_streams.h"
 #include "platform/process.h"
+#include "platform/terminal_device.h"
 
 namespace vortane {
 namespace {
@@ -68,12 +70,25 @@ termios RawSettings(const termios& base) {
 }  // namespace
 
 std::string DescribeDevice(const std::string& path) {
+  std::string text = path;
   struct stat st{};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char target[4096];
-  ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-  if (n < 0) return path;
-  return path + " -> " + std::string(target, static_cast<size_t>(n));
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n >= 0) text += " -> " + std::string(target, static_cast<size_t>(n));
+  }
+  // /dev/tty says nothing about which line it is.
+  char real[PATH_MAX];
+  if (realpath(path.c_str(), real)) {
+    const std::string itself = DeviceItselfPath(real);
+    if (itself != real) text += " (" + itself + ")";
+  }
+  return text;
+}
+
+static const char* StreamName(int fd) {
+  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
+  return fd >= 0 && fd < 3 ? kNames[fd] : "a standard stream";
 }
 
 std::string SerialDevicePath(int port) {
@@ -119,23 +134,38 @@ void SerialDevice::DropLock() {
 bool SerialDevice::Open() {
   if (fd_ >= 0) return true;
   failure_.clear();
+  stream_note_.clear();
   lock_ = DeviceLock{};
-  // The lock names the device itself, whatever links lead to it. A path that
-  // leads nowhere, or to something other than a device, fails below with the
-  // reason.
+  // The lock names the device itself, whatever links lead to it (/dev/tty
+  // included). A path that leads nowhere, or to something other than a
+  // device, fails below with the reason.
   char real[PATH_MAX];
   struct stat st{};
+  int stream = -1;
   if (realpath(path_.c_str(), real) && stat(real, &st) == 0 && S_ISCHR(st.st_mode)) {
     // Removed again by the end of the process, however it ends.
     auto& devices = OpenDevices();
     if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
     AddRestoreHook(ReleaseOpenDevices);
-    lock_ = TakeDeviceLock(lock_folder_, real);
+    lock_ = TakeDeviceLock(lock_folder_, DeviceItselfPath(real));
     const std::string refusal = LockRefusal(lock_);
     if (!refusal.empty()) return Failed(refusal);
+    // The line the BBS handed over as a standard stream is used as it is: its
+    // path may not be open to this user at all (a getty hands the line over
+    // for its group, and the BBS's user may lack that group).
+    stream = StreamOnDevice(DeviceItself(st.st_rdev));
   }
-  int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3)
+                       : open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Failed(strerror(errno));
+  // A duplicate shares its file status with the BBS's stream, which is left
+  // as it is: its writes may block, and each send first asks for room.
+  const int status = fcntl(fd, F_GETFL);
+  blocking_ = status >= 0 && (status & O_NONBLOCK) == 0;
+  if (stream >= 0) {
+    stream_note_ = DescribeDevice(path_) + ": the line is open as " + StreamName(stream) +
+                   ", and the run uses that stream instead of opening the device again";
+  }
   termios original{};
   if (!isatty(fd)) {
     close(fd);
@@ -172,10 +202,12 @@ void SerialDevice::Send(uint8_t ch) {
   Clock& clock = TheClock();
   int64_t since = -1;  // when this byte began to wait for room
   for (;;) {
-    ssize_t n = write(fd_, &ch, 1);
-    if (n == 1) return;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // the line is gone
+    if (RoomToSend()) {
+      ssize_t n = write(fd_, &ch, 1);
+      if (n == 1) return;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // the line is gone
+    }
     // The output buffer is full: wait until the driver takes more, as long as
     // it may. The carrier going means that what waits is for nobody.
     const bool carrier = Carrier();
@@ -194,6 +226,18 @@ void SerialDevice::Send(uint8_t ch) {
     if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
     clock.AwaitRoom(fd_, std::min(now + kRoomLookMs, since + kSendStallMs));
   }
+}
+
+bool SerialDevice::RoomToSend() const {
+  if (!blocking_) return true;  // the write itself says so
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
+}
+
+std::vector<std::string> SerialDevice::OpenNotes() const {
+  std::vector<std::string> notes = lock_.notes;
+  if (!stream_note_.empty()) notes.push_back(stream_note_);
+  return notes;
 }
 
 void SerialDevice::GiveUpSending(bool lost) {

@@ -16,6 +16,11 @@
 // unplugged device does: what waits to go out is dropped, nothing more is sent
 // and no carrier is reported.
 //
+// When a standard stream is open on the device (the BBS behind a getty hands
+// the line over as its standard streams), the device is not opened again: the
+// run works on a duplicate of that stream, whose file status it leaves as the
+// BBS had it.
+//
 // Before the device is opened it is locked for this run with the lock file that
 // the machine's other serial programs honour (device_lock.h); a device locked by
 // another live process, or whose lock is in doubt, is not opened at all. The
@@ -40,7 +45,8 @@ namespace vortane {
 std::string SerialDevicePath(int port);
 
 // The device as the operator set it up: a link shows where it points
-// ("com1 -> /dev/ttyUSB0"), anything else its own path.
+// ("com1 -> /dev/ttyUSB0"), anything else its own path; a path that leads to
+// /dev/tty names the terminal behind it too ("com1 -> /dev/tty (/dev/ttyS0)").
 std::string DescribeDevice(const std::string& path);
 
 // A send that makes no progress this long, in milliseconds, gives the line up.
@@ -65,7 +71,7 @@ class SerialDevice : public SerialPort {
   void Release() override;
   void SetDtr(bool on) override;
   std::string OpenFailure() const override { return failure_; }
-  std::vector<std::string> OpenNotes() const override { return lock_.notes; }
+  std::vector<std::string> OpenNotes() const override;
   std::string OpenWarning() const override;
 
   const std::string& path() const { return path_; }
@@ -80,6 +86,9 @@ class SerialDevice : public SerialPort {
  private:
   // Reads what waits on the line into the input buffer when it is empty.
   void FillAhead();
+  // A write of one byte will not wait: always on a descriptor of our own
+  // (non-blocking), and on a blocking one when the driver has room.
+  bool RoomToSend() const;
   // Drops what waits to go out; with `lost`, the line counts as lost.
   void GiveUpSending(bool lost);
   // Records why Open failed; false, for Open to return.
@@ -88,7 +97,11 @@ class SerialDevice : public SerialPort {
 
   std::string path_;
   std::string failure_;
+  // The trace's line when a standard stream is used as the line.
+  std::string stream_note_;
   int fd_ = -1;
+  // fd_ is a duplicate of a blocking standard stream.
+  bool blocking_ = false;
   termios saved_{};
   std::string lock_folder_ = kLockFolder;
   DeviceLock lock_;

@@ -13,6 +13,7 @@
 #include "console/log.h"
 #include "modem/dial_back.h"
 #include "platform/clock.h"
+#include "platform/line_streams.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "run/fresh_state.h"
@@ -30,7 +31,13 @@ constexpr int kAnswerWaitMs = 3000;
 constexpr int kQuietMs = 200;
 constexpr int kFlushLimitMs = 1000;
 
-void Print(const std::string& line) { WriteAll(STDOUT_FILENO, line + "\n"); }
+// The report goes to standard output, or to standard error when standard
+// output is the line; when both are, nowhere: nothing but INIT may reach a
+// line.
+void Print(const std::string& line) {
+  const int fd = !StreamIsLine(STDOUT_FILENO) ? STDOUT_FILENO : !StreamIsLine(STDERR_FILENO) ? STDERR_FILENO : -1;
+  if (fd >= 0) WriteAll(fd, line + "\n");
+}
 
 // The received bytes cut into lines at CR and LF, empty ones left out.
 std::vector<std::string> Lines(const std::string& received) {
@@ -136,10 +143,18 @@ void CheckPort(int argc, const char* const* argv) {
   if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
 
   static SerialDevice device(g_run.PortNumber);
+  dev_t line = 0;
+  MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
   const bool opened = device.Open();
   Print("device: " + DescribeDevice(device.path()));
   Print("lock: " + LockText(device.lock()));
   if (!opened) PortUnusable(device.OpenFailure());
+  // A caller on line (or the check started from the BBS behind a getty)
+  // would get the INIT string, and the modem would not answer it.
+  if (device.Carrier()) {
+    device.Release();
+    PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
+  }
 
   FlushInput(device);
   const std::string command = g_settings.InitString + "\r";

@@ -4,7 +4,10 @@
 // string is sent and the modem's answer awaited for up to three seconds, and
 // the device, the lock, the answer and the modem lines are printed, one a
 // line. It never dials and never drops DTR, writes no
-// log, trace or record, and leaves the port as it found it.
+// log, trace or record, and leaves the port as it found it. It never talks to
+// a caller: with the carrier up it sends nothing at all, and a report whose
+// standard output is the line goes to standard error, or nowhere when that is
+// the line too.
 #pragma once
 
 #include <string>
@@ -32,9 +35,13 @@ std::string ModemLinesText(int lines);
 // Why a device without modem-control lines fails the check.
 constexpr const char* kNoModemLines = "no modem-control lines (DCD, DTR): it cannot carry a call-back";
 
+// Why a line with the carrier up is not checked.
+constexpr const char* kCarrierUp = "the carrier is up (a caller is on line): nothing is sent to the modem";
+
 // Runs the check and ends the process: 0 when the modem answered OK and the
-// device has modem-control lines, 7 when the port cannot be used or has no
-// modem-control lines (with the reason line on standard error), 2 without a
+// device has modem-control lines, 7 when the port cannot be used, has the
+// carrier up or has no modem-control lines (with the reason line on standard
+// error), 2 without a
 // vortane.cfg, 69 when the modem did not answer OK.
 [[noreturn]] void CheckPort(int argc, const char* const* argv);
 

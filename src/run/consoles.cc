@@ -52,11 +52,7 @@ void StartConsoles(bool real_line) {
   UseFreeStreams();
 }
 
-void SettleConsoles(int port) {
-  // Another port ends the run at once; the streams stay as they are.
-  if (port < 0 || port > 1) return;
-  MarkLineStreams(LineDevices({port}));
-  UseFreeStreams();
+void TraceLineStreams() {
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd < 3; ++fd)
     if (StreamIsLine(fd)) TraceWrite(std::string(kNames[fd]) + " is the line: the run does not use it");

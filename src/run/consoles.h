@@ -9,13 +9,12 @@
 namespace vortane {
 
 // At start, before the port is known: a stream that is the device of COM1 or
-// COM2 is held back. Without the real line (a rehearsal) every stream is used
-// as it is.
+// COM2 is held back for the whole run, whatever port the run then uses (a
+// stream on a serial line may have a caller behind it). Without the real line
+// (a rehearsal) every stream is used as it is.
 void StartConsoles(bool real_line);
 
-// Once the zero-based port is known: a stream held back at start that is not
-// this port's device is taken into use after all. The trace names the streams
-// that are the line.
-void SettleConsoles(int port);
+// Once the trace is open: it names the streams that are held back.
+void TraceLineStreams();
 
 }  // namespace vortane

@@ -173,6 +173,9 @@ class RealLine {
   // the program (with the program's id).
   bool as_nobody = false;
   bool modem_lines = true;
+  // The slave's mode for a program run as nobody (one that may not open the
+  // line by its path: 0).
+  mode_t slave_mode = 0666;
   std::function<void(pid_t)> watch;
 
   ModemLineState& lines() { return *lines_.state(); }
@@ -201,7 +204,7 @@ class RealLine {
     opt.drop_root = as_nobody;
     if (as_nobody) {
       chmod(env_.dir().c_str(), 0777);  // for the log
-      chmod(pty_.slave_path.c_str(), 0666);
+      chmod(pty_.slave_path.c_str(), slave_mode);
       chmod(lines_.path().c_str(), 0666);
     }
     pid_t pid = StartChild(VORTANE_BIN, args, opt);

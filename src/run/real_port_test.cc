@@ -186,8 +186,8 @@ TEST(RealPortTest, AStopWhileDiallingHangsUp) {
 
 // vortane --check-port: a modem that answers OK, one that says nothing, an OK
 // left in the line from before with no modem to answer, a device without
-// modem-control lines, and a link to no device. The check never drops DTR and
-// leaves no file behind.
+// modem-control lines, a link to no device, and a caller on line, to whom
+// nothing is sent. The check never drops DTR and leaves no file behind.
 TEST(RealPortTest, CheckPort) {
   struct Case {
     const char* what;
@@ -199,6 +199,7 @@ TEST(RealPortTest, CheckPort) {
     bool dtr = true;               // DTR as the BBS left it
     std::string waiting = "";      // in the line before the check starts
     bool lines = true;             // the device has modem-control lines
+    bool carrier = false;          // a caller is on line
   };
   const Case cases[] = {
       {"DTR off", true, "", 0, {"answer to ATZ: OK\n", "modem lines: DCD off, DSR on, CTS on, DTR off\n"}, "", false},
@@ -211,6 +212,8 @@ TEST(RealPortTest, CheckPort) {
        "com1 -> PTS: no modem-control lines (DCD, DTR): it cannot carry a call-back\n", true, "", false},
       {"no device", false, "/nonexistent/ttyUSB9", 7, {"device: com1 -> /nonexistent/ttyUSB9\n"},
        "com1 -> /nonexistent/ttyUSB9: No such file or directory\n"},
+      {"a caller on line", true, "", 7, {"device: com1 -> /dev/pts/", "lock: "},
+       "com1 -> PTS: the carrier is up (a caller is on line): nothing is sent to the modem\n", true, "", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,6 +224,7 @@ TEST(RealPortTest, CheckPort) {
     }
     const auto before = testenv::FolderNames(".");
     if (!c.dtr) line.lines().lines &= ~TIOCM_DTR;
+    if (c.carrier) line.lines().lines |= TIOCM_CAR;
     line.modem_lines = c.lines;
     if (!c.waiting.empty()) {
       ASSERT_EQ(write(line.master(), c.waiting.data(), c.waiting.size()), ssize_t(c.waiting.size()));
@@ -240,6 +244,9 @@ TEST(RealPortTest, CheckPort) {
     std::string want_err = c.err;
     if (want_err.find("PTS") != std::string::npos) want_err.replace(want_err.find("PTS"), 3, line.pty().slave_path);
     EXPECT_EQ(err, want_err);
+    if (c.carrier) {
+      EXPECT_EQ(modem.heard(), "") << "nothing reaches the caller";
+    }
     if (c.exit_code == 69) {
       EXPECT_GE(testenv::WallMs() - start, 3000) << "it waits three seconds for an answer";
     }
@@ -262,6 +269,70 @@ std::string Padded(pid_t pid, const char* format) {
   char buf[64];
   snprintf(buf, sizeof buf, format, static_cast<int>(pid));
   return buf;
+}
+
+// vortane --check-port with its standard output on the line (started from the
+// BBS's side of it, no caller on line): the line gets the INIT string and
+// nothing else; the report goes to standard error, or nowhere when that is the
+// line too.
+TEST(RealPortTest, CheckPortWithItsOutputOnTheLine) {
+  for (const bool errors_on_line : {false, true}) {
+    SCOPED_TRACE(errors_on_line ? "standard error on the line too" : "standard error to a file");
+    RealLine line(false);
+    TestModem modem(line.master(), &line.lines());
+    testenv::ChildOptions opt;
+    opt.output = line.pty().slave_path;
+    opt.errors = errors_on_line ? line.pty().slave_path : line.dir() + "/err.txt";
+    testenv::ChildEnd end = line.Play(line.Start({"--check-port"}, opt), &modem, 20000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.exit_code, 0) << modem.heard();
+    EXPECT_EQ(modem.heard(), "ATZ\r");
+    if (!errors_on_line) {
+      const std::string err = ReadFile(line.dir() + "/err.txt");
+      EXPECT_TRUE(Has(err, "device: com1 -> " + line.pty().slave_path + "\n")) << err;
+      EXPECT_TRUE(Has(err, "answer to ATZ: OK\n")) << err;
+    }
+  }
+}
+
+// com1 -> /dev/tty, with the line as the check's controlling terminal: the
+// lock is the line's own (another program locks the device by that name),
+// and the device is named as the terminal behind /dev/tty.
+TEST(RealPortTest, TheLockOfTheLineBehindDevTty) {
+  if (access(kLockFolder, W_OK) != 0) GTEST_SKIP() << kLockFolder << " cannot be written here";
+  const pid_t live = testenv::StartChild("/bin/sleep", {"60"});
+  ASSERT_GT(live, 0);
+  usleep(100000);  // until it is sleep
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by another program" : "free");
+    RealLine line(false);
+    unlink("com1");
+    ASSERT_EQ(symlink("/dev/tty", "com1"), 0);
+    const std::string lock = std::string(kLockFolder) + "/" + LockFileName(line.pty().slave_path);
+    if (held) WriteFile(lock, PidText(live));
+    TestModem modem(line.master(), &line.lines());
+    testenv::ChildOptions opt;
+    opt.terminal = line.pty().slave_path;
+    opt.output = line.dir() + "/out.txt";
+    opt.errors = line.dir() + "/err.txt";
+    testenv::ChildEnd end = line.Play(line.Start({"--check-port"}, opt), &modem, 20000);
+    ASSERT_TRUE(end.ended);
+    const std::string out = ReadFile(line.dir() + "/out.txt"), err = ReadFile(line.dir() + "/err.txt");
+    EXPECT_TRUE(Has(out, "device: com1 -> /dev/tty (" + line.pty().slave_path + ")\n")) << out;
+    if (held) {
+      EXPECT_EQ(end.exit_code, 7) << out << err;
+      EXPECT_TRUE(Has(out, "lock: " + lock + ": in use by process " + std::to_string(live))) << out;
+      EXPECT_EQ(modem.heard(), "") << "no byte is sent";
+      EXPECT_EQ(ReadFile(lock), PidText(live));
+    } else {
+      EXPECT_EQ(end.exit_code, 0) << out << err;
+      EXPECT_TRUE(Has(out, "lock: taken (" + lock + ")\n")) << out;
+      EXPECT_TRUE(Has(out, "answer to ATZ: OK\n")) << out;
+      EXPECT_FALSE(testenv::FileExists(lock));
+    }
+    unlink(lock.c_str());
+  }
+  testenv::EndChild(live);
 }
 
 // The lock file as the built program meets it, in the machine's lock folder

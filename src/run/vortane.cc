@@ -97,7 +97,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   }
   if (Fault fault = ReadSettings()) return fault;
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
-  if (real_line) SettleConsoles(g_run.PortNumber);
+  if (real_line) TraceLineStreams();
   if (Fault fault = OpenLog()) return fault;
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
