@@ -35,4 +35,12 @@ bool UsersOf(pid_t pid, uid_t* real, uid_t* effective);
 // path it was opened by. False when its descriptors cannot be looked at.
 bool HasDeviceOpen(pid_t pid, dev_t device);
 
+// The number of the pseudo-terminal whose slave end this process's descriptor
+// `fd` is (5 for /dev/pts/5); false when it is none.
+bool PtyNumberOf(int fd, unsigned* number);
+
+// `pid` has the master end of pseudo-terminal `number` open (its reader and
+// writer, as an emulator is of the terminal it gives the program it starts).
+bool HasPtyMasterOpen(pid_t pid, unsigned number);
+
 }  // namespace vortane

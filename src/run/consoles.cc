@@ -8,10 +8,13 @@
 
 #include "console/log.h"
 #include "console/screen_terminal.h"
+#include "core/state.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
 #include "platform/serial_device.h"
+#include "platform/stream_write.h"
+#include "run/host_terminal.h"
 
 namespace vortane {
 namespace {
@@ -36,19 +39,25 @@ void UseRealKeyboard() {
   SetKeyboard(&keyboard);
 }
 
+// A stream that is neither the line nor set aside (a held host's terminal).
+bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
+
 void UseFreeStreams() {
-  if (!StreamIsLine(STDOUT_FILENO) && !g_screen_tried) {
+  if (Free(STDOUT_FILENO) && !g_screen_tried) {
     g_screen_tried = true;
     TerminalAttach();
   }
-  if (!StreamIsLine(STDIN_FILENO)) UseRealKeyboard();
+  if (Free(STDIN_FILENO)) UseRealKeyboard();
 }
 
 }  // namespace
 
 void StartConsoles(bool real_line) {
   g_screen_tried = false;
-  MarkLineStreams(real_line ? LineDevices({0, 1}) : std::vector<dev_t>{});
+  SetStreamLossReporter(LogStreamLoss);
+  const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
+  MarkLineStreams(lines);
+  HoldBackHostTerminals(lines);
   UseFreeStreams();
 }
 
@@ -56,6 +65,7 @@ void SettleConsoles(int port) {
   // Another port ends the run at once; the streams stay as they are.
   if (port < 0 || port > 1) return;
   MarkLineStreams(LineDevices({port}));
+  SettleHostTerminals(LineDevices({port}), g_run.HoldHost);
   UseFreeStreams();
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd < 3; ++fd)

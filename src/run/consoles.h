@@ -3,18 +3,20 @@
 // only when it is not the serial line itself. A BBS behind a getty starts the
 // run with the caller's line as all three; the line then carries nothing but
 // the run's traffic with the modem, and the messages go to the log and the
-// trace alone.
+// trace alone. A stream that is the terminal of a host /H holds is set aside
+// the same way (run/host_terminal.h).
 #pragma once
 
 namespace vortane {
 
 // At start, before the port is known: a stream that is the device of COM1 or
-// COM2 is held back. Without the real line (a rehearsal) every stream is used
+// COM2, or the terminal of a host that has one of them open, is held back. Without the real line (a rehearsal) every stream is used
 // as it is.
 void StartConsoles(bool real_line);
 
 // Once the zero-based port is known: a stream held back at start that is not
-// this port's device is taken into use after all. The trace names the streams
+// this port's device, nor the terminal of a host /H holds on it, is taken into
+// use after all. The trace names the streams
 // that are the line.
 void SettleConsoles(int port);
 
