@@ -34,6 +34,8 @@ struct ChildOptions {
   std::string errors = "/dev/null"; // standard error (created or truncated)
   int input_fd = -1;                // a descriptor to use as standard input (a terminal)
   int output_fd = -1;               // a descriptor to use as standard output
+  int errors_fd = -1;               // a descriptor to use as standard error
+  bool new_group = false;           // the child starts a process group of its own
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   bool drop_root = false;           // a child of root runs as nobody
   bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
@@ -78,10 +80,11 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
     while (read(opt.barrier_fd, &c, 1) < 0 && errno == EINTR) {
     }
   }
+  if (opt.new_group && setpgid(0, 0) != 0) _exit(127);
   if (dir && chdir(dir) != 0) _exit(127);
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
   int out = opt.output_fd >= 0 ? opt.output_fd : open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = opt.errors_fd >= 0 ? opt.errors_fd : open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0) _exit(127);
   dup2(in, 0);
   dup2(out, 1);
