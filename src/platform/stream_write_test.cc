@@ -97,12 +97,15 @@ TEST_F(StreamWriteTest, AStreamNobodyReadsIsGivenUpOnce) {
     clock_.now_ms = 0;
     OnStderr on(t.write_fd);
     EXPECT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kGivenUp);
-    EXPECT_EQ(clock_.now_ms, kStreamStallMs);
+    // The system may still make a little room just after the first write.
+    EXPECT_GE(clock_.now_ms, kStreamStallMs);
+    EXPECT_LT(clock_.now_ms, 2 * kStreamStallMs);
+    const int64_t given_up_at = clock_.now_ms;
     EXPECT_TRUE(StreamGivenUp(STDERR_FILENO));
     EXPECT_EQ(g_reports, std::vector<std::string>{"standard error took nothing for 3 seconds and was given up"});
     EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(WriteStream(STDERR_FILENO, "more"), StreamWrite::kWritten);
-    EXPECT_EQ(clock_.now_ms, kStreamStallMs) << "no more waiting";
+    EXPECT_EQ(clock_.now_ms, given_up_at) << "no more waiting";
     EXPECT_EQ(g_reports.size(), 1u);
     fcntl(t.read_fd, F_SETFL, O_NONBLOCK);
     const std::string got = Drain(t.read_fd);

@@ -61,6 +61,12 @@ void StartConsoles(bool real_line) {
   UseFreeStreams();
 }
 
+void SettleHold(bool hold) {
+  if (hold) return;
+  TakeBackHostTerminals();
+  UseFreeStreams();
+}
+
 void SettleConsoles(int port) {
   // Another port ends the run at once; the streams stay as they are.
   if (port < 0 || port > 1) return;

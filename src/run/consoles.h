@@ -14,6 +14,10 @@ namespace vortane {
 // as it is.
 void StartConsoles(bool real_line);
 
+// Once the command line is known: without /H, a stream held back at start as a
+// host's terminal is taken into use.
+void SettleHold(bool hold);
+
 // Once the zero-based port is known: a stream held back at start that is not
 // this port's device, nor the terminal of a host /H holds on it, is taken into
 // use after all. The trace names the streams

@@ -91,6 +91,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FreshRunState();
 
   ExamineCommandLine(argc, argv);
+  if (real_line) SettleHold(g_run.HoldHost);
   StartErrorlevelProgram();
   if (g_run.DebugMode) {
     if (Fault fault = OpenTrace()) return fault;
