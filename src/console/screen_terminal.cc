@@ -11,7 +11,7 @@
 #include "console/write_fault.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
-#include "platform/write_all.h"
+#include "platform/stream_write.h"
 
 namespace vortane {
 namespace {
@@ -26,9 +26,12 @@ int g_term_attr = -1;                   // the colours the terminal draws in
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void Emit(const std::string& bytes) {
-  if (WriteAll(STDOUT_FILENO, bytes)) return;
+  const StreamWrite result = WriteStream(STDOUT_FILENO, bytes);
+  if (result == StreamWrite::kWritten) return;
   g_active = false;  // never try the terminal again, nor from the error stop
-  ReportWriteFault(IoFault("the console", errno));
+  // A terminal that took nothing for long is given up, and the run goes on
+  // without a screen; the loss is reported where the stream was given up.
+  if (result == StreamWrite::kFailed) ReportWriteFault(IoFault("the console", errno));
 }
 
 void AppendAttr(uint8_t attr, std::string* out) {

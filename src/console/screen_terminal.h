@@ -5,7 +5,8 @@
 // record or the line can ever drive the terminal. Only the cells that changed
 // are drawn. When standard output is not a terminal, or a terminal smaller than
 // the screen's 80 by 25, nothing is written (for a small one, a line on
-// standard error says so).
+// standard error says so). A terminal that takes nothing for a few seconds is
+// given up (platform/stream_write.h), and the run goes on without a screen.
 #pragma once
 
 namespace vortane {

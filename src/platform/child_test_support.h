@@ -35,6 +35,8 @@ struct ChildOptions {
   std::string errors = "/dev/null"; // standard error (created or truncated)
   int input_fd = -1;                // a descriptor to use as standard input (a terminal)
   int output_fd = -1;               // a descriptor to use as standard output
+  int errors_fd = -1;               // a descriptor to use as standard error
+  bool new_group = false;           // the child starts a process group of its own
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   std::string terminal = "";        // the child leads a session of its own with this terminal as its
                                     // controlling terminal (before its streams are opened: /dev/tty is it)
@@ -82,6 +84,7 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
     while (read(opt.barrier_fd, &c, 1) < 0 && errno == EINTR) {
     }
   }
+  if (opt.new_group && setpgid(0, 0) != 0) _exit(127);
   if (dir && chdir(dir) != 0) _exit(127);
   if (!opt.terminal.empty()) {
     const int t = setsid() < 0 ? -1 : open(opt.terminal.c_str(), O_RDWR | O_NOCTTY);
@@ -90,7 +93,7 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
   }
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
   int out = opt.output_fd >= 0 ? opt.output_fd : open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = opt.errors_fd >= 0 ? opt.errors_fd : open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0) _exit(127);
   dup2(in, 0);
   dup2(out, 1);

@@ -27,6 +27,7 @@
 #include "platform/line_streams.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
+#include "platform/stream_write.h"
 
 namespace vortane::testenv {
 
@@ -54,6 +55,7 @@ inline void ResetAllState() {
     if (h.reset) h.reset();
   ClearEndNotes();
   ClearLineStreams();
+  ClearStreams();
 }
 
 inline void CloseAllState() {

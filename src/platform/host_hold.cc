@@ -21,6 +21,7 @@ constexpr int kStopSeenMs = 200;
 
 std::vector<HeldHost> g_held;
 int g_guard_fd = -1;  // the write end of the guard's pipe, held by this process only
+pid_t g_guard = 0;
 
 bool MayHold(pid_t pid) {
   if (pid <= 1) return false;
@@ -33,13 +34,18 @@ bool MayHold(pid_t pid) {
 // means the run continued the hosts itself; the end of the pipe without one
 // means the run died, and the guard continues them.
 [[noreturn]] void Guard(int read_fd, const std::vector<pid_t>& pids) {
+  // Out of the run's process group and session: whatever is sent to the
+  // group (Ctrl-C, a hang-up, a kill of the whole group, SIGKILL included) is
+  // the run's, and the guard must outlive it.
+  setsid();
+  // And deaf to every signal that can be ignored. (A fault of its own still
+  // ends it: the system does not let a fault's signal be ignored.)
+  for (int signo = 1; signo < NSIG; ++signo)
+    if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_IGN);
   // Nothing of the run stays open here: not the log, the trace, the terminal
   // or the pipes of whoever started the run.
   if (read_fd > 0) close_range(0, static_cast<unsigned>(read_fd - 1), 0);
   close_range(static_cast<unsigned>(read_fd + 1), ~0U, 0);
-  // A stop meant for the run (Ctrl-C, a hang-up, a TERM to the process group)
-  // is the run's to act on; the guard must outlive it.
-  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(signo, SIG_IGN);
   char c = 0;
   ssize_t n;
   do {
@@ -66,6 +72,7 @@ bool StartGuard(const std::vector<pid_t>& pids, std::string* failure) {
   if (child == 0) Guard(p[0], pids);
   close(p[0]);
   g_guard_fd = p[1];
+  g_guard = child;
   return true;
 }
 
@@ -111,10 +118,15 @@ std::vector<HeldHost> HoldHosts(const std::vector<HeldHost>& hosts, std::string*
 
 bool HostsHeld() { return !g_held.empty(); }
 
+pid_t GuardProcess() { return g_held.empty() ? 0 : g_guard; }
+
 std::vector<HeldHost> ContinueHosts() {
   std::vector<HeldHost> held;
   held.swap(g_held);
   for (const HeldHost& h : held) kill(h.pid, SIGCONT);
+  // The guard's end is no news from here on.
+  WatchChild(0, nullptr);
+  g_guard = 0;
   if (g_guard_fd >= 0) {
     // The hosts run again: the guard is told so, and ends. A guard that is
     // gone already (killed by someone) must not end this process with

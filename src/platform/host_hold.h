@@ -10,7 +10,10 @@
 // already, which is not this run's to continue. A guard process, started
 // before the first stop, continues the held processes when this process dies
 // without doing so itself (SIGKILL); it keeps no file of the run open and ends
-// as soon as it is no longer needed.
+// as soon as it is no longer needed. It leaves the run's process group and
+// session at once and ignores every signal it can, so that a kill of the run's
+// whole process group (a supervisor, a shell's `kill %1`) or a hang-up of its
+// terminal does not take it along.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +42,9 @@ std::vector<HeldHost> HoldHosts(const std::vector<HeldHost>& hosts, std::string*
 
 // Processes are held now.
 bool HostsHeld();
+
+// The guard process while processes are held, else 0.
+pid_t GuardProcess();
 
 // Continues the held processes and lets the guard go; returns those
 // continued (none when none are held).

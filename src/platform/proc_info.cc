@@ -29,6 +29,25 @@ bool StateAndParent(pid_t pid, char* state, pid_t* parent) {
   return true;
 }
 
+// The pseudo-terminal slaves are majors 136 to 143; the master multiplexer
+// (/dev/ptmx, and the ptmx of a devpts mount) is 5,2.
+constexpr unsigned kPtySlaveMajor = 136;
+constexpr unsigned kPtySlaveMajors = 8;
+constexpr unsigned kPtmxMajor = 5;
+constexpr unsigned kPtmxMinor = 2;
+
+bool IsPtmx(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && major(st.st_rdev) == kPtmxMajor && minor(st.st_rdev) == kPtmxMinor;
+}
+
+// The "tty-index:" line of a master's /proc/PID/fdinfo/FD.
+bool MasterNumber(pid_t pid, const char* fd, unsigned* number) {
+  std::string info;
+  if (!ReadSmallFile(ProcPath(pid, "fdinfo/") + fd, 1024, &info)) return false;
+  size_t at = info.find("tty-index:");
+  return at != std::string::npos && sscanf(info.c_str() + at + 10, " %u", number) == 1;
+}
+
 }  // namespace
 
 bool ReadSmallFile(const std::string& path, size_t max, std::string* out) {
@@ -121,6 +140,33 @@ bool HasDeviceOpen(pid_t pid, dev_t device) {
     if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISCHR(st.st_mode)) continue;
     const dev_t open_on = st.st_rdev == DevTtyNumber() && has_terminal ? terminal : st.st_rdev;
     if (open_on == device) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+bool PtyNumberOf(int fd, unsigned* number) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned maj = major(st.st_rdev);
+  if (maj < kPtySlaveMajor || maj >= kPtySlaveMajor + kPtySlaveMajors) return false;
+  *number = (maj - kPtySlaveMajor) * 256 + minor(st.st_rdev);
+  return true;
+}
+
+bool HasPtyMasterOpen(pid_t pid, unsigned number) {
+  const std::string folder = ProcPath(pid, "fd");
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    struct stat st{};
+    unsigned n = 0;
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && IsPtmx(st) && MasterNumber(pid, e->d_name, &n) && n == number) {
       found = true;
       break;
     }

@@ -48,4 +48,12 @@ dev_t DevTtyNumber();
 // terminal). False when its descriptors cannot be looked at.
 bool HasDeviceOpen(pid_t pid, dev_t device);
 
+// The number of the pseudo-terminal whose slave end this process's descriptor
+// `fd` is (5 for /dev/pts/5); false when it is none.
+bool PtyNumberOf(int fd, unsigned* number);
+
+// `pid` has the master end of pseudo-terminal `number` open (its reader and
+// writer, as an emulator is of the terminal it gives the program it starts).
+bool HasPtyMasterOpen(pid_t pid, unsigned number);
+
 }  // namespace vortane

@@ -1,8 +1,8 @@
 #include "platform/proc_info.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -156,6 +156,45 @@ TEST(ProcInfoTest, ADeviceOpenAsDevTty) {
   EXPECT_FALSE(HasDeviceOpen(child, makedev(136, 999)));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
+}
+
+// The slave's number, and which process holds the master: this one, and a
+// child that holds another pseudo-terminal's master (not this one's).
+TEST(ProcInfoTest, ThePseudoTerminalAndWhoHoldsItsMaster) {
+  testenv::PtyPair pty, other;
+  ASSERT_TRUE(pty.ok() && other.ok());
+  unsigned number = 0;
+  ASSERT_TRUE(PtyNumberOf(pty.slave, &number));
+  EXPECT_EQ("/dev/pts/" + std::to_string(number), pty.slave_path);
+  EXPECT_FALSE(PtyNumberOf(pty.master, &number)) << "the master is no slave";
+  int file = open("/dev/null", O_RDONLY);
+  EXPECT_FALSE(PtyNumberOf(file, &number));
+  close(file);
+  ASSERT_TRUE(PtyNumberOf(pty.slave, &number));
+  EXPECT_TRUE(HasPtyMasterOpen(getpid(), number));
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pty.master);  // only the other pseudo-terminal's master stays open here
+    (void)!write(ready[1], "r", 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  unsigned other_number = 0;
+  ASSERT_TRUE(PtyNumberOf(other.slave, &other_number));
+  EXPECT_FALSE(HasPtyMasterOpen(child, number));
+  EXPECT_TRUE(HasPtyMasterOpen(child, other_number));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  close(pty.master);
+  pty.master = -1;
+  EXPECT_FALSE(HasPtyMasterOpen(getpid(), number));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "platform/line_streams.h"
-#include "platform/write_all.h"
+#include "platform/stream_write.h"
 #include "platform/write_path.h"
 
 namespace vortane {
@@ -62,6 +63,29 @@ void RealTerminate(int code) {
 void (*g_terminate)(int) = RealTerminate;
 
 void OnStopSignal(int signo) { g_pending_signal = signo; }
+
+// The watched child, and whether a child may have ended since the last look.
+pid_t g_watched_child = 0;
+void (*g_on_child_end)() = nullptr;
+volatile sig_atomic_t g_child_news = 0;
+
+void OnChildSignal(int) { g_child_news = 1; }
+
+// Runs the watcher's action once the watched child has ended.
+void LookAtChild() {
+  if (!g_child_news || g_watched_child <= 0) return;
+  g_child_news = 0;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(g_watched_child, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return;  // still there
+  auto on_end = g_on_child_end;
+  g_watched_child = 0;
+  g_on_child_end = nullptr;
+  if (on_end) on_end();
+}
 
 // Taken out first, so it runs once even if it ends up here again.
 void RecordExitCode(int code) {
@@ -113,8 +137,10 @@ void ClearEndNotes() { EndNotes().clear(); }
 void WriteStderr(const std::string& text) {
   // Standard error on the serial line would put the text in front of the
   // caller; what matters of it is in the log and the trace.
+  // One set aside (the terminal of a held host) takes nothing either, and one
+  // that takes nothing for long is given up.
   if (StreamIsLine(STDERR_FILENO)) return;
-  (void)WriteAll(STDERR_FILENO, text);  // nowhere left to say it otherwise
+  (void)WriteStream(STDERR_FILENO, text);  // nowhere left to say it otherwise
 }
 
 void EndProcess(int code) { EndWith(code, ""); }
@@ -154,7 +180,21 @@ void InstallStopSignals() {
 
 void SetStopHandler(void (*handler)(int signo)) { g_stop_handler = handler; }
 
+void WatchChild(pid_t pid, void (*on_end)()) {
+  g_watched_child = pid;
+  g_on_child_end = on_end;
+  if (pid <= 0) return;
+  // Restarted where a call can be; the waits are cut short all the same.
+  struct sigaction sa{};
+  sa.sa_handler = OnChildSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sa, nullptr);
+  g_child_news = 1;  // it may have ended before the handler was there
+}
+
 void CheckStopSignal() {
+  if (!g_ending) LookAtChild();
   int signo = g_pending_signal;
   if (signo == 0 || g_ending) return;
   g_pending_signal = 0;

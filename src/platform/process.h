@@ -13,6 +13,8 @@
 // (`KeepMemoryPrivate`).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -44,8 +46,8 @@ void AddEndNotesFirst(const std::vector<std::string>& lines);
 void ClearEndNotes();
 
 // Writes `text` to standard error, unless standard error is the serial line
-// (`StreamIsLine`). A write that fails is given up: there is nowhere else to
-// say it, and the run goes on.
+// (`StreamIsLine`) or set aside (platform/stream_write.h). A write that fails
+// is given up: there is nowhere else to say it, and the run goes on.
 void WriteStderr(const std::string& text);
 
 // What must know the code the process ends with (the errorlevel program): called
@@ -69,6 +71,12 @@ void SetProcessTerminator(void (*terminate)(int code));
 // Permission denied") before the process ends: the log writes it, when it is
 // open. The reporter must not stop again.
 void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
+
+// Watches the child `pid` (the guard of held hosts): once it has ended,
+// `on_end` runs from the main flow, at the next wait that acts on stop signals
+// (CheckStopSignal); the child's end cuts the wait short. One child at a time;
+// 0 stops watching. A child that has ended already is seen at the next wait.
+void WatchChild(pid_t pid, void (*on_end)());
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void InstallStopSignals();

@@ -8,10 +8,13 @@
 
 #include "console/log.h"
 #include "console/screen_terminal.h"
+#include "core/state.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
 #include "platform/serial_device.h"
+#include "platform/stream_write.h"
+#include "run/host_terminal.h"
 
 namespace vortane {
 namespace {
@@ -36,23 +39,42 @@ void UseRealKeyboard() {
   SetKeyboard(&keyboard);
 }
 
+// A stream that is neither the line nor set aside (a held host's terminal).
+bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
+
 void UseFreeStreams() {
-  if (!StreamIsLine(STDOUT_FILENO) && !g_screen_tried) {
+  if (Free(STDOUT_FILENO) && !g_screen_tried) {
     g_screen_tried = true;
     TerminalAttach();
   }
-  if (!StreamIsLine(STDIN_FILENO)) UseRealKeyboard();
+  if (Free(STDIN_FILENO)) UseRealKeyboard();
 }
 
 }  // namespace
 
 void StartConsoles(bool real_line) {
   g_screen_tried = false;
-  MarkLineStreams(real_line ? LineDevices({0, 1}) : std::vector<dev_t>{});
+  SetStreamLossReporter(LogStreamLoss);
+  const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
+  MarkLineStreams(lines);
+  HoldBackHostTerminals(lines);
   UseFreeStreams();
 }
 
-void TraceLineStreams() {
+void SettleHold(bool hold) {
+  if (hold) return;
+  TakeBackHostTerminals();
+  UseFreeStreams();
+}
+
+void SettleConsoles(int port) {
+  // Another port ends the run at once; the streams stay as they are. A stream
+  // found at start to be the line of either port stays held back whatever
+  // port the run uses.
+  if (port >= 0 && port <= 1) {
+    SettleHostTerminals(LineDevices({port}), g_run.HoldHost);
+    UseFreeStreams();
+  }
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd < 3; ++fd)
     if (StreamIsLine(fd)) TraceWrite(std::string(kNames[fd]) + " is the line: the run does not use it");

@@ -8,8 +8,23 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "run/exit.h"
+#include "run/host_terminal.h"
 
 namespace vortane {
+namespace {
+
+// The guard ended while the hosts were held (someone killed it): nobody would
+// continue them if the run died now, so the run continues them itself at once
+// and goes on without holding them.
+void GuardEnded() {
+  if (!HostsHeld()) return;
+  for (const HeldHost& h : ContinueHosts())
+    TraceWrite(DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
+  LogWrite(LogStamp() + " The /H guard process ended: the held processes run again, the run goes on without holding them.");
+  TakeBackHostTerminals();
+}
+
+}  // namespace
 
 void HoldHostsOffLine(const std::string& device_path) {
   dev_t device = 0;
@@ -25,14 +40,19 @@ void HoldHostsOffLine(const std::string& device_path) {
   std::string failure;
   for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
   if (!failure.empty()) TraceWrite("/H: " + failure + "; nothing is held");
+  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded);
   // Registered after the hold's own, so it runs first and the trace says so.
   AddRestoreHook(LetHostsBack);
 }
 
 void LetHostsBack() {
-  if (!HostsHeld()) return;
-  ReleasePort();
-  for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+  if (HostsHeld()) {
+    ReleasePort();
+    for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+  }
+  // A stream set aside for a host takes the end notes once the host runs
+  // again (or when it was never held).
+  TakeBackHostTerminals();
 }
 
 }  // namespace vortane

@@ -1,10 +1,14 @@
 // /H with the built vortane under a stand-in emulator that holds the line open
 // and reads it all the while (run/emulator_test_support.h): held, the emulator reads
 // nothing while the run has the line, every modem reply reaches the run, and
-// the emulator runs again within a second of the run's end, however it ends.
+// the emulator runs again within a second of the run's end, however it ends:
+// the run's whole process group killed, or the guard killed before the run.
+// An emulator that gives the run a terminal of its own gets nothing of the
+// screen there, and the run is not held up by it.
 #include "run/held_hosts.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,9 @@
 #include "platform/proc_info.h"
 #include "run/emulator_test_support.h"
 #include "run/real_line_test_support.h"
+
+#include <functional>
+#include <vector>
 
 namespace vortane {
 namespace {
@@ -33,11 +40,35 @@ bool Ended(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
+// The children of `pid` (the /H guard is the run's only one).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  DIR* dir = opendir("/proc");
+  if (!dir) return children;
+  while (dirent* e = readdir(dir)) {
+    const pid_t p = atoi(e->d_name);
+    if (p > 0 && ParentOf(p) == pid) children.push_back(p);
+  }
+  closedir(dir);
+  return children;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const int64_t start = testenv::WallMs();
+  while (!done()) {
+    if (testenv::WallMs() - start > ms) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 struct Case {
   const char* name;
   bool hold;
   int signal;  // sent to the run once it has dialled; 0 for none
   int exit_code;
+  bool group = false;        // the run has a process group of its own, and the whole group gets the signal
+  bool guard_first = false;  // the guard is killed (SIGKILL) before the run gets the signal
 };
 
 // Each a whole run, side by side under make test. Without /H the stand-in
@@ -47,6 +78,8 @@ const Case kCases[] = {
     {"HeldRunGetsSigterm", true, SIGTERM, 128 + SIGTERM},
     {"HeldRunGetsSigquit", true, SIGQUIT, -1},
     {"HeldRunGetsSigkill", true, SIGKILL, -1},
+    {"HeldRunsGroupGetsSigkill", true, SIGKILL, -1, true},
+    {"HeldRunsGuardKilledThenTheRun", true, SIGKILL, -1, false, true},
     {"NotHeld", false, SIGKILL, -1},
 };
 
@@ -68,7 +101,8 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
   opt.output = line.dir() + "/out.txt";
   opt.errors = line.dir() + "/err.txt";
   opt.no_core_file = true;
-  StandInEmulator emulator(line.pty().slave_path, [&] { return line.Start(args, opt); });
+  opt.new_group = c.group;
+  StandInEmulator emulator(line.pty().slave_path, [&](int) { return line.Start(args, opt); });
   ASSERT_GT(emulator.pid(), 0);
   testenv::EmulatorState& s = emulator.state();
   const int64_t start = testenv::WallMs();
@@ -81,7 +115,16 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
     modem.Step();
     if (c.signal && !signalled_at && (!modem.dial_commands().empty() || (!c.hold && s.bytes_in_run > 0))) {
       usleep(300000);
-      kill(run, c.signal);
+      if (c.guard_first) {
+        const std::vector<pid_t> guard = ChildrenOf(run);
+        ASSERT_EQ(guard.size(), 1u) << "the run has one child, its guard";
+        ASSERT_TRUE(IsStopped(emulator.pid()));
+        kill(guard[0], SIGKILL);
+        EXPECT_TRUE(WaitFor([&] { return !IsStopped(emulator.pid()); }, 1000))
+            << "the run continues the emulator itself once its guard is gone";
+        EXPECT_FALSE(Ended(run)) << "and goes on";
+      }
+      kill(c.group ? -run : run, c.signal);
       signalled_at = testenv::WallMs();
     }
     if (Ended(run)) {
@@ -108,11 +151,18 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
   if (!c.hold) {
     EXPECT_GT(s.bytes_in_run, 0) << "the stand-in competes for the line";
   } else {
-    EXPECT_EQ(s.bytes_in_run, 0) << "the emulator read the line during the run";
+    // Once its guard is gone, the emulator runs again and reads the line.
+    if (!c.guard_first) {
+      EXPECT_EQ(s.bytes_in_run, 0) << "the emulator read the line during the run";
+    }
     const std::string trace = ReadFile("vortane.deb");
     const std::string who = "process " + std::to_string(emulator.pid()) + " (" + testenv::kEmulatorName + ")";
     EXPECT_TRUE(Has(trace, who + " held off the line")) << trace;
-    EXPECT_EQ(Has(trace, who + " continued"), c.signal != SIGKILL) << trace;
+    EXPECT_EQ(Has(trace, who + " continued"), c.signal != SIGKILL || c.guard_first) << trace;
+    if (c.guard_first) {
+      EXPECT_TRUE(Has(trace, who + " continued: the /H guard process ended")) << trace;
+      EXPECT_TRUE(Has(ReadFile("vortane.log"), " The /H guard process ended: the held processes run again"));
+    }
     if (c.signal == 0) {
       EXPECT_EQ(LevelOf(testenv::ReadRecord("lastuser.bbs")), 20) << "every reply reached the run";
     }
@@ -130,6 +180,80 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(HeldHostsTest, HeldHostsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Each dial answered by a stream of result lines that are no result, every
+// one unlike the one before, so the modem window scrolls and is drawn anew at
+// every line, and then NO CARRIER: the screen grows by far more than a
+// terminal buffers.
+std::string Flood() {
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += std::string(70, i % 2 ? 'b' : 'a') + "\r\n";
+  return text + "NO CARRIER";
+}
+
+struct TerminalCase {
+  const char* name;
+  bool hold;
+};
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class HostTerminalTest : public ::testing::TestWithParam<TerminalCase> {};
+
+// The emulator gives the run its own terminal as standard input, output and
+// error. Held, it reads nothing there, and nothing of the screen goes there:
+// the run ends by itself. Not held (and not reading the line, so that every
+// line of the stream reaches the run), the same run draws its screen there,
+// well over 64 KB of it.
+TEST_P(HostTerminalTest, TheHeldHostsOwnTerminalGetsNothingAndHoldsNothingUp) {
+  const TerminalCase& c = GetParam();
+  RealLine line(true);
+  line.CloseSlave();
+  TestModem modem(line.master(), &line.lines());
+  modem.dials = {{300, Flood(), false}, {300, Flood(), false}, {300, Flood(), false}, {300, Flood(), false}};
+  modem.replies = {testenv::kPressEnter};
+  std::vector<std::string> args = {"/D"};
+  if (c.hold) args.push_back("/H");
+  testenv::EmulatorOptions options;
+  options.own_terminal = true;
+  options.reads_line = c.hold;
+  StandInEmulator emulator(
+      line.pty().slave_path,
+      [&](int terminal) {
+        testenv::ChildOptions opt;
+        opt.input_fd = opt.output_fd = opt.errors_fd = terminal;
+        return line.Start(args, opt);
+      },
+      options);
+  ASSERT_GT(emulator.pid(), 0);
+  testenv::EmulatorState& s = emulator.state();
+  ASSERT_TRUE(WaitFor([&] { return s.run_pid != 0; }, 5000));
+  const pid_t run = s.run_pid;
+  const int64_t start = testenv::WallMs();
+  while (!Ended(run) && testenv::WallMs() - start < 90000) modem.Step();
+  ASSERT_TRUE(Ended(run)) << "the run was held up; the modem heard: " << modem.heard();
+  ASSERT_TRUE(WaitFor([&] { return s.run_ended != 0; }, 5000));
+  const int status = s.run_status;
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_GE(modem.dial_commands().size(), 3u) << "every attempt was dialled";
+  usleep(100000);  // what the run wrote last reaches the emulator's reader
+  const std::string terminal = s.Terminal();
+  const std::string trace = ReadFile("vortane.deb");
+  if (c.hold) {
+    EXPECT_EQ(terminal.find('\x1b'), std::string::npos) << "the screen reached the emulator's terminal";
+    EXPECT_EQ(terminal.find("aaaa"), std::string::npos);
+    const std::string who = "process " + std::to_string(emulator.pid()) + " (" + testenv::kEmulatorName + ")";
+    for (const char* stream : {"standard input", "standard output", "standard error"})
+      EXPECT_TRUE(Has(trace, std::string(stream) + " is the terminal of " + who + ", which /H holds")) << trace;
+  } else {
+    EXPECT_GT(s.term_bytes, 64 * 1024) << "the run draws well over 64 KB of screen";
+    EXPECT_FALSE(Has(trace, "is the terminal of")) << trace;
+  }
+  unlink((std::string(kLockFolder) + "/" + LockFileName(line.pty().slave_path)).c_str());
+}
+
+const TerminalCase kTerminalCases[] = {{"Held", true}, {"NotHeld", false}};
+INSTANTIATE_TEST_SUITE_P(HostTerminalTest, HostTerminalTest, ::testing::ValuesIn(kTerminalCases),
+                         [](const ::testing::TestParamInfo<TerminalCase>& i) { return std::string(i.param.name); });
 
 // With /H and no process of the run's ancestors on the line, nothing is
 // stopped: the test itself (an ancestor) plays the modem throughout.

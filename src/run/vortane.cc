@@ -91,13 +91,14 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FreshRunState();
 
   ExamineCommandLine(argc, argv);
+  if (real_line) SettleHold(g_run.HoldHost);
   StartErrorlevelProgram();
   if (g_run.DebugMode) {
     if (Fault fault = OpenTrace()) return fault;
   }
   if (Fault fault = ReadSettings()) return fault;
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
-  if (real_line) TraceLineStreams();
+  if (real_line) SettleConsoles(g_run.PortNumber);
   if (Fault fault = OpenLog()) return fault;
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();

@@ -1,0 +1,47 @@
+// Writing to standard output and standard error so that nobody at the other
+// end can hold the run up for good. A terminal or a pipe whose reader has
+// stopped reading (a DOS emulator held with /H is the reader of the terminal it
+// gave the run) fills up, and a plain write to it would wait for ever. Such a
+// stream is written through a descriptor of the run's own that never blocks
+// (the same terminal or pipe opened again; where that cannot be had, the
+// stream's own descriptor switched to not blocking for the write alone), and a
+// write that makes no progress for kStreamStallMs on the program's clock is
+// given up: the stream takes nothing more for the rest of the run, and the
+// reporter says so once. A file is written as it always was.
+//
+// A stream may also be set aside: nothing is written to it until it is taken
+// back, and what was meant for it is dropped.
+#pragma once
+
+#include <string>
+
+namespace vortane {
+
+constexpr int kStreamStallMs = 3000;
+
+enum class StreamWrite {
+  kWritten,  // all of it (or nothing, the stream being set aside or given up)
+  kFailed,   // an error, with errno set
+  kGivenUp,  // the stream took nothing for kStreamStallMs and is given up now
+};
+
+// Writes all of `bytes` to standard stream `fd` (1 or 2; any other descriptor
+// is written as WriteAll does).
+StreamWrite WriteStream(int fd, const std::string& bytes);
+
+// Standard stream `fd` was given up.
+bool StreamGivenUp(int fd);
+
+// Sets standard stream `fd` (0, 1 or 2) aside, or takes it back.
+void SetStreamAside(int fd, bool aside);
+bool StreamAside(int fd);
+
+// What is done with the line that says a stream was given up ("standard
+// output took nothing for 3 seconds and was given up"); nullptr for nothing.
+// It must not write to the stream itself.
+void SetStreamLossReporter(void (*report)(const std::string& line));
+
+// Closes the run's own descriptors and forgets every decision (tests).
+void ClearStreams();
+
+}  // namespace vortane

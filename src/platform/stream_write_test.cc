@@ -1,0 +1,154 @@
+#include "platform/stream_write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/env_test_support.h"
+#include "platform/pty_test_support.h"
+
+namespace vortane {
+namespace {
+
+// A clock on which a wait for room takes its whole time at once; what the far
+// end does meanwhile is `on_wait`.
+class StallClock : public Clock {
+ public:
+  DosDateTime Now() override { return {}; }
+  int64_t NowMs() override { return now_ms; }
+  void Delay(int ms) override { now_ms += ms; }
+  void IdleUntil(int64_t until_ms, bool) override { now_ms = std::max(now_ms, until_ms); }
+  void AwaitRoom(int, int64_t until_ms) override {
+    now_ms = std::max(now_ms, until_ms);
+    if (on_wait) on_wait();
+  }
+  int64_t now_ms = 0;
+  std::function<void()> on_wait;
+};
+
+// Standard error is `fd` while it lives.
+class OnStderr {
+ public:
+  explicit OnStderr(int fd) : saved_(dup(STDERR_FILENO)) { dup2(fd, STDERR_FILENO); }
+  ~OnStderr() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+std::vector<std::string> g_reports;
+void Report(const std::string& line) { g_reports.push_back(line); }
+
+std::string Drain(int fd, size_t at_most = SIZE_MAX) {
+  std::string got;
+  char buf[4096];
+  while (got.size() < at_most) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, at_most - got.size()));
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+class StreamWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock(&clock_);
+    g_reports.clear();
+    SetStreamLossReporter(Report);
+  }
+  void TearDown() override {
+    ClearStreams();
+    SetStreamLossReporter(nullptr);
+    SetClock(nullptr);
+  }
+  testenv::TestEnv env_;
+  StallClock clock_;
+  const std::string big_ = std::string(256 * 1024, 'x');
+};
+
+// A terminal whose reader has stopped, and a pipe nobody reads: the write is
+// given up once nothing went for the stall time, said once, and from then on
+// the stream takes nothing and costs no wait. The descriptor shared with
+// whoever started the run is left blocking.
+TEST_F(StreamWriteTest, AStreamNobodyReadsIsGivenUpOnce) {
+  testenv::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  struct Target {
+    const char* name;
+    int write_fd;
+    int read_fd;
+  };
+  for (const Target& t : {Target{"terminal", pty.slave, pty.master}, Target{"pipe", p[1], p[0]}}) {
+    SCOPED_TRACE(t.name);
+    ClearStreams();
+    g_reports.clear();
+    clock_.now_ms = 0;
+    OnStderr on(t.write_fd);
+    EXPECT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kGivenUp);
+    // The system may still make a little room just after the first write.
+    EXPECT_GE(clock_.now_ms, kStreamStallMs);
+    EXPECT_LT(clock_.now_ms, 2 * kStreamStallMs);
+    const int64_t given_up_at = clock_.now_ms;
+    EXPECT_TRUE(StreamGivenUp(STDERR_FILENO));
+    EXPECT_EQ(g_reports, std::vector<std::string>{"standard error took nothing for 3 seconds and was given up"});
+    EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(WriteStream(STDERR_FILENO, "more"), StreamWrite::kWritten);
+    EXPECT_EQ(clock_.now_ms, given_up_at) << "no more waiting";
+    EXPECT_EQ(g_reports.size(), 1u);
+    fcntl(t.read_fd, F_SETFL, O_NONBLOCK);
+    const std::string got = Drain(t.read_fd);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), big_.size());
+    EXPECT_EQ(got.find("more"), std::string::npos);
+  }
+  close(p[0]);
+  close(p[1]);
+}
+
+// A reader that takes a little at every look is waited for as long as it
+// goes on taking: far longer than the stall time in all, and all arrives.
+TEST_F(StreamWriteTest, ASlowReaderGetsEverything) {
+  testenv::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  fcntl(pty.master, F_SETFL, O_NONBLOCK);
+  std::string got;
+  clock_.on_wait = [&] { got += Drain(pty.master, 512); };
+  OnStderr on(pty.slave);
+  ASSERT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kWritten);
+  got += Drain(pty.master);
+  EXPECT_GT(clock_.now_ms, 10 * kStreamStallMs);
+  EXPECT_EQ(got, big_);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+// A stream set aside takes nothing until it is taken back; a file is written
+// whole, as always.
+TEST_F(StreamWriteTest, AsideAndFiles) {
+  int fd = open("err.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    OnStderr on(fd);
+    SetStreamAside(STDERR_FILENO, true);
+    EXPECT_EQ(WriteStream(STDERR_FILENO, "hidden\n"), StreamWrite::kWritten);
+    SetStreamAside(STDERR_FILENO, false);
+    EXPECT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kWritten);
+  }
+  close(fd);
+  EXPECT_EQ(testenv::ReadFile("err.txt"), big_);
+  EXPECT_EQ(clock_.now_ms, 0);
+}
+
+}  // namespace
+}  // namespace vortane
