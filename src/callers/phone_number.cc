@@ -48,16 +48,26 @@ enum class Typed {
   kSilence,      // three minutes without a keystroke
 };
 
+// After the carrier's loss, at most this many bytes that came before it are
+// still read.
+constexpr int kBytesReadAfterLoss = 1024;
+
 // The caller's keystrokes over the line until a CR, the carrier's loss, a full
 // field, or three minutes without a keystroke that changed the answer. The
-// field starts empty.
+// field starts empty. What arrived before the line dropped is read first: an
+// answer ended with Enter stands even when the carrier drops in the same
+// instant.
 Typed TypeOverTheLine(PhoneField* field) {
   size_t count = 0;
   uint32_t last_key = SecondsOfDay();
+  int after_loss = 0;
   while (count < field->size()) {
-    if (!FossilCarrier()) return Typed::kCarrierLost;
+    // Noise that changes nothing (a stream of control bytes) does not hold
+    // the dialogue either.
+    if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return Typed::kSilence;
+    const bool carrier = FossilCarrier();
+    if (!carrier && (!FossilDataReady() || ++after_loss > kBytesReadAfterLoss)) return Typed::kCarrierLost;
     if (!FossilDataReady()) {
-      if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return Typed::kSilence;
       AwaitNextPass(PassWait::kCaller);
       continue;
     }
@@ -159,19 +169,22 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
   }
 
   const Typed typed = TypeOverTheLine(field);
+  // A fragment dropped is no answer, so the log does not show it as one.
+  const bool fragment = typed != Typed::kAnswer && (*field)[0] != 0;
   if (typed == Typed::kSilence) {
     // What was typed before the silence is no answer.
     field->fill(0);
     LogSilence();
-  } else if (typed == Typed::kCarrierLost && (*field)[0] != 0) {
+  } else if (fragment) {
     // Nor is what was typed when the line dropped: nobody confirmed it.
     LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
     field->fill(0);
   }
   Answer answer{FieldText(*field), false};
-  LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
+  if (!fragment) LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
-  answer.hung_up = typed != Typed::kAnswer || !FossilCarrier();
+  answer.hung_up = typed != Typed::kAnswer;
+  answer.ended_on_line = typed == Typed::kAnswer;
   SendToCaller("\n\rThanks!\n\r");
   ModemWindowWrite("\n\r");
   return answer;

@@ -153,29 +153,49 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
   }
 }
 
-// What was typed when the line dropped is no answer: nobody confirmed it. An
-// answer ended with Enter, or by the full field, stands.
+// What was typed when the line dropped is no answer: nobody confirmed it, and
+// the log names it as no answer, not as the complete number. An answer ended
+// with Enter, or by the full field, stands, also when the line drops in the
+// same instant as the last key arrives.
 TEST_F(AskCompleteNumberTest, CarrierLossMidAnswerIsNoAnswer) {
   struct Case {
     const char* keys;
+    bool same_instant;  // the line drops as the keys arrive, not 8 s later
     const char* field;
     bool logged;  // the fragment is named in the log
   };
-  for (const Case& c : {Case{"(514)55", "", true}, Case{"", "", false}, Case{"(201)555-0134\r", "(201)555-0134", false},
-                        Case{"(201)555-0134 x", "(201)555-0134 x", false}}) {
-    SCOPED_TRACE(c.keys);
+  for (const Case& c : {Case{"(514)55", false, "", true}, Case{"", false, "", false},
+                        Case{"(201)555-0134\r", false, "(201)555-0134", false},
+                        Case{"(201)555-0134 x", false, "(201)555-0134 x", false},
+                        Case{"(514)55", true, "", true}, Case{"(201)555-0134\r", true, "(201)555-0134", false},
+                        Case{"(201)555-0134 x", true, "(201)555-0134 x", false}}) {
+    SCOPED_TRACE(std::string(c.keys) + (c.same_instant ? ", the line dropping with it" : ""));
     Dialogue t;
-    t.CallerTypes(c.keys);
-    t.env_.modem().HangUpAt(t.env_.clock().ElapsedMs() + 8000);
+    t.env_.modem().set_carrier(true);
+    if (c.same_instant) {
+      t.env_.modem().AddRule(SimRule{"phone number: ", SimMatch::kEndsWith, 500, c.keys, true});
+    } else {
+      t.CallerTypes(c.keys);
+      t.env_.modem().HangUpAt(t.env_.clock().ElapsedMs() + 8000);
+    }
     const Answer answer = t.Ask();
+    if (c.same_instant) {
+      EXPECT_FALSE(t.env_.modem().carrier());
+    }
     EXPECT_EQ(FieldText(t.field_), c.field);
     EXPECT_EQ(answer.text, c.field);
-    EXPECT_EQ(answer.hung_up, *c.field == '\0') << "the answer came before the line dropped";
+    const bool answered = *c.field != '\0';
+    EXPECT_EQ(answer.hung_up, !answered) << "the answer came before the line dropped";
+    EXPECT_EQ(answer.ended_on_line, answered);
     const std::string log = ReadFile("vortane.log");
     EXPECT_EQ(log.find(" Carrier lost while the number was typed: `(514)55' is no answer.\r\n") != std::string::npos,
               c.logged)
         << log;
-    EXPECT_TRUE(log.ends_with(" Complete number ? -=> " + std::string(c.field) + ".\r\n"));
+    if (c.logged) {
+      EXPECT_EQ(log.find(" Complete number ? -=> "), std::string::npos) << log;
+    } else {
+      EXPECT_TRUE(log.ends_with(" Complete number ? -=> " + std::string(c.field) + ".\r\n")) << log;
+    }
   }
   // The loss is seen at the next pass.
   Dialogue t;
@@ -201,8 +221,11 @@ TEST_F(AskCompleteNumberTest, ThreeMinutesWithoutAKeystrokeCountAsAHangUp) {
     // second later; the limit is exceeded once more than 180 s have passed.
     EXPECT_GT(t.env_.clock().ElapsedMs(), 180000);
     EXPECT_LT(t.env_.clock().ElapsedMs(), 186000);
-    EXPECT_NE(ReadFile("vortane.log").find(" No keystroke for 3 minutes in the number dialogue: counted as a hang-up.\r\n"),
+    const std::string log = ReadFile("vortane.log");
+    EXPECT_NE(log.find(" No keystroke for 3 minutes in the number dialogue: counted as a hang-up.\r\n"),
               std::string::npos);
+    // What was typed is dropped, and not logged as the answer.
+    EXPECT_EQ(log.find(" Complete number ? -=> ") != std::string::npos, *keys == '\0') << log;
   }
   // A keystroke every two minutes keeps the dialogue going.
   Dialogue t;

@@ -39,7 +39,7 @@ struct FreeBlock {
 // Compares every whole record of the open user file with the number; an
 // incomplete record at the end is not a record. A number is compared by its
 // ten digits, so every way of writing it is the same number; a text that is
-// no number by its 15 bytes.
+// no number by its 15 bytes. Names compare by their text, up to the first NUL.
 Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, const NameField& caller_name,
                    std::vector<OtherUser>* found, Notes* notes) {
   const uint8_t* ref_name = reinterpret_cast<const uint8_t*>(caller_name.data());
@@ -78,7 +78,13 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
       const uint8_t* phone = rec + field::kPhone.offset;
       if (by_digits ? !same_number.Matches(phone) : phone_digits::LoadLow8(phone) != phone_head || phone_digits::LoadLow8(phone + 7) != phone_tail)
         continue;
-      if (std::memcmp(rec + field::kName.offset, ref_name, field::kName.width) == 0) continue;
+      // The caller's own record is skipped by the name's text: what stands
+      // behind its first NUL (a stale byte the BBS left there) is not part of
+      // it, so no caller is his own duplicate.
+      const uint8_t* their = rec + field::kName.offset;
+      if (std::memcmp(their, ref_name, name.size()) == 0 &&
+          (name.size() == field::kName.width || their[name.size()] == 0))
+        continue;
       const std::string their_name = FieldText(reinterpret_cast<const char*>(rec) + field::kName.offset,
                                                field::kName.width);
       const std::string their_phone = FieldText(reinterpret_cast<const char*>(rec) + field::kPhone.offset,

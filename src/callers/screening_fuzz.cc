@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool same = ten.empty() ? memcmp(rec + field::kPhone.offset, number.data(), number.size()) == 0
                                     : PlainTenDigits(FieldText(rec + field::kPhone.offset, field::kPhone.width)) == ten;
       if (!same) continue;
-      if (memcmp(rec + field::kName.offset, name.data(), field::kName.width) == 0) continue;
+      // The caller's own record: the same name text, whatever stands behind its NUL.
+      if (FieldText(rec + field::kName.offset, field::kName.width) == FieldText(name)) continue;
       expected_dup = true;
     }
   }

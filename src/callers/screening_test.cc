@@ -150,6 +150,52 @@ TEST_F(ScreeningTest, DuplicateScan) {
   }
 }
 
+// The caller's own record is skipped by the name's text: bytes behind the
+// first NUL, on either side, are not part of the name, so a stale byte the
+// BBS left there makes no caller his own duplicate. A longer name, or one
+// that differs before its NUL, is still another user.
+TEST_F(ScreeningTest, OwnRecordIsSkippedByTheNamesText) {
+  const PhoneField number = MakePhoneField("(201)555-0134");
+  auto name_bytes = [](const std::string& bytes) {
+    UserRecord r = MakeRecord("", "(201)555-0134", 3);
+    std::copy(bytes.begin(), bytes.end(), r.bytes.begin() + field::kName.offset);
+    return r;
+  };
+  const std::string full(field::kName.width, 'M');
+  struct Case {
+    const char* what;
+    std::string caller;  // the caller's name bytes, NULs to the width
+    std::string theirs;  // the user file record's
+    bool dup;
+  } cases[] = {
+      {"a stale byte behind the record's name", "MARC TREMBLAY", std::string("MARC TREMBLAY\0X", 15), false},
+      {"a stale byte behind the caller's name", std::string("MARC TREMBLAY\0\0Y", 16), "MARC TREMBLAY", false},
+      {"stale bytes on both sides", std::string("MARC TREMBLAY\0Z", 15), std::string("MARC TREMBLAY\0X", 15),
+       false},
+      {"a name that fills the field", full, full, false},
+      {"a longer name is another user", "MARC TREMBLAY", "MARC TREMBLAYS", true},
+      {"a shorter name is another user", "MARC TREMBLAY", "MARC TREMBLA", true},
+      {"a name filling the field against a shorter one", full, full.substr(0, 35), true},
+      {"a name that differs before its NUL", std::string("MARC TREMBLAY\0X", 15),
+       std::string("MARC TREMBLEY\0X", 15), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRecords("user.bbs", {name_bytes(c.theirs)});
+    const NameField caller = NameOf(name_bytes(c.caller));
+    std::vector<OtherUser> users;
+    const size_t log_at = Log().size();
+    EXPECT_FALSE(testenv::Written([&](Notes* notes) { return FindOtherUsers(number, caller, &users, notes); }));
+    EXPECT_EQ(!users.empty(), c.dup);
+    // The log line keeps its words, and names each side by its text.
+    const std::string log = Log().substr(log_at);
+    const std::string line = " `" + FieldText(caller) + "' has same phone number as `" +
+                             FieldText(NameOf(name_bytes(c.theirs))) + "'.\r\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, c.dup) << log;
+    EXPECT_EQ(log.find('\0'), std::string::npos) << log;
+  }
+}
+
 
 // Numbers are compared by their ten digits, so every way of writing one
 // number is the same number; a text that is no number by all its 15 bytes.

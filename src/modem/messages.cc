@@ -1,6 +1,7 @@
 // Sending the message files.
 #include "modem/messages.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/settings.h"
@@ -13,13 +14,15 @@
 namespace vortane {
 namespace {
 
-// Sends every line of an opened file with LF CR behind it. The line and its
-// line end share one 255-character text, so a line of 254 characters goes out
-// with LF alone and a longer one with neither. The fault: a read that failed.
+// Sends every line of an opened file with LF CR behind it. The reader keeps
+// a line's first 255 characters, and the line end comes on top of them, so no
+// line is glued to the next on the caller's screen. A line goes out up to a
+// NUL in it (the send stops there), so the line end stands behind what went
+// out. The fault: a read that failed.
 Fault SendLines(DosTextFile* f) {
   std::string line;
   while (NextLine(f, &line)) {
-    line = (line + "\n\r").substr(0, kMaxTextLength);
+    line = line.substr(0, std::min(line.find('\0'), kMaxTextLength)) + "\n\r";
     // A caller who hangs up mid-file gets the rest on the local screen only.
     if (FossilCarrier()) {
       SendToCaller(line);

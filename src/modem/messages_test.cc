@@ -36,15 +36,34 @@ TEST(MessagesTest, MissingIntroductionIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(env.Trace().starts_with("call1.msg not found\r\n"));
 }
 
+// Every line keeps its line end, however long: a long line is cut to its
+// first 255 characters and still followed by LF CR, so the next line starts on
+// a line of its own on the caller's screen, and on the local one.
 TEST(MessagesTest, LineLengthsAndCtrlZ) {
+  for (const bool carrier : {true, false}) {
+    SCOPED_TRACE(carrier ? "to the caller" : "local only");
+    ModemTestEnv env;
+    env.modem().set_carrier(carrier);
+    WriteFile("sorry.msg", std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\r\n" +
+                               std::string(255, 'c') + "\r\n" + std::string(300, 'd') + "\r\nSTART\x1a" "END\r\n");
+    EXPECT_FALSE(SendLongDistanceText());
+    const std::string sent = std::string(253, 'a') + "\n\r" + std::string(254, 'b') + "\n\r" +
+                             std::string(255, 'c') + "\n\r" + std::string(255, 'd') + "\n\rSTART\n\r";
+    EXPECT_EQ(env.modem().far_end_heard(), carrier ? sent : "");
+    if (!carrier) {
+      EXPECT_NE(ModemTestEnv::ModemWindowText().find("|START|"), std::string::npos);
+    }
+    EXPECT_TRUE(env.Trace().starts_with("nold\r\n"));
+  }
+}
+
+// A NUL ends what of a line goes out; its line end still follows.
+TEST(MessagesTest, LineWithNulKeepsItsLineEnd) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
-  WriteFile("sorry.msg", std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\r\n" + std::string(300, 'c') +
-                             "\r\nSTART\x1a" "END\r\n");
+  WriteFile("sorry.msg", std::string("AB\0CD\r\nEF\r\n", 10));
   EXPECT_FALSE(SendLongDistanceText());
-  EXPECT_EQ(env.modem().far_end_heard(), std::string(253, 'a') + "\n\r" + std::string(254, 'b') + "\n" +
-                                             std::string(255, 'c') + "START\n\r");
-  EXPECT_TRUE(env.Trace().starts_with("nold\r\n"));
+  EXPECT_EQ(env.modem().far_end_heard(), "AB\n\rEF\n\r");
 }
 
 TEST(MessagesTest, MissingOrEmptyFilesSendNothing) {

@@ -25,10 +25,12 @@ const char* const kTitle = "Vortane  v2.01\xEE";
 std::string NameTextOf(const UserRecord& r) { return FieldText(r, field::kName); }
 std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone); }
 
-Fault RefuseLongDistance() {
+// The log names the number the run decided on: after the number dialogue the
+// one the caller typed, not the one the record held before.
+Fault RefuseLongDistance(const PhoneField& number) {
   StatusWrite("This is a long distance that we will not call back.\n\r");
   const UserRecord& ref = g_caller.ReferenceRecord;
-  LogWrite(LogStamp() + " Not calling `" + NameTextOf(ref) + "' at " + PhoneTextOf(ref) + ", no L.D. !");
+  LogWrite(LogStamp() + " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
   ClearWindow();  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
 }
@@ -39,6 +41,11 @@ Fault RefuseWrongPassword() {
   SendToCaller("try again.");
   if (Fault fault = HangUpCall()) return fault;
   StatusWrite("Wrong password. Userfile NOT updated!\n\r");
+  // A record without a password validates nobody; the log says why, so the
+  // sysop does not look for a caller who forgot one.
+  if (FieldText(g_caller.ReferenceRecord, field::kPassword).empty()) {
+    LogWrite(LogStamp() + " The record holds no password: not validated.");
+  }
   LogWrite(LogStamp() + " Wrong password. Userfile NOT updated!");
   return EndsWithCode(kExitWrongPassword);
 }
@@ -117,7 +124,7 @@ Fault CallbackSequence(CallbackEnd* end) {
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
              TruthText(g_settings.CallLongDistance));
-  if (refused) return RefuseLongDistance();
+  if (refused) return RefuseLongDistance(way.repaired);
   if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.

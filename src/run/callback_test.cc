@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -272,8 +273,50 @@ const Ending kEndings[] = {
        const std::string log = ReadFile("vortane.log");
        EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
        EXPECT_EQ(log.find("no L.D."), std::string::npos);
-       // What was typed when the line dropped is no answer.
+       // What was typed when the line dropped is no answer, and not logged
+       // as one.
        EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "555-01");
+       EXPECT_NE(log.find(" Carrier lost while the number was typed: `20155' is no answer."), std::string::npos);
+       EXPECT_EQ(log.find(" Complete number ? -=> "), std::string::npos) << log;
+     }},
+    // An answer ended with ENTER stands even when the line drops in the same
+    // instant: the number is the caller's, refused as long distance as it
+    // would be were he still on line, or called back.
+    {"AnswerEndedAsTheLineDropsLongDistanceOff",
+     [](CallbackTest& t) {
+       t.Stored("(415)555-01");
+       t.modem().AddRule(SimRule{"phone number: ", SimMatch::kEndsWith, 500, "(415)555-0134\r", true});
+     },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_TRUE(t.modem().dial_commands().empty());
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (415)555-0134, no L.D. !");
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(415)555-0134");
+       EXPECT_NE(ReadFile("vortane.log").find(" Complete number ? -=> (415)555-0134."), std::string::npos);
+       EXPECT_EQ(t.Status().find("User hung-up!!! Bad boy!"), std::string::npos);
+     }},
+    {"AnswerEndedAsTheLineDropsIsCalledBack",
+     [](CallbackTest& t) {
+       t.Stored("555-01");
+       t.modem().AddRule(SimRule{"phone number: ", SimMatch::kEndsWith, 500, "(201)555-0177\r", true});
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.modem().dial_commands(), (std::vector<std::string>{"ATDT555-0177", "ATDT555-0177"}));
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0177");
+       EXPECT_EQ(t.Log().back(), " Failed to Connect!");
+     }},
+    // The refusal names the number the run decided on: the one typed, not the
+    // one the record held before.
+    {"CorrectedNumberIsLongDistance",
+     [](CallbackTest& t) {
+       t.Stored("(415)555-01");
+       t.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(415)555-0134\r");
+     },
+     5,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (415)555-0134, no L.D. !");
+       EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(415)555-0134");
      }},
     {"HungUpBeforeTypingAnything",
      [](CallbackTest& t) {
@@ -316,11 +359,12 @@ const Ending kEndings[] = {
      }},
     {"BadNumber", [](CallbackTest&) {
        WriteFile("number.bad", "555-01\r\n");
-       WriteFile("badnbr.txt", "Not this number.\r\n");
+       // A NUL in a line ends what of it goes out, not its line end.
+       WriteFile("badnbr.txt", std::string("Not this\0 one\r\nnumber.\r\n", 24));
      },
      3,
      [](CallbackTest& t) {
-       EXPECT_TRUE(t.modem().far_end_heard().ends_with("Please wait!\n\rNot this number.\n\r"));
+       EXPECT_TRUE(t.modem().far_end_heard().ends_with("Please wait!\n\rNot this\n\rnumber.\n\r"));
        EXPECT_FALSE(t.modem().carrier());
        auto log = t.Log();
        EXPECT_EQ(log[log.size() - 2], " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !");
@@ -391,8 +435,46 @@ const Ending kEndings[] = {
            "password. IF you want to get validated, please call back the BBS and \n\rtry again."));
        EXPECT_FALSE(t.modem().carrier());
        EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
+       EXPECT_EQ(ReadFile("vortane.log").find("holds no password"), std::string::npos);
        EXPECT_NE(t.Status().find("Wrong password. Userfile NOT updated!"), std::string::npos);
        ExpectNoSecret({kPassword, "Wr0ngPa55"}, t.modem());
+     }},
+    // A record without a password validates nobody, and the log says why;
+    // the caller is asked as any other.
+    {"NoPasswordInTheRecord",
+     [](CallbackTest& t) {
+       std::fill_n(t.caller_.bytes.begin() + field::kPassword.offset, field::kPassword.width, 0);
+       t.Answers();
+       t.modem().When("[y,n] ? ", SimMatch::kEndsWith, 700, "y");
+       t.modem().When("password: ", SimMatch::kEndsWith, 900, "guess\r", SimFire::kEveryTime);
+     },
+     6,
+     [](CallbackTest& t) {
+       const std::string heard = t.modem().far_end_heard();
+       size_t attempts = 0;
+       for (size_t at = 0; (at = heard.find("Please enter your password: ", at)) != std::string::npos; ++at)
+         ++attempts;
+       EXPECT_EQ(attempts, 3u);
+       EXPECT_TRUE(heard.ends_with("please call back the BBS and \n\rtry again."));
+       const std::vector<std::string> log = t.Log();
+       EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                 (std::vector<std::string>{" The record holds no password: not validated.",
+                                           " Wrong password. Userfile NOT updated!"}));
+     }},
+    // A stale byte behind the name of the caller's own record in the user
+    // file makes no duplicate of himself.
+    {"OwnRecordWithAStaleByteBehindTheName",
+     [](CallbackTest& t) {
+       UserRecord own = t.caller_;
+       own.bytes[field::kName.offset + 9] = 'X';  // "JOHN DOE", NUL, "X"
+       WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-9999", 3), own});
+       t.Answers();
+       t.KnowsThePassword();
+     },
+     0,
+     [](CallbackTest& t) {
+       EXPECT_EQ(t.Log().back(), " Userfile updated.");
+       EXPECT_EQ(ReadFile("vortane.log").find("has same phone number"), std::string::npos);
      }},
     {"NameDenied",
      [](CallbackTest& t) {

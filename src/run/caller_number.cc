@@ -34,6 +34,9 @@ Fault RefuseBadNumber() {
   if (DosTextOpen(&f, "badnbr.txt")) {
     std::string line;
     while (NextLine(&f, &line)) {
+      // The send stops at a NUL, so the line end goes behind what of the
+      // line goes out.
+      line = line.substr(0, line.find('\0'));
       if (FossilCarrier()) {
         SendToCaller(line + "\n\r");
       } else {
@@ -96,8 +99,12 @@ CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
       const Answer a = AskCompleteNumber(&typed, answer_text);
       answer = typed;
       answer_text = a.text;
-      // The dialogue itself counts three minutes of silence as a hang-up.
-      checked.hung_up = a.hung_up || !FossilCarrier();
+      // The dialogue itself counts three minutes of silence as a hang-up. A
+      // well-formed answer the caller ended over the line stands even when
+      // the carrier dropped in the same instant; with any other, nobody is
+      // there to be asked again.
+      const bool answered = a.ended_on_line && NumberIsComplete(answer);
+      checked.hung_up = a.hung_up || (!answered && !FossilCarrier());
     }
     // Without a well-formed answer before the hang-up (nothing typed, a
     // number cut off by the carrier's loss, the end of the console's input)
