@@ -1,7 +1,7 @@
 // What a failed write to the log, the trace or the console does. Those writes
 // happen at hundreds of places, none of which could do more with a failure than
 // pass it on, and the run must stop at once when one fails: so the unit whose
-// write failed hands the fault to the one handler the program installed (run/
+// write failed hands the fault to the one handler the program installed (vortane/
 // installs the I/O error stop), the way a stop signal reaches the program's
 // own stop handler. Without a handler the first fault is kept for the caller to
 // look at, and the write is given up.

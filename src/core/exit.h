@@ -1,5 +1,5 @@
 // The exit codes the BBS's batch file acts on. A unit that finds a run must end
-// returns one in a Fault (core/fault.h); run/ ends the process with it.
+// returns one in a Fault (core/fault.h); vortane/ ends the process with it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// What ends a run, handed up from the step that found it to run/, which alone
-// writes the last messages and ends the process. A unit below run/ never ends
+// What ends a run, handed up from the step that found it to vortane/, which alone
+// writes the last messages and ends the process. A unit below vortane/ never ends
 // the process itself: it returns a Fault, and every caller passes a Fault it
 // gets on up unchanged.
 //

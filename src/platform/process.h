@@ -2,7 +2,7 @@
 // (the terminal's settings and colours) registers a restore hook here; the I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
-// only run/ (the end of a run, run/exit.h) and the programs' main files call
+// only vortane/ (the end of a run, vortane/exit.h) and the programs' main files call
 // `EndProcess` and `IoErrorStop`.
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a

@@ -29,7 +29,7 @@
 #include "core/user_record.h"
 #include "console/sandbox_fuzz_support.h"
 #include "modem/state_test_support.h"
-#include "run/vortane.h"
+#include "vortane/vortane.h"
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"
 

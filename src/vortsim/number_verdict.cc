@@ -12,7 +12,7 @@
 #include "modem/dial_back.h"
 #include "platform/dos_names.h"
 #include "platform/process.h"
-#include "run/fresh_state.h"
+#include "vortane/fresh_state.h"
 #include "core/exit.h"
 #include "core/state.h"
 

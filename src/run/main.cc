@@ -1,9 +1,0 @@
-// Entry point of vortane.
-#include "platform/process.h"
-#include "run/vortane.h"
-
-int main(int argc, char** argv) {
-  // Before anything is read: the run holds the caller's stored password.
-  vortane::KeepMemoryPrivate();
-  vortane::RunVortane(argc, argv);
-}

@@ -1,0 +1,150 @@
+// The caller's number checked with the caller on line.
+#include "vortane/caller_number.h"
+
+#include <string>
+
+#include "callers/phone_number.h"
+#include "callers/record_files.h"
+#include "callers/table_reading.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/notes.h"
+#include "console/screen.h"
+#include "core/caller_state.h"
+#include "core/exit.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/dos_text.h"
+
+namespace vortane {
+namespace {
+
+PhoneField DigitsOf(const PhoneField& f) {
+  std::string digits;
+  for (char c : FieldText(f)) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  return MakePhoneField(digits);
+}
+
+// BADNBR.TXT to the caller (or, without a carrier, to the local screen), the
+// line cut; the run ends with code 3.
+Fault RefuseBadNumber() {
+  DosTextFile f;
+  if (DosTextOpen(&f, "badnbr.txt")) {
+    std::string line;
+    while (NextLine(&f, &line)) {
+      // The send stops at a NUL, so the line end goes behind what of the
+      // line goes out.
+      line = line.substr(0, line.find('\0'));
+      if (FossilCarrier()) {
+        SendToCaller(line + "\n\r");
+      } else {
+        ModemWindowWrite(line + "\n\r");
+      }
+    }
+    if (Fault fault = CloseTable(&f)) return fault;
+  } else {
+    TraceWrite("badnbr.txt not there,");
+  }
+  if (Fault fault = CutCall()) return fault;
+  return EndsWithCode(kExitBadNumber);
+}
+
+Fault RefuseDuplicate() {
+  SendToCaller("This phone number is already in use by another user...\n\r");
+  if (Fault fault = HangUpCall()) return fault;
+  return EndsWithCode(kExitDuplicate);
+}
+
+// Writes the number the caller typed (its way's repaired form) into the
+// record as it is in the file now.
+Fault StoreTypedNumber(const NumberWay& way) {
+  CallerState& c = g_caller;
+  if (Fault fault = ReReadCaller(&c.CallerRecord)) return fault;
+  SetPhone(&c.CallerRecord, way.repaired);
+  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(way.repaired));
+  return RewriteCaller(c.CallerRecord);
+}
+
+}  // namespace
+
+Fault LoadCallerNumber(NumberWay* way) {
+  CallerState& c = g_caller;
+  if (Fault fault = LoadCaller(&c.CallerRecord)) return fault;
+  c.LoadedRecord = c.CallerRecord;
+  c.Loaded = true;
+
+  const PhoneField phone = PhoneOf(c.CallerRecord);
+  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
+  *way = WalkNumber(phone, NameOf(c.CallerRecord));
+  WriteNotes(way->repair_notes);
+  if (way->repair_fault) return way->repair_fault;
+  if (!way->changed() && !g_settings.RealNameIsNumber) return NoFault();
+  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, way->read_back_text);
+  if (way->changed()) SetPhone(&c.CallerRecord, way->repaired);
+  return RewriteCaller(c.CallerRecord);
+}
+
+CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
+  CheckedNumber checked;
+  checked.way = loaded;
+  if (!loaded.complete()) {
+    // Only a well-formed number is screened and dialled: any other is asked
+    // for until the caller types one or hangs up.
+    PhoneField answer = loaded.repaired;
+    std::string answer_text = loaded.repaired_text;
+    while (!NumberIsComplete(answer) && !checked.hung_up) {
+      PhoneField typed = DigitsOf(answer);
+      const Answer a = AskCompleteNumber(&typed, answer_text);
+      answer = typed;
+      answer_text = a.text;
+      // The dialogue itself counts three minutes of silence as a hang-up. A
+      // well-formed answer the caller ended over the line stands even when
+      // the carrier dropped in the same instant; with any other, nobody is
+      // there to be asked again.
+      const bool answered = a.ended_on_line && NumberIsComplete(answer);
+      checked.hung_up = a.hung_up || (!answered && !FossilCarrier());
+    }
+    // Without a well-formed answer before the hang-up (nothing typed, a
+    // number cut off by the carrier's loss, the end of the console's input)
+    // the record keeps the number it had.
+    if (NumberIsComplete(answer)) {
+      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord));
+      WriteNotes(checked.way.repair_notes);
+      if ((checked.fault = checked.way.repair_fault)) return checked;
+      if ((checked.fault = StoreTypedNumber(checked.way))) return checked;
+      SendToCaller("\n\r");
+      SendToCaller("Re-Checking for dups...Please wait!\n\r");
+      StatusWrite("Re-Checking for dups and bad phone format!\n\r");
+      if ((checked.fault = ScreenCallerNumber(checked.way))) return checked;
+    }
+  }
+
+  // Nobody is called back after a hang-up in the dialogue, so there is
+  // nothing to translate.
+  if (checked.hung_up) {
+    TraceWrite("fin clean, hung up");
+    return checked;
+  }
+  checked.fault = WriteTranslation(checked.way);
+  return checked;
+}
+
+Fault ScreenCallerNumber(const NumberWay& way) {
+  WriteNotes(way.screen_notes);
+  if (way.screen_fault) return way.screen_fault;
+  if (way.bad.listed()) return RefuseBadNumber();
+  if (!way.duplicates.empty()) return RefuseDuplicate();
+  return NoFault();
+}
+
+Fault WriteTranslation(const NumberWay& way) {
+  StatusWrite(FieldBytes(way.repaired));
+  WriteNotes(way.translate_notes);
+  if (way.translation.fault) return way.translation.fault;
+  TraceWrite("fin clean " + way.translation.dial);
+  return NoFault();
+}
+
+}  // namespace vortane

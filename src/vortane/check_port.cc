@@ -1,0 +1,186 @@
+// The port check.
+#include "vortane/check_port.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/caller_state.h"
+#include "config/settings.h"
+#include "console/program_info.h"
+#include "console/log.h"
+#include "modem/dial_back.h"
+#include "platform/clock.h"
+#include "platform/line_streams.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "vortane/fresh_state.h"
+#include "vortane/exit.h"
+#include "core/state.h"
+#include "platform/write_all.h"
+
+namespace vortane {
+namespace {
+
+constexpr int kAnswerWaitMs = 3000;
+// Before INIT goes out, what the line holds is thrown away until it has been
+// quiet this long (a late answer to an earlier command included), but for no
+// longer than the bound.
+constexpr int kQuietMs = 200;
+constexpr int kFlushLimitMs = 1000;
+
+// The report goes to standard output, or to standard error when standard
+// output is the line; when both are, nowhere: nothing but INIT may reach a
+// line.
+void Print(const std::string& line) {
+  const int fd = !StreamIsLine(STDOUT_FILENO) ? STDOUT_FILENO : !StreamIsLine(STDERR_FILENO) ? STDERR_FILENO : -1;
+  if (fd >= 0) WriteAll(fd, line + "\n");
+}
+
+// The received bytes cut into lines at CR and LF, empty ones left out.
+std::vector<std::string> Lines(const std::string& received) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : received) {
+    if (c == '\r' || c == '\n') {
+      if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::string LockText(const DeviceLock& lock) {
+  switch (lock.kind) {
+    case DeviceLock::Kind::kTaken:
+      return "taken (" + lock.path + ")" + (lock.stale.empty() ? "" : ", a stale lock removed (" + lock.stale + ")");
+    case DeviceLock::Kind::kAncestor:
+      return "held by process " + std::to_string(lock.holder) +
+             (lock.holder_name.empty() ? "" : " (" + lock.holder_name + ")") + ", which started this check (" +
+             lock.path + ")";
+    case DeviceLock::Kind::kHeld: return lock.path + ": " + HeldReason(lock);
+    case DeviceLock::Kind::kInDoubt: return lock.doubt;
+    case DeviceLock::Kind::kNone: break;
+  }
+  return lock.err ? "none (" + NoLockWarning(lock) + ")" : "none";
+}
+
+// Waits on the line until `until_ms` (monotonic) or a byte arrives.
+void WaitOnLineUntil(int64_t until_ms) {
+  const int64_t left = until_ms - MonotonicMs();
+  if (left > 0) TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
+  CheckStopSignal();
+}
+
+// Throws away what the line holds before INIT is sent, so that only lines
+// that come after it are taken for the modem's answer.
+void FlushInput(SerialDevice& device) {
+  const int64_t start = MonotonicMs();
+  int64_t quiet_since = start;
+  for (;;) {
+    while (device.DataReady()) {
+      device.Receive();
+      quiet_since = MonotonicMs();
+    }
+    const int64_t now = MonotonicMs();
+    if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return;
+    WaitOnLineUntil(quiet_since + kQuietMs);
+  }
+}
+
+[[noreturn]] void PortUnusable(const std::string& reason) {
+  fflush(nullptr);
+  if (!reason.empty()) AddEndNote(reason);
+  EndProcess(kExitNoPort);
+}
+
+}  // namespace
+
+bool WantsPortCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-port"); }
+
+std::string AnswerText(const std::string& received) {
+  std::string text;
+  for (const std::string& line : Lines(received)) {
+    if (!text.empty()) text += " / ";
+    for (unsigned char c : line) {
+      if (c < 0x20 || c >= 0x7f) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", c);
+        text += hex;
+      } else {
+        text += static_cast<char>(c);
+      }
+    }
+  }
+  return text.empty() ? "no answer" : text;
+}
+
+bool AnsweredOk(const std::string& received) {
+  for (const std::string& line : Lines(received)) {
+    size_t end = line.find_last_not_of(' ');
+    size_t start = line.find_first_not_of(' ');
+    if (line.substr(start, end - start + 1) == "OK") return true;
+  }
+  return false;
+}
+
+std::string ModemLinesText(int lines) {
+  auto on = [&](int bit) { return (lines & bit) ? "on" : "off"; };
+  return std::string("DCD ") + on(TIOCM_CAR) + ", DSR " + on(TIOCM_DSR) + ", CTS " + on(TIOCM_CTS) + ", DTR " +
+         on(TIOCM_DTR);
+}
+
+void CheckPort(int argc, const char* const* argv) {
+  InstallStopSignals();
+  // Nothing is written: no trace, whatever the switches say, and no log.
+  if (Fault fault = FreshSettings(argc, argv)) EndRun(fault);
+  g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
+  if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
+
+  static SerialDevice device(g_run.PortNumber);
+  dev_t line = 0;
+  MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
+  const bool opened = device.Open();
+  Print("device: " + DescribeDevice(device.path()));
+  Print("lock: " + LockText(device.lock()));
+  if (!opened) PortUnusable(device.OpenFailure());
+  // A caller on line (or the check started from the BBS behind a getty)
+  // would get the INIT string, and the modem would not answer it.
+  if (device.Carrier()) {
+    device.Release();
+    PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
+  }
+
+  FlushInput(device);
+  const std::string command = g_settings.InitString + "\r";
+  for (unsigned char c : command) device.Send(c);
+  std::string received;
+  const int64_t start = MonotonicMs();
+  for (;;) {
+    while (device.DataReady()) received += static_cast<char>(device.Receive());
+    if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
+    if (MonotonicMs() - start >= kAnswerWaitMs) break;
+    WaitOnLineUntil(start + kAnswerWaitMs);
+  }
+  Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));
+  int lines = 0;
+  const bool has_lines = device.ModemLines(&lines);
+  if (has_lines) {
+    Print("modem lines: " + ModemLinesText(lines));
+  } else {
+    Print("modem lines: none (the device has no modem-control lines)");
+  }
+  device.Release();
+  // Without DCD and DTR a call-back can neither hang up nor see the caller
+  // answer, whatever the modem says.
+  if (!has_lines) PortUnusable(DescribeDevice(device.path()) + ": " + kNoModemLines);
+  fflush(nullptr);
+  EndProcess(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
+}
+
+}  // namespace vortane

@@ -1,0 +1,83 @@
+// Which standard streams the run uses.
+#include "vortane/consoles.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/log.h"
+#include "console/screen_terminal.h"
+#include "core/state.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_tty.h"
+#include "platform/line_streams.h"
+#include "platform/serial_device.h"
+#include "platform/stream_write.h"
+#include "vortane/host_terminal.h"
+
+namespace vortane {
+namespace {
+
+bool g_screen_tried = false;
+
+// The devices of the given zero-based ports that are there.
+std::vector<dev_t> LineDevices(std::initializer_list<int> ports) {
+  std::vector<dev_t> devices;
+  for (int port : ports) {
+    dev_t d = 0;
+    if (CharDeviceOf(SerialDevicePath(port), &d)) devices.push_back(d);
+  }
+  return devices;
+}
+
+// The real keyboard, unless a test or the demo installed a simulated one.
+void UseRealKeyboard() {
+  if (TheKeyboard()) return;
+  static TtyKeyboard keyboard;
+  keyboard.Begin();
+  SetKeyboard(&keyboard);
+}
+
+// A stream that is neither the line nor set aside (a held host's terminal).
+bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
+
+void UseFreeStreams() {
+  if (Free(STDOUT_FILENO) && !g_screen_tried) {
+    g_screen_tried = true;
+    TerminalAttach();
+  }
+  if (Free(STDIN_FILENO)) UseRealKeyboard();
+}
+
+}  // namespace
+
+void StartConsoles(bool real_line) {
+  g_screen_tried = false;
+  SetStreamLossReporter(LogStreamLoss);
+  const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
+  MarkLineStreams(lines);
+  HoldBackHostTerminals(lines);
+  UseFreeStreams();
+}
+
+void SettleHold(bool hold) {
+  if (hold) return;
+  TakeBackHostTerminals();
+  UseFreeStreams();
+}
+
+void SettleConsoles(int port) {
+  // Another port ends the run at once; the streams stay as they are. A stream
+  // found at start to be the line of either port stays held back whatever
+  // port the run uses.
+  if (port >= 0 && port <= 1) {
+    SettleHostTerminals(LineDevices({port}), g_run.HoldHost);
+    UseFreeStreams();
+  }
+  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd < 3; ++fd)
+    if (StreamIsLine(fd)) TraceWrite(std::string(kNames[fd]) + " is the line: the run does not use it");
+}
+
+}  // namespace vortane

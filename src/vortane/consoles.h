@@ -1,0 +1,28 @@
+// The standard streams of a run: the local screen is drawn on standard output,
+// keys are read from standard input, and messages go to standard error, each
+// only when it is not the serial line itself. A BBS behind a getty starts the
+// run with the caller's line as all three; the line then carries nothing but
+// the run's traffic with the modem, and the messages go to the log and the
+// trace alone. A stream that is the terminal of a host /H holds is set aside
+// the same way (vortane/host_terminal.h).
+#pragma once
+
+namespace vortane {
+
+// At start, before the port is known: a stream that is the device of COM1 or
+// COM2, or the terminal of a host that has one of them open, is held back. A
+// stream that is the line is held back for the whole run, whatever port the
+// run then uses (a stream on a serial line may have a caller behind it).
+// Without the real line (a rehearsal) every stream is used as it is.
+void StartConsoles(bool real_line);
+
+// Once the command line is known: without /H, a stream held back at start as a
+// host's terminal is taken into use.
+void SettleHold(bool hold);
+
+// Once the zero-based port is known and the trace is open: a host's terminal
+// held back at start is taken into use unless a host /H holds on this port has
+// it. The trace names the streams that are the line.
+void SettleConsoles(int port);
+
+}  // namespace vortane

@@ -1,0 +1,141 @@
+// What the exit routine and the I/O error stop leave on standard error.
+#include "vortane/exit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "console/write_fault.h"
+#include "modem/state_test_support.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ExitCodeOf;
+using testenv::ReadFile;
+using testenv::TestEnv;
+
+// Sends one of the process's descriptors to a file while it lives.
+class Redirect {
+ public:
+  Redirect(int fd, const std::string& file) : fd_(fd), saved_(dup(fd)) {
+    int to = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(to, fd_);
+    close(to);
+  }
+  ~Redirect() {
+    dup2(saved_, fd_);
+    close(saved_);
+  }
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+// What `fn` writes on standard error, and the code it ends with.
+std::string StderrOf(const std::function<void()>& fn, int* code) {
+  {
+    Redirect err(STDERR_FILENO, "stderr.txt");
+    *code = ExitCodeOf(fn);
+  }
+  return ReadFile("stderr.txt");
+}
+
+// The messages a run that stops on its last-caller file has shown by then.
+void ShowStartUpMessages() {
+  StatusWrite("\n\r");
+  StatusWrite("Reading config file.\n\r");
+  StatusWrite("Value out of range, line ignored: WAIT 300\n\r");
+  ModemWindowWrite("ATZ\r\n");  // modem traffic is not a message
+  StatusWrite("\a`Lastus01.bbs' not found! Aborting...\n\r");
+}
+
+TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError) {
+  const std::string messages =
+      "Reading config file.\n"
+      "Value out of range, line ignored: WAIT 300\n"
+      "`Lastus01.bbs' not found! Aborting...\n";
+  // Only the codes that tell of the BBS's set-up; a verdict about the caller,
+  // a normal end and a stop by signal add nothing.
+  for (int code = 0; code <= 7; ++code) {
+    TestEnv env;
+    ShowStartUpMessages();
+    AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
+    int got = -1;
+    std::string err = StderrOf([code] { ExitProgram(static_cast<uint8_t>(code)); }, &got);
+    EXPECT_EQ(got, code);
+    bool set_up = code == 1 || code == 2 || code == 7;
+    EXPECT_EQ(err, (set_up ? messages : "") + "com1 -> /dev/ttyUSB0: Permission denied\n") << code;
+  }
+  TestEnv env;
+  ShowStartUpMessages();
+  int got = -1;
+  EXPECT_EQ(StderrOf([] { ExitProgram(130); }, &got), "");
+  EXPECT_EQ(got, 130);
+}
+
+TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
+  TestEnv env;
+  std::string err;
+  int code = -1;
+  {
+    Redirect out(STDOUT_FILENO, "screen.txt");
+    TerminalAttach(true);
+    ShowStartUpMessages();
+    AddEndNote("vortane.cfg: Permission denied");
+    err = StderrOf([] { ExitProgram(kExitNoConfig); }, &code);
+  }
+  EXPECT_EQ(code, 2);
+  // The reason alone, after the terminal was put back.
+  EXPECT_EQ(err, "vortane.cfg: Permission denied\n");
+  EXPECT_NE(ReadFile("screen.txt").find("Lastus01.bbs"), std::string::npos);
+}
+
+TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
+  TestEnv env;
+  ShowStartUpMessages();
+  AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
+  int code = -1;
+  std::string err = StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC); }, &code);
+  EXPECT_EQ(code, 100);
+  EXPECT_EQ(err,
+            "com1 -> /dev/ttyUSB0: Permission denied\n"
+            "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
+  // The notes are written once.
+  EXPECT_EQ(StderrOf([] { ExitProgram(kExitNormal); }, &code), "");
+}
+
+// A run ends as its fault says: the exit routine with its code, the I/O error
+// stop on its file, or a normal end when there is none. A failed write, once
+// the run has installed its handler, is the I/O error stop at once.
+TEST(EndRunTest, EndsAsTheFaultSays) {
+  TestEnv env;
+  struct Case {
+    Fault fault;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {NoFault(), 0, ""},
+      {EndsWithCode(kExitDuplicate), 4, ""},
+      {IoFault("lastuser.bbs", EACCES), 100, "Run-time error: I/O error on lastuser.bbs: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    static Fault fault;
+    fault = c.fault;
+    int code = -1;
+    EXPECT_EQ(StderrOf([] { EndRun(fault); }, &code), c.err);
+    EXPECT_EQ(code, c.code);
+  }
+  StopOnWriteFault();
+  int code = -1;
+  EXPECT_EQ(StderrOf([] { ReportWriteFault(IoFault("the console", EIO)); }, &code),
+            "Run-time error: I/O error on the console: Input/output error\n");
+  EXPECT_EQ(code, 100);
+  SetWriteFaultHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,58 @@
+// Holding the host off the line for the run, with the trace's account of it.
+#include "vortane/held_hosts.h"
+
+#include "console/log.h"
+#include "core/state.h"
+#include "platform/host_hold.h"
+#include "platform/line_streams.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "vortane/exit.h"
+#include "vortane/host_terminal.h"
+
+namespace vortane {
+namespace {
+
+// The guard ended while the hosts were held (someone killed it): nobody would
+// continue them if the run died now, so the run continues them itself at once
+// and goes on without holding them.
+void GuardEnded() {
+  if (!HostsHeld()) return;
+  for (const HeldHost& h : ContinueHosts())
+    TraceWrite(DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
+  LogWrite(LogStamp() + " The /H guard process ended: the held processes run again, the run goes on without holding them.");
+  TakeBackHostTerminals();
+}
+
+}  // namespace
+
+void HoldHostsOffLine(const std::string& device_path) {
+  dev_t device = 0;
+  if (!CharDeviceOf(device_path, &device)) {
+    TraceWrite("/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
+    return;
+  }
+  const std::vector<HeldHost> hosts = HostsOnDevice(device);
+  if (hosts.empty()) {
+    TraceWrite("/H: no process that started this run has " + DescribeDevice(device_path) + " open");
+    return;
+  }
+  std::string failure;
+  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
+  if (!failure.empty()) TraceWrite("/H: " + failure + "; nothing is held");
+  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded);
+  // Registered after the hold's own, so it runs first and the trace says so.
+  AddRestoreHook(LetHostsBack);
+}
+
+void LetHostsBack() {
+  if (HostsHeld()) {
+    ReleasePort();
+    for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+  }
+  // A stream set aside for a host takes the end notes once the host runs
+  // again (or when it was never held).
+  TakeBackHostTerminals();
+}
+
+}  // namespace vortane

@@ -1,0 +1,189 @@
+// Start-up in its fixed order, the callback run, and the end of the run.
+#include "vortane/vortane.h"
+
+#include <string.h>
+#include <unistd.h>
+
+#include "core/caller_state.h"
+#include "config/reader.h"
+#include "config/settings.h"
+#include "console/log.h"
+#include "console/program_info.h"
+#include "console/screen.h"
+#include "console/screen_terminal.h"
+#include "modem/dial_back.h"
+#include "modem/fossil.h"
+#include "modem/line.h"
+#include "modem/messages.h"
+#include "platform/clock.h"
+#include "platform/dos_names.h"
+#include "platform/errorlevel_program.h"
+#include "platform/process.h"
+#include "platform/serial_device.h"
+#include "platform/serial_port.h"
+#include "platform/write_all.h"
+#include "vortane/callback.h"
+#include "vortane/check_config.h"
+#include "vortane/check_port.h"
+#include "vortane/command_line.h"
+#include "vortane/exit.h"
+#include "vortane/consoles.h"
+#include "vortane/fresh_state.h"
+#include "vortane/held_hosts.h"
+#include "core/state.h"
+#include "vortane/usage.h"
+
+namespace vortane {
+namespace {
+
+const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
+const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
+
+// A termination signal ends the run through the exit routine, so the log and
+// the port are closed and the terminal is put back. The log says why the run
+// ended there. Once a dial command has gone out, DTR is dropped first: the
+// modem hangs up instead of dialling on after the run has ended.
+void StopOnSignal(int signo) {
+  LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
+  if (g_run.Dialled && g_run.PortActive && ThePort()) {
+    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
+    LowerDtr();
+  }
+  ExitProgram(static_cast<uint8_t>(128 + signo));
+}
+
+// The real serial device, unless a test or the demo installed a simulated
+// one. With /H the host is held off it from here on.
+void UseRealPort() {
+  if (ThePort()) return;
+  static SerialDevice device(g_run.PortNumber);
+  SetPort(&device);
+  if (g_run.HoldHost) HoldHostsOffLine(device.path());
+}
+
+// A long option that is known but that nothing here acts on ends the program
+// as an unknown one does: an option never starts a run.
+void RefuseOptionWithoutWork(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;
+    WriteAll(STDERR_FILENO, std::string("vortane: ") + argv[i] + " is not available in this version\n");
+    EndProcess(kExitUsage);
+  }
+}
+
+// /E: the errorlevel program holds 255 from now until the run ends. When it
+// cannot be written the run goes on, and says so on standard error and, once
+// it is open, in the log.
+void StartErrorlevelProgram() {
+  std::string why;
+  const std::string path = g_run.ErrorlevelProgram ? HostPath(ErrorlevelProgramName(g_run.TaskTag)) : "";
+  if (KeepErrorlevelProgram(path, &why)) return;
+  AddEndNote(why);
+  LogLater(" " + why);
+}
+
+// The run from its start-up to its end, and the fault it ends with.
+Fault StartAndRun(int argc, const char* const* argv) {
+  const bool real_line = !ThePort();
+  StartConsoles(real_line);
+  SelectWindow(kFullScreen);
+  ClearWindow();
+  FreshRunState();
+
+  ExamineCommandLine(argc, argv);
+  if (real_line) SettleHold(g_run.HoldHost);
+  StartErrorlevelProgram();
+  if (g_run.DebugMode) {
+    if (Fault fault = OpenTrace()) return fault;
+  }
+  if (Fault fault = ReadSettings()) return fault;
+  g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
+  if (real_line) SettleConsoles(g_run.PortNumber);
+  if (Fault fault = OpenLog()) return fault;
+  if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
+  LogHeldLines();
+
+  if (g_run.PortNumber > 1) {
+    TraceWrite(kOnlyCom1Com2);
+    StatusWrite(std::string(kOnlyCom1Com2) + "\n\r");
+    LogWrite(LogStamp() + " " + kOnlyCom1Com2);
+    return EndsWithCode(kExitNoPort);
+  }
+
+  UseRealPort();
+  const bool opened = FossilInit();
+  // How the device's lock went: taken, left to the BBS that holds it, a stale
+  // one removed, or a lock folder that cannot be written.
+  for (const std::string& note : ThePort()->OpenNotes()) TraceWrite(note);
+  if (!opened) {
+    // Straight to the console, where the configuration reader left the cursor.
+    ConsoleWrite(std::string(kNoDriver) + "\r\n");
+    LogWrite(LogStamp() + " " + kNoDriver);
+    // Which device was tried and why it failed: a missing link, a wrong
+    // device and missing permissions look alike otherwise.
+    std::string why = ThePort()->OpenFailure();
+    if (!why.empty()) {
+      TraceWrite(why);
+      AddEndNote(why);
+    }
+    return EndsWithCode(kExitNoPort);
+  }
+  g_run.PortActive = true;
+  // A line used without a lock is the sysop's to know of, not only the trace's.
+  const std::string warning = ThePort()->OpenWarning();
+  if (!warning.empty()) {
+    LogWrite(LogStamp() + " " + warning);
+    AddEndNote(warning);
+  }
+  TraceWrite(std::to_string(g_run.PortNumber) + "   (port)");
+  SelectWindow(kFullScreen);
+  DrawScreen();
+  FossilWatchdog(false);
+  ClearBuffers(false);
+
+  CallbackEnd end;
+  if (Fault fault = CallbackSequence(&end)) return fault;
+  return EndOfRun(end);
+}
+
+}  // namespace
+
+void RunVortane(int argc, const char* const* argv) {
+  // From here on a failed write to the log, the trace or the console ends the
+  // run at once.
+  StopOnWriteFault();
+  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) EndProcess(*code);
+  // The two checks are run one at a time: asked together, neither runs.
+  if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
+    WriteAll(STDERR_FILENO, std::string("vortane: --check-port and --check-config are run one at a time\n") +
+                                kVortaneUsage);
+    EndProcess(kExitUsage);
+  }
+  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
+  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
+  RefuseOptionWithoutWork(argc, argv);
+  InstallStopSignals();
+  SetStopHandler(StopOnSignal);
+  EndRun(StartAndRun(argc, argv));
+}
+
+Fault EndOfRun(const CallbackEnd& end) {
+  if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {
+    if (Fault fault = SendFarewellAndCut()) return fault;
+  }
+  if (!FossilCarrier()) {
+    // A validated long-distance caller has just been cut on purpose: that is
+    // no failed call-back, and the log must not say so.
+    if (!end.validated) {
+      LogWrite(LogStamp() + " Failed to Connect!");
+      StatusWrite("Failed to CONNECT!\n\r");
+    }
+    SendCommand("ATH1M0");
+    TheClock().Delay(5000);
+  }
+  SelectWindow(kFullScreen);
+  ClearWindow();
+  return NoFault();
+}
+
+}  // namespace vortane

@@ -1,0 +1,19 @@
+// The main program of vortane: start-up, the callback run and the end of the run.
+#pragma once
+
+#include "core/fault.h"
+#include "vortane/callback.h"
+
+namespace vortane {
+
+// Runs vortane with the given parameters. Ends the process through the exit
+// routine (vortane/exit.h) with the fault the run ended on; never returns.
+[[noreturn]] void RunVortane(int argc, const char* const* argv);
+
+// The end of a run whose callback steps returned: a long-distance caller still
+// on line gets the farewell and the line is cut; without a carrier the failed
+// connection is logged (unless the caller was validated) and the modem reset;
+// then the screen is cleared. No fault: the run ends with code 0.
+Fault EndOfRun(const CallbackEnd& end);
+
+}  // namespace vortane

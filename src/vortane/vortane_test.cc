@@ -1,0 +1,74 @@
+// Runs of vortane in the test process, on the virtual clock with the simulated
+// modem and keyboard.
+#include "vortane/vortane.h"
+
+#include <gtest/gtest.h>
+
+#include "modem/env_test_support.h"
+#include "sim/sim_keyboard.h"
+#include "core/exit.h"
+
+namespace vortane {
+namespace {
+
+using testenv::ExitCodeOf;
+using testenv::ModemTestEnv;
+using testenv::ReadFile;
+using testenv::WriteFile;
+
+class VortaneTest : public ::testing::Test {
+ protected:
+  VortaneTest() : keyboard_(env_.clock()) {
+    CloseTrace();  // the run opens its own trace
+    SetKeyboard(&keyboard_);
+    WriteFile("vortane.cfg", "");
+  }
+  int Run(std::vector<const char*> args) {
+    args.insert(args.begin(), "vortane");
+    return ExitCodeOf([&] { RunVortane(static_cast<int>(args.size()), args.data()); });
+  }
+  ModemTestEnv env_;
+  SimKeyboard keyboard_;
+};
+
+std::string StatusText() { return ScreenRow(22) + ScreenRow(23) + ScreenRow(24); }
+
+TEST_F(VortaneTest, NoDriverEndsWithCode7WithoutReleasingThePort) {
+  env_.modem().set_present(false);
+  EXPECT_EQ(Run({}), 7);
+  EXPECT_NE(StatusText().find("It seems a fossil isn't loaded.. Aborting operations.."), std::string::npos);
+  EXPECT_TRUE(ReadFile("vortane.log").ends_with(" It seems a fossil isn't loaded.. Aborting operations..\r\n"));
+  EXPECT_FALSE(env_.modem().released());
+  EXPECT_EQ(env_.modem().SentText(), "");
+}
+
+// A port used without a lock is the sysop's to hear of: the log gets the line,
+// and so does standard error when the run ends.
+TEST_F(VortaneTest, APortUsedWithoutALockIsLoggedAndTold) {
+  struct UnlockedModem : SimModem {
+    using SimModem::SimModem;
+    std::string OpenWarning() const override { return "com1 -> /dev/ttyS0: no lock can be made"; }
+  };
+  UnlockedModem modem(env_.clock());
+  SetPort(&modem);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1);  // no last-caller file, after the port was opened
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("com1 -> /dev/ttyS0: no lock can be made\n"),
+            std::string::npos);
+  EXPECT_NE(ReadFile("vortane.log").find(" com1 -> /dev/ttyS0: no lock can be made\r\n"), std::string::npos);
+  SetPort(&env_.modem());
+}
+
+TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
+  env_.modem().set_carrier(true);
+  WriteFile("user_up.msg", "So long\r\n");
+  CallbackEnd end;
+  end.long_distance = true;
+  EXPECT_FALSE(EndOfRun(end));
+  EXPECT_FALSE(env_.modem().carrier());
+  // The carrier is gone afterwards, so the failed connection is logged too.
+  EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\r");
+}
+
+}  // namespace
+}  // namespace vortane

@@ -1,0 +1,177 @@
+// Console input and output of the configuration creator.
+#include "vortcfg/console_io.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/process.h"
+#include "platform/write_all.h"
+
+namespace vortane {
+namespace {
+
+constexpr int kEndOfInput = -1;
+constexpr char kCtrlZ = 0x1A;
+
+// The terminal's settings while the Y/N key is read, put back by the restore
+// hook when a stop signal ends the program in the middle of it.
+struct SavedTerminal {
+  int fd = -1;
+  bool changed = false;
+  termios settings{};
+};
+SavedTerminal g_saved;
+
+void RestoreTerminal() {
+  if (!g_saved.changed) return;
+  tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
+  g_saved.changed = false;
+}
+
+// Waits until `fd` has input. A stop signal that arrives before or during the
+// wait ends the program here: the signals are held back until the wait itself
+// lets them in, so none can slip in between the test and the wait.
+void WaitForInput(int fd) {
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
+  sigaddset(&stops, SIGQUIT);
+  for (;;) {
+    sigprocmask(SIG_BLOCK, &stops, &old);
+    CheckStopSignal();
+    pollfd p{fd, POLLIN, 0};
+    int n = ppoll(&p, 1, nullptr, &old);
+    int poll_errno = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (n < 0 && poll_errno == EINTR) continue;
+    return;  // input, its end, an error: the read tells which
+  }
+}
+
+// One byte, or kEndOfInput at the end of input or on a read error (a terminal
+// that has gone away).
+int RawByte(const ConsoleInput& in) {
+  for (;;) {
+    WaitForInput(in.fd);
+    unsigned char c;
+    ssize_t n = read(in.fd, &c, 1);
+    if (n == 1) return c;
+    // Interrupted, or a descriptor left non-blocking: wait again.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return kEndOfInput;
+  }
+}
+
+// The next byte after the line-end bytes that belong to what was read before.
+int NextByte(ConsoleInput* in) {
+  for (;;) {
+    int c = RawByte(*in);
+    if (c == kEndOfInput) return c;
+    if (in->skip_lf) {
+      in->skip_lf = false;
+      if (c == '\n') continue;
+    }
+    if (in->skip_line_end) {
+      in->skip_line_end = false;
+      if (c == '\n') continue;
+      if (c == '\r') {
+        in->skip_lf = true;
+        continue;
+      }
+    }
+    return c;
+  }
+}
+
+bool IsYesNo(int c, bool* yes) {
+  if (c == 'Y' || c == 'y') {
+    *yes = true;
+    return true;
+  }
+  if (c == 'N' || c == 'n') {
+    *yes = false;
+    return true;
+  }
+  return false;
+}
+
+bool ReadKeyFromTerminal(ConsoleInput* in, bool* yes) {
+  termios keys = g_saved.settings;
+  keys.c_lflag &= ~(ICANON | ECHO);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  AddRestoreHook(RestoreTerminal);
+  g_saved.fd = in->fd;
+  g_saved.changed = true;
+  // TCSANOW keeps keys typed ahead, as a key press that came early still counts.
+  tcsetattr(in->fd, TCSANOW, &keys);
+  bool got = false;
+  for (;;) {
+    int c = RawByte(*in);
+    if (c == kEndOfInput) break;
+    if (IsYesNo(c, yes)) {
+      got = true;
+      break;
+    }
+  }
+  RestoreTerminal();
+  return got;
+}
+
+}  // namespace
+
+ConsoleInput OpenConsoleInput(int fd) {
+  ConsoleInput in;
+  in.fd = fd;
+  in.is_terminal = isatty(fd) == 1;
+  return in;
+}
+
+void ConsoleWrite(int fd, const std::string& text) { WriteAll(fd, text); }
+
+void ClearScreen(int fd) {
+  if (isatty(fd) == 1) ConsoleWrite(fd, "\x1b[H\x1b[2J");
+}
+
+bool ReadAnswerLine(ConsoleInput* in, std::string* line) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    int c = NextByte(in);
+    if (c == kEndOfInput) return any;
+    any = true;
+    if (c == '\n') return true;
+    // A CR ends the line too, on a terminal as well: kept in an answer it would
+    // split that line of the file in two when vortane reads it.
+    if (c == '\r') {
+      in->skip_lf = true;
+      return true;
+    }
+    // A Ctrl-Z would end vortane's reading of the file at that point, so it
+    // never gets into an answer.
+    if (c == kCtrlZ) continue;
+    if (line->size() < kMaxAnswerLength) line->push_back(static_cast<char>(c));
+  }
+}
+
+bool ReadYesNoKey(ConsoleInput* in, bool* yes) {
+  if (in->is_terminal && tcgetattr(in->fd, &g_saved.settings) == 0) return ReadKeyFromTerminal(in, yes);
+  // From a pipe or a file: the letter may stand on a line of its own, so one
+  // line end right behind it is taken with it.
+  for (;;) {
+    int c = NextByte(in);
+    if (c == kEndOfInput) return false;
+    if (IsYesNo(c, yes)) {
+      in->skip_line_end = true;
+      return true;
+    }
+  }
+}
+
+}  // namespace vortane

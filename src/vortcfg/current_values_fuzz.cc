@@ -1,0 +1,116 @@
+// Fuzzing vortcfg's reading of an existing vortane.cfg: any bytes as the file.
+// What vortcfg shows must be what vortane reads from the same file, and the file
+// vortcfg writes when every question is answered with Enter must read back to
+// the same values, hold every line of the old file that sets none of them, in
+// its order, and be written back byte for byte by a second rewrite.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/line_rules.h"
+#include "config/reader.h"
+#include "config/settings.h"
+#include "vortcfg/config_writer.h"
+#include "vortcfg/current_values.h"
+#include "vortcfg/key_digits.h"
+#include "core/text.h"
+#include "platform/dos_text.h"
+#include "console/sandbox_fuzz_support.h"
+#include "config/state_test_support.h"
+#include "core/state.h"
+
+using namespace vortane;
+
+namespace {
+
+// The current values read from the vortane.cfg in the folder.
+CurrentValues ReadValues() {
+  CurrentValues v = DefaultCurrentValues();
+  DosTextFile f;
+  fuzz::Require(DosTextOpen(&f, kConfigFileName), "vortane.cfg was not opened");
+  fuzz::Require(ReadCurrentValues(&f, &v), "vortane.cfg was not read to its end");
+  DosTextClose(&f);
+  return v;
+}
+
+// Text values from a file are in upper case; the defaults of the two file
+// names are not ("user.bbs"), and written back they read in upper case, which
+// names the same file.
+bool SameValues(const CurrentValues& a, const CurrentValues& b) {
+  return a.port == b.port && a.level == b.level && a.keys == b.keys && a.wait == b.wait && a.retry == b.retry &&
+         a.minutes == b.minutes && UpperCase(a.user_file) == b.user_file && UpperCase(a.info_file) == b.info_file &&
+         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area;
+}
+
+// The lines that set nothing a question asks (comments, blank lines, MAXILOG,
+// REALNAME=NUMBER, any other text) are in `written`, in the same order.
+bool KeepsOtherLines(const std::vector<std::string>& old, const std::vector<std::string>& written) {
+  size_t at = 0;
+  for (const std::string& line : old) {
+    const Keyword k = ParseConfigLine(line).keyword;
+    if (k != Keyword::kComment && k != Keyword::kNone && k != Keyword::kMaxiLog && k != Keyword::kRealNameIsNumber)
+      continue;
+    while (at < written.size() && written[at] != line) ++at;
+    if (at == written.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::Sandbox box;
+  box.Begin(false);
+  box.WriteFile(kConfigFileName, data, size);
+
+  CurrentValues cur;
+  int code = box.Run([&] { cur = ReadValues(); });
+  fuzz::Require(code < 0, "reading the existing file ended the process");
+  fuzz::Require(cur.area.size() <= 3, "an area code longer than 3");
+
+  // vortane on the same file.
+  fuzz::Require(!ReadSettings(), "vortane's reader ended the run");
+  const Settings& s = g_settings;
+  fuzz::Require(cur.port == g_run.PortNumber, "the port shown is not vortane's");
+  fuzz::Require(cur.level == s.ValidatedLevel, "the level shown is not vortane's");
+  fuzz::Require(cur.wait == s.CarrierWait, "the carrier wait shown is not vortane's");
+  fuzz::Require(cur.retry == s.RetryCount, "the retry count shown is not vortane's");
+  fuzz::Require(cur.minutes == s.SessionTime, "the minutes shown are not vortane's");
+  fuzz::Require(cur.user_file == s.UserFile, "the user file shown is not vortane's");
+  fuzz::Require(cur.info_file == s.InfoFile, "the info file shown is not vortane's");
+  fuzz::Require(cur.init == s.InitString, "the init string shown is not vortane's");
+  fuzz::Require(cur.hangup == s.HangUpString, "the hang-up string shown is not vortane's");
+  fuzz::Require(cur.dial == s.DialString, "the dial string shown is not vortane's");
+  fuzz::Require(cur.area == s.AreaCode, "the area code shown is not vortane's");
+  fuzz::Require(cur.keys == s.ToggleKeys, "the keys shown are not vortane's");
+
+  // Enter at every question (and N for long distance) keeps every value.
+  ConfigAnswers a;
+  a.port = std::to_string(cur.port);
+  a.level = cur.level;
+  a.keys = KeyMaskFromAnswer(KeyDigits(cur.keys));
+  a.wait = cur.wait;
+  a.retry = cur.retry;
+  a.minutes = cur.minutes;
+  a.init = cur.init;
+  a.hangup = cur.hangup;
+  a.dial = cur.dial;
+  a.user_file = cur.user_file;
+  a.info_file = cur.info_file;
+  a.area = cur.area;
+  a.old_lines = cur.old_lines;
+  const std::string written = ConfigFileText(a);
+  box.WriteFile(kConfigFileName, written);
+  CurrentValues again;
+  code = box.Run([&] { again = ReadValues(); });
+  fuzz::Require(code < 0, "reading the written file ended the process");
+  fuzz::Require(SameValues(cur, again), "the written file reads back to other values");
+  fuzz::Require(KeepsOtherLines(cur.old_lines, again.old_lines), "a line that sets no answer was lost");
+  a.old_lines = again.old_lines;
+  fuzz::Require(ConfigFileText(a) == written, "a second rewrite changed the file");
+
+  box.End();
+  return 0;
+}
