@@ -37,6 +37,7 @@ struct ChildOptions {
   int barrier_fd = -1;              // the child starts once it has read a byte from this (a pipe)
   bool drop_root = false;           // a child of root runs as nobody
   bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
+  bool new_session = false;         // the child leads a session of its own, without a terminal (a getty)
 };
 
 inline int64_t WallMs() {
@@ -79,6 +80,7 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
     }
   }
   if (dir && chdir(dir) != 0) _exit(127);
+  if (opt.new_session && setsid() < 0) _exit(127);
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
   int out = opt.output_fd >= 0 ? opt.output_fd : open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open(opt.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
