@@ -50,7 +50,8 @@ struct Reply {
 // The modem and the caller, on the master side of the line. It keeps three
 // of a modem's settings from the commands it gets: Q1 (no result codes, as a
 // getty's quiet set-up asks) and Q0, S0=n (answer on the n-th ring), and Z
-// (both back to their defaults: results on, no answering).
+// (both back to their defaults: results on, no answering). ATA answers a
+// call that rang, as a getty that answers for itself asks.
 class TestModem {
  public:
   TestModem(int fd, ModemLineState* lines) : fd_(fd), lines_(lines) {}
@@ -88,7 +89,10 @@ class TestModem {
   // carrier after `answer_ms` with `result`. A quiet modem says neither.
   void Ring(int answer_ms = 1000, const std::string& result = "CONNECT 2400") {
     if (!quiet_) Write("\r\nRING\r\n");
-    if (answer_rings_ > 0) Later(answer_ms, Due{0, quiet_ ? "" : "\r\n" + result + "\r\n", true, false});
+    rang_ = true;
+    answer_ms_ = answer_ms;
+    answer_result_ = result;
+    if (answer_rings_ > 0) Answer();
   }
   bool quiet() const { return quiet_; }
 
@@ -151,8 +155,16 @@ class TestModem {
       Later(d.after_ms, Due{0, quiet_ ? "" : "\r\n" + d.result + "\r\n", d.carrier, false});
       return;
     }
+    if (rang_ && line.size() - at == 3 && toupper(line[at + 2]) == 'A') {
+      Answer();
+      return;
+    }
     Keep(line.substr(at + 2));
     if (!quiet_) Later(50, Due{0, "OK\r\n"});
+  }
+  void Answer() {
+    rang_ = false;
+    Later(answer_ms_, Due{0, quiet_ ? "" : "\r\n" + answer_result_ + "\r\n", true, false});
   }
   // The settings of a command line after its AT.
   void Keep(const std::string& commands) {
@@ -178,6 +190,9 @@ class TestModem {
   size_t next_dial_ = 0;
   bool quiet_ = false;
   int answer_rings_ = 0;
+  bool rang_ = false;  // a call rang and has not been answered
+  int answer_ms_ = 1000;
+  std::string answer_result_;
 };
 
 constexpr int kStartLines = TIOCM_DTR | TIOCM_RTS | TIOCM_DSR | TIOCM_CTS;
