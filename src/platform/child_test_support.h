@@ -43,6 +43,7 @@ struct ChildOptions {
   bool drop_root = false;           // a child of root runs as nobody
   bool no_core_file = false;        // a signal that dumps core leaves no file (SIGQUIT)
   long file_size_limit = 0;         // > 0: no file grows past this many bytes (a full disk; EFBIG)
+  bool new_session = false;         // the child leads a session of its own, without a terminal (a getty)
 };
 
 inline int64_t WallMs() {
@@ -90,6 +91,8 @@ inline pid_t StartChild(const std::string& binary, const std::vector<std::string
     const int t = setsid() < 0 ? -1 : open(opt.terminal.c_str(), O_RDWR | O_NOCTTY);
     if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(127);
     close(t);
+  } else if (opt.new_session && setsid() < 0) {
+    _exit(127);
   }
   int in = opt.input_fd >= 0 ? opt.input_fd : open(opt.input.c_str(), O_RDONLY);
   int out = opt.output_fd >= 0 ? opt.output_fd : open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

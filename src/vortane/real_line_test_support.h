@@ -47,7 +47,11 @@ struct Reply {
   bool every = false;
 };
 
-// The modem and the caller, on the master side of the line.
+// The modem and the caller, on the master side of the line. It keeps three
+// of a modem's settings from the commands it gets: Q1 (no result codes, as a
+// getty's quiet set-up asks) and Q0, S0=n (answer on the n-th ring), and Z
+// (both back to their defaults: results on, no answering). ATA answers a
+// call that rang, as a getty that answers for itself asks.
 class TestModem {
  public:
   TestModem(int fd, ModemLineState* lines) : fd_(fd), lines_(lines) {}
@@ -80,6 +84,17 @@ class TestModem {
   }
   const std::string& heard() const { return all_; }
   std::vector<std::string> dial_commands() const { return dial_commands_; }
+
+  // A call comes in: RING, and where the modem answers calls (S0 above 0) the
+  // carrier after `answer_ms` with `result`. A quiet modem says neither.
+  void Ring(int answer_ms = 1000, const std::string& result = "CONNECT 2400") {
+    if (!quiet_) Write("\r\nRING\r\n");
+    rang_ = true;
+    answer_ms_ = answer_ms;
+    answer_result_ = result;
+    if (answer_rings_ > 0) Answer();
+  }
+  bool quiet() const { return quiet_; }
 
  private:
   struct Due {
@@ -137,10 +152,34 @@ class TestModem {
       dial_commands_.push_back(line);
       if (next_dial_ >= dials.size()) return;  // silence
       const Dial& d = dials[next_dial_++];
-      Later(d.after_ms, Due{0, "\r\n" + d.result + "\r\n", d.carrier, false});
+      Later(d.after_ms, Due{0, quiet_ ? "" : "\r\n" + d.result + "\r\n", d.carrier, false});
       return;
     }
-    Later(50, Due{0, "OK\r\n"});
+    if (rang_ && line.size() - at == 3 && toupper(line[at + 2]) == 'A') {
+      Answer();
+      return;
+    }
+    Keep(line.substr(at + 2));
+    if (!quiet_) Later(50, Due{0, "OK\r\n"});
+  }
+  void Answer() {
+    rang_ = false;
+    Later(answer_ms_, Due{0, quiet_ ? "" : "\r\n" + answer_result_ + "\r\n", true, false});
+  }
+  // The settings of a command line after its AT.
+  void Keep(const std::string& commands) {
+    for (size_t i = 0; i < commands.size(); ++i) {
+      const char c = static_cast<char>(toupper(commands[i]));
+      const char next = i + 1 < commands.size() ? commands[i + 1] : '\0';
+      if (c == 'Z') {
+        quiet_ = false;
+        answer_rings_ = 0;
+      } else if (c == 'Q' && (next == '0' || next == '1')) {
+        quiet_ = next == '1';
+      } else if (c == 'S' && commands.compare(i + 1, 2, "0=") == 0) {
+        answer_rings_ = atoi(commands.c_str() + i + 3);
+      }
+    }
   }
 
   int fd_;
@@ -149,6 +188,11 @@ class TestModem {
   std::deque<Due> due_;
   std::vector<std::string> dial_commands_;
   size_t next_dial_ = 0;
+  bool quiet_ = false;
+  int answer_rings_ = 0;
+  bool rang_ = false;  // a call rang and has not been answered
+  int answer_ms_ = 1000;
+  std::string answer_result_;
 };
 
 constexpr int kStartLines = TIOCM_DTR | TIOCM_RTS | TIOCM_DSR | TIOCM_CTS;
@@ -179,6 +223,8 @@ class RealLine {
   std::function<void(pid_t)> watch;
 
   ModemLineState& lines() { return *lines_.state(); }
+  // The shared file of the modem lines, for a program started some other way.
+  const std::string& lines_path() const { return lines_.path(); }
   const PtyPair& pty() const { return pty_; }
   int master() const { return pty_.master; }
   std::string dir() const { return env_.dir(); }
