@@ -35,9 +35,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vortane ] || fail "Package: $(field Package)"
 [ "$(field Version)" = 2.01 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+# The programs load the C library alone: the C++ library and the compiler's
+# support library are linked into them, so a run does not wait for the
+# dynamic loader to bind those.
 depends=$(field Depends)
-for lib in libc6 libstdc++6; do
-  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
+grep -q "\blibc6\b" <<<"$depends" || fail "Depends lacks libc6: $depends"
+for lib in libstdc++6 libgcc-s1; do
+  if grep -q "\b$lib\b" <<<"$depends"; then
+    fail "Depends names $lib, which the programs should carry in themselves: $depends"
+  fi
 done
 passed=$((passed + 1))
 

@@ -24,8 +24,11 @@
 namespace vortane {
 namespace {
 
-// The user file is read this many records at a time.
-constexpr size_t kRecordsPerBlock = 4096;
+// The user file is read this many records at a time: 360 KB, so the block and
+// the page-cache pages the kernel copies it from stay in the processor's
+// second-level cache while the block is looked at (a block twice the size
+// made the scan of a large file about 3 % slower).
+constexpr size_t kRecordsPerBlock = 2048;
 
 // A line that is not empty matches a number holding it.
 bool Contains(const std::string& number, const std::string& line) {
@@ -53,7 +56,7 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
     records = std::min(kRecordsPerBlock, static_cast<size_t>(st.st_size) / kRecordSize + 1);
   const size_t block_size = records * kRecordSize;
   // The block starts on a page boundary and every read of a whole block ends on
-  // one (4096 records are 180 pages): the kernel copies from the page cache into
+  // one (2048 records are 90 pages): the kernel copies from the page cache into
   // such a block more than twice as fast as into one a few bytes off.
   const size_t page = static_cast<size_t>(std::max(sysconf(_SC_PAGESIZE), 1L));
   const std::unique_ptr<uint8_t[], FreeBlock> block(

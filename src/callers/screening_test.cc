@@ -254,7 +254,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
   users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(Duplicate(number));
-  users[4095] = users.back();  // the last record of the first block
+  users[4095] = users.back();  // the last record of a block
   users.pop_back();
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(Duplicate(number));

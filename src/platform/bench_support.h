@@ -1,6 +1,7 @@
 // Support for the benchmarks (NAME_bench.cc, run by `make bench`): a temporary
 // working directory for the files a benchmark generates, the time of one pass
-// of a benchmark loop, and ratios against a baseline measured on the same file.
+// of a benchmark loop, ratios against a baseline measured on the same file, and
+// whole programs timed from outside, pinned to one processor.
 //
 // A benchmark file registers its baselines (a plain read of the file) before
 // the benchmarks compared with them; Google Benchmark runs them in that order.
@@ -23,11 +24,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +42,8 @@
 #include <vector>
 
 #include "platform/dos_text.h"
+
+extern char** environ;
 
 namespace vortane::bench {
 
@@ -150,5 +158,76 @@ inline void ReportPerItem(benchmark::State& state, const std::string& counter, i
                           double seconds) {
   if (items > 0) state.counters[counter] = seconds * 1e9 / static_cast<double>(items);
 }
+
+// One run of a whole program.
+struct ProgramTiming {
+  bool ok = false;         // it ran and ended with code 0
+  double seconds = 0;      // wall clock, from the start to the reaping
+  double cpu_seconds = 0;  // user and system time, from wait4
+};
+
+// Runs `argv` (looked up on PATH) in folder `dir`, its input from /dev/null
+// and its output into /dev/null.
+inline ProgramTiming RunProgram(const std::string& dir, std::vector<std::string> argv) {
+  ProgramTiming t;
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const int spawned = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return t;
+  int status = 0;
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) != pid) return t;
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpu_seconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                  static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return t;
+}
+
+// The median of `v` (the upper one of an even count); 0 for none.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Pins this process, and so the programs it starts, to the processor it is on
+// (as `taskset -c` would, by the affinity they inherit); the old affinity
+// comes back when it goes.
+class PinnedHere {
+ public:
+  PinnedHere() {
+    if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    cpu_ = sched_getcpu();
+    if (cpu_ < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu_, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~PinnedHere() {
+    if (pinned_) sched_setaffinity(0, sizeof old_, &old_);
+  }
+  PinnedHere(const PinnedHere&) = delete;
+  PinnedHere& operator=(const PinnedHere&) = delete;
+  bool pinned() const { return pinned_; }
+  int cpu() const { return cpu_; }
+  // "pinned to processor 3", or "not pinned".
+  std::string Describe() const { return pinned_ ? "pinned to processor " + std::to_string(cpu_) : "not pinned"; }
+
+ private:
+  cpu_set_t old_{};
+  int cpu_ = -1;
+  bool pinned_ = false;
+};
 
 }  // namespace vortane::bench

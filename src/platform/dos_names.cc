@@ -2,6 +2,8 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -26,6 +28,11 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 // directory's order.
 std::string MatchComponent(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
+  // The name as written is looked at first: one look instead of a read of the
+  // whole directory, and the answer the read would give.
+  struct stat st;
+  const std::string written = dir == "/" ? "/" + name : dir + "/" + name;
+  if (fstatat(AT_FDCWD, written.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return name;
   std::vector<std::string> matches;
