@@ -13,7 +13,7 @@
 
 namespace vortane {
 
-void ExitProgram(uint8_t code) {
+RunOutcome ExitProgram(uint8_t code) {
   // Held hosts get the line back first, so the trace still names each one.
   LetHostsBack();
   // A BBS or a script that starts vortane with its output redirected sees no
@@ -23,7 +23,7 @@ void ExitProgram(uint8_t code) {
   CloseLog();
   SetTextColor(kLightGrey);
   ReleasePort();
-  EndProcess(code);
+  return EndsWith(code);
 }
 
 void ReleasePort() {
@@ -32,11 +32,23 @@ void ReleasePort() {
   g_run.PortActive = false;
 }
 
-void EndRun(const Fault& fault) {
-  if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err);
-  ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
+RunOutcome EndRun(const Fault& fault) {
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err};
+  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
 }
 
-void StopOnWriteFault() { SetWriteFaultHandler(EndRun); }
+int CloseProcessAs(const RunOutcome& outcome) {
+  if (outcome.io_err != 0) return CloseOnIoError(outcome.io_file, outcome.io_err);
+  return CloseProcess(outcome.code);
+}
+
+void EndProcessAs(const RunOutcome& outcome) {
+  if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err);
+  EndProcess(outcome.code);
+}
+
+void StopOnWriteFault() {
+  SetWriteFaultHandler([](const Fault& fault) { EndProcessAs(EndRun(fault)); });
+}
 
 }  // namespace vortane

@@ -63,7 +63,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
     ShowStartUpMessages();
     AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
     int got = -1;
-    std::string err = StderrOf([code] { ExitProgram(static_cast<uint8_t>(code)); }, &got);
+    std::string err = StderrOf([code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code))); }, &got);
     EXPECT_EQ(got, code);
     bool set_up = code == 1 || code == 2 || code == 7;
     EXPECT_EQ(err, (set_up ? messages : "") + "com1 -> /dev/ttyUSB0: Permission denied\n") << code;
@@ -71,7 +71,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   TestEnv env;
   ShowStartUpMessages();
   int got = -1;
-  EXPECT_EQ(StderrOf([] { ExitProgram(130); }, &got), "");
+  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(130)); }, &got), "");
   EXPECT_EQ(got, 130);
 }
 
@@ -84,7 +84,7 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
     TerminalAttach(true);
     ShowStartUpMessages();
     AddEndNote("vortane.cfg: Permission denied");
-    err = StderrOf([] { ExitProgram(kExitNoConfig); }, &code);
+    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig)); }, &code);
   }
   EXPECT_EQ(code, 2);
   // The reason alone, after the terminal was put back.
@@ -103,7 +103,7 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
             "com1 -> /dev/ttyUSB0: Permission denied\n"
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
-  EXPECT_EQ(StderrOf([] { ExitProgram(kExitNormal); }, &code), "");
+  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(kExitNormal)); }, &code), "");
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
@@ -126,7 +126,7 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndRun(fault); }, &code), c.err);
+    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   StopOnWriteFault();

@@ -49,7 +49,7 @@ void StopOnSignal(int signo) {
     g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
     LowerDtr();
   }
-  ExitProgram(static_cast<uint8_t>(128 + signo));
+  EndProcessAs(ExitProgram(static_cast<uint8_t>(128 + signo)));
 }
 
 // The real serial device, unless a test or the demo installed a simulated
@@ -62,13 +62,15 @@ void UseRealPort() {
 }
 
 // A long option that is known but that nothing here acts on ends the program
-// as an unknown one does: an option never starts a run.
-void RefuseOptionWithoutWork(int argc, const char* const* argv) {
+// as an unknown one does: an option never starts a run. True when one was
+// refused.
+bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;
     WriteAll(STDERR_FILENO, std::string("vortane: ") + argv[i] + " is not available in this version\n");
-    EndProcess(kExitUsage);
+    return true;
   }
+  return false;
 }
 
 // /E: the errorlevel program holds 255 from now until the run ends. When it
@@ -148,23 +150,23 @@ Fault StartAndRun(int argc, const char* const* argv) {
 
 }  // namespace
 
-void RunVortane(int argc, const char* const* argv) {
+RunOutcome RunVortane(int argc, const char* const* argv) {
   // From here on a failed write to the log, the trace or the console ends the
   // run at once.
   StopOnWriteFault();
-  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) EndProcess(*code);
+  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
     WriteAll(STDERR_FILENO, std::string("vortane: --check-port and --check-config are run one at a time\n") +
                                 kVortaneUsage);
-    EndProcess(kExitUsage);
+    return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
-  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
-  RefuseOptionWithoutWork(argc, argv);
+  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv);
+  if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
+  if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
-  EndRun(StartAndRun(argc, argv));
+  return EndRun(StartAndRun(argc, argv));
 }
 
 Fault EndOfRun(const CallbackEnd& end) {
