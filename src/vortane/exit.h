@@ -34,7 +34,9 @@ RunOutcome ExitProgram(uint8_t code);
 
 // The outcome of a run that ended as `fault` says: the exit routine with its
 // code, or the I/O error stop naming its file and the system's reason (the log
-// stays open for its line). No fault is a normal end (code 0).
+// stays open for its line), or the stop by a signal: a log line that says so,
+// DTR dropped once a dial has gone out, and the exit routine with 128 + the
+// signal's number. No fault is a normal end (code 0).
 RunOutcome EndRun(const Fault& fault);
 
 // Ends the process as `outcome` says: the restore hooks, the end notes, and the

@@ -2,6 +2,7 @@
 #include "vortane/exit.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,7 +108,8 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
-// stop on its file, or a normal end when there is none. A failed write, once
+// stop on its file, the exit routine with 128 + the signal's number for a stop,
+// or a normal end when there is none. A failed write, once
 // the run has installed its handler, is the I/O error stop at once.
 TEST(EndRunTest, EndsAsTheFaultSays) {
   TestEnv env;
@@ -120,6 +122,8 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
       {NoFault(), 0, ""},
       {EndsWithCode(kExitDuplicate), 4, ""},
       {IoFault("lastuser.bbs", EACCES), 100, "Run-time error: I/O error on lastuser.bbs: Permission denied\n"},
+      {StoppedBy(SIGTERM), 143, ""},
+      {StoppedBy(SIGHUP), 129, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -39,18 +39,8 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// A termination signal ends the run through the exit routine, so the log and
-// the port are closed and the terminal is put back. The log says why the run
-// ended there. Once a dial command has gone out, DTR is dropped first: the
-// modem hangs up instead of dialling on after the run has ended.
-void StopOnSignal(int signo) {
-  LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  if (g_run.Dialled && g_run.PortActive && ThePort()) {
-    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
-    LowerDtr();
-  }
-  EndProcessAs(ExitProgram(static_cast<uint8_t>(128 + signo)));
-}
+// A termination signal ends the run as its stop Fault says (vortane/exit.h).
+void StopOnSignal(int signo) { EndProcessAs(EndRun(StoppedBy(signo))); }
 
 // The real serial device, unless a test or the demo installed a simulated
 // one. With /H the host is held off it from here on.
