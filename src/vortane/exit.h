@@ -1,7 +1,8 @@
 // The end of a vortane run. Every step below returns a Fault; the run turns the
 // one that ends it into a RunOutcome through the exit routine, and returns that
-// to main, which ends the process with it here (`EndProcessAs`): the one place
-// the process ends.
+// to main, which ends the process with it here (`EndProcessAs`). The handlers
+// the run installs for a stop signal seen in a wait and for a failed write to
+// the log, the trace or the console end it here as well.
 #pragma once
 
 #include <cstdint>
