@@ -3,10 +3,11 @@
 // the process itself: it returns a Fault, and every caller passes a Fault it
 // gets on up unchanged.
 //
-// Two kinds: a run that ends with one of the exit codes the BBS acts on (the
+// Three kinds: a run that ends with one of the exit codes the BBS acts on (the
 // messages to the caller, the status window and the log already written by
-// the step), and the input/output error stop (a file that could not be read
-// or written, with the system's error number), which ends with its own code.
+// the step), the input/output error stop (a file that could not be read or
+// written, with the system's error number), which ends with its own code, and
+// a stop signal (its number), which ends with 128 + that number.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,13 @@
 namespace vortane {
 
 struct [[nodiscard]] Fault {
-  enum Kind : uint8_t { kNone, kExitCode, kIoError };
+  enum Kind : uint8_t { kNone, kExitCode, kIoError, kStopped };
   Kind kind = kNone;
   // kExitCode: the code the run ends with.
   uint8_t code = 0;
   // kIoError: the file, as the program named it, and the system's error number.
   std::string file;
+  // kIoError: the system's error number; kStopped: the signal's number.
   int err = 0;
 
   // True when the run must end.
@@ -35,5 +37,9 @@ inline Fault NoFault() { return Fault{}; }
 inline Fault EndsWithCode(uint8_t code) { return Fault{Fault::kExitCode, code, {}, 0}; }
 // The input/output error stop on `file` with the system's error number `err`.
 inline Fault IoFault(std::string file, int err) { return Fault{Fault::kIoError, 0, std::move(file), err}; }
+// The stop by signal `signo`: the run ends with 128 + `signo`.
+inline Fault StoppedBy(int signo) {
+  return Fault{Fault::kStopped, static_cast<uint8_t>(128 + signo), {}, signo};
+}
 
 }  // namespace vortane

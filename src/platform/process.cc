@@ -43,12 +43,6 @@ void (*g_exit_code_recorder)(int) = nullptr;
 // The process has begun to end: a stop signal changes nothing any more.
 bool g_ending = false;
 
-// Marks the end as begun. The real end never comes back; a test's terminator
-// that does (by throwing) leaves the stop signals working for the next case.
-struct EndingNow {
-  EndingNow() { g_ending = true; }
-  ~EndingNow() { g_ending = false; }
-};
 void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
 // The stop signal being acted on that asks for more than an exit code.
@@ -101,15 +95,20 @@ void RunRestoreHooks() {
   for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
 }
 
-// The one way the process ends: the restore hooks, the exit code recorder, the
-// end notes, then `last` (the ending's own text, "" for none) below them, and
-// the terminator.
-[[noreturn]] void EndWith(int code, const std::string& last) {
-  EndingNow ending;
+// What every end does before the process goes: the restore hooks, the exit
+// code recorder, the end notes, then `last` (the ending's own text, "" for
+// none) below them. A stop signal meanwhile changes nothing.
+int CloseWith(int code, const std::string& last) {
+  g_ending = true;
   RunRestoreHooks();
   RecordExitCode(code);
   WriteEndNotes();
   if (!last.empty()) WriteStderr(last);
+  g_ending = false;
+  return code;
+}
+
+[[noreturn]] void Terminate(int code) {
   g_terminate(code);
   _exit(code);  // a terminator must not return
 }
@@ -143,7 +142,9 @@ void WriteStderr(const std::string& text) {
   (void)WriteStream(STDERR_FILENO, text);  // nowhere left to say it otherwise
 }
 
-void EndProcess(int code) { EndWith(code, ""); }
+int CloseProcess(int code) { return CloseWith(code, ""); }
+
+void EndProcess(int code) { Terminate(CloseProcess(code)); }
 
 void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
 
@@ -153,7 +154,7 @@ void SetIoStopReporter(void (*report)(const std::string& file, const std::string
   g_io_stop_reporter = report;
 }
 
-void IoErrorStop(const std::string& file, int err) {
+int CloseOnIoError(const std::string& file, int err) {
   const std::string line = "I/O error on " + file + ": " + strerror(err);
   // A file refused because another user's link stands in its place: the link
   // and its owner are named first.
@@ -164,8 +165,10 @@ void IoErrorStop(const std::string& file, int err) {
   g_io_stop_reporter = nullptr;
   if (report && !link.empty()) report(file, link);
   if (report) report(file, line);
-  EndWith(kIoErrorExitCode, "Run-time error: " + line + "\n");
+  return CloseWith(kIoErrorExitCode, "Run-time error: " + line + "\n");
 }
+
+void IoErrorStop(const std::string& file, int err) { Terminate(CloseOnIoError(file, err)); }
 
 void InstallStopSignals() {
   struct sigaction sa{};

@@ -34,6 +34,10 @@ constexpr int kIoErrorExitCode = 100;
 void AddRestoreHook(void (*hook)());
 // Runs the restore hooks (once), then ends the process with `code`.
 [[noreturn]] void EndProcess(int code);
+// All that EndProcess does before the process goes (the restore hooks, the exit
+// code recorder, the end notes), for a program that has more to say after
+// them (vortsim's report); returns `code`. The caller then ends the process.
+int CloseProcess(int code);
 // Lines for standard error that say why the run ended (the device that could
 // not be used and the system's reason). They are written, in order, when the
 // process ends through `EndProcess` or the I/O error stop, after the restore
@@ -67,6 +71,9 @@ void SetProcessTerminator(void (*terminate)(int code));
 // in its place (EACCES) gets a line naming the link's owner before it, on
 // standard error and through the reporter.
 [[noreturn]] void IoErrorStop(const std::string& file, int err);
+// All that the I/O error stop does before the process goes; returns
+// kIoErrorExitCode. The caller then ends the process.
+int CloseOnIoError(const std::string& file, int err);
 // What the I/O error stop also does with its line ("I/O error on lastuser.bbs:
 // Permission denied") before the process ends: the log writes it, when it is
 // open. The reporter must not stop again.

@@ -205,7 +205,10 @@ void CheckRecordFiles(Findings* out) {
 }
 
 // One of the tables, each line given to `fault`. False when it is not there.
-bool CheckTable(Findings* out, const char* dos_name, const std::function<std::string(int, const std::string&)>& fault) {
+// A table that cannot be read to its end sets `*read_fault` (the first one
+// kept).
+bool CheckTable(Findings* out, Fault* read_fault, const char* dos_name,
+                const std::function<std::string(int, const std::string&)>& fault) {
   DosTextFile f;
   Fault unreadable;
   if (!OpenTable(&f, dos_name, &unreadable)) {
@@ -222,7 +225,9 @@ bool CheckTable(Findings* out, const char* dos_name, const std::function<std::st
       if (!what.empty()) Add(out, f.path, n, what);
     }
   }
-  if (Fault read = CloseTable(&f)) EndRun(read);
+  if (Fault read = CloseTable(&f)) {
+    if (!*read_fault) *read_fault = read;
+  }
   return true;
 }
 
@@ -242,7 +247,7 @@ void CheckMessage(Findings* out, const char* dos_name, const char* missing) {
 
 bool WantsConfigCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-config"); }
 
-Findings ConfigFindings() {
+Findings ConfigFindings(Fault* read_fault) {
   Findings out;
   CheckConfigFile(&out);
   CheckPortDevice(&out);
@@ -250,15 +255,15 @@ Findings ConfigFindings() {
   if (g_run.DebugMode) CheckAppendable(&out, kTraceFileName, "the debug trace");
   CheckRecordFiles(&out);
 
-  const bool bad_list = CheckTable(&out, "number.bad", [](int, const std::string& line) {
+  const bool bad_list = CheckTable(&out, read_fault, "number.bad", [](int, const std::string& line) {
     return BadNumberLineFault(line);
   });
   XlatRuleCheck rules;
-  CheckTable(&out, "callxlat.txt", [&rules](int n, const std::string& line) {
+  CheckTable(&out, read_fault, "callxlat.txt", [&rules](int n, const std::string& line) {
     return XlatLineFault(&rules, n, line);
   });
-  CheckTable(&out, "translat.txt", [](int, const std::string& line) { return TranslatLineFault(line); });
-  CheckTable(&out, "call_ld.lst", nullptr);
+  CheckTable(&out, read_fault, "translat.txt", [](int, const std::string& line) { return TranslatLineFault(line); });
+  CheckTable(&out, read_fault, "call_ld.lst", nullptr);
 
   CheckMessage(&out, "call1.msg", "the caller is sent no introduction before the number checks");
   CheckMessage(&out, "call2.msg", "the caller is sent no text after the call-back");
@@ -271,18 +276,20 @@ Findings ConfigFindings() {
   return out;
 }
 
-void CheckConfig(int argc, const char* const* argv) {
+RunOutcome CheckConfig(int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log. With
   // /D the trace is checked as a file a run would write.
-  if (Fault fault = FreshSettings(argc, argv)) EndRun(fault);
+  if (Fault fault = FreshSettings(argc, argv)) return EndRun(fault);
   // The lines the reader named are listed below, not once more at the end.
   ClearEndNotes();
-  const Findings findings = ConfigFindings();
+  Fault read_fault;
+  const Findings findings = ConfigFindings(&read_fault);
+  if (read_fault) return EndRun(read_fault);
   std::string text;
   for (const std::string& line : findings) text += line + "\n";
   WriteAll(STDOUT_FILENO, text);
-  EndProcess(findings.empty() ? 0 : kExitConfigFindings);
+  return EndsWith(findings.empty() ? 0 : kExitConfigFindings);
 }
 
 }  // namespace vortane

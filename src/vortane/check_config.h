@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/fault.h"
+#include "vortane/exit.h"
+
 namespace vortane {
 
 // Exit code when something was found.
@@ -26,11 +29,12 @@ constexpr unsigned kShortestWait = 20;
 bool WantsConfigCheck(int argc, const char* const* argv);
 
 // What the check finds in the current folder, once ReadSettings has read it;
-// the lines as printed, without their line ends.
-std::vector<std::string> ConfigFindings();
+// the lines as printed, without their line ends. A table that cannot be read
+// to its end sets `*read_fault` (the I/O error stop the check ends with).
+std::vector<std::string> ConfigFindings(Fault* read_fault);
 
-// Runs the check and ends the process: 0 when it finds nothing, 1 when it
+// Runs the check and returns how it ended, for main to end the process with: 0 when it finds nothing, 1 when it
 // finds something, 2 without a vortane.cfg (as a run).
-[[noreturn]] void CheckConfig(int argc, const char* const* argv);
+RunOutcome CheckConfig(int argc, const char* const* argv);
 
 }  // namespace vortane

@@ -93,10 +93,10 @@ void FlushInput(SerialDevice& device) {
   }
 }
 
-[[noreturn]] void PortUnusable(const std::string& reason) {
+RunOutcome PortUnusable(const std::string& reason) {
   fflush(nullptr);
   if (!reason.empty()) AddEndNote(reason);
-  EndProcess(kExitNoPort);
+  return EndsWith(kExitNoPort);
 }
 
 }  // namespace
@@ -135,12 +135,12 @@ std::string ModemLinesText(int lines) {
          on(TIOCM_DTR);
 }
 
-void CheckPort(int argc, const char* const* argv) {
+RunOutcome CheckPort(int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
-  if (Fault fault = FreshSettings(argc, argv)) EndRun(fault);
+  if (Fault fault = FreshSettings(argc, argv)) return EndRun(fault);
   g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
-  if (g_run.PortNumber > 1) PortUnusable("Sorry but only Com1 and Com2 are supported.");
+  if (g_run.PortNumber > 1) return PortUnusable("Sorry but only Com1 and Com2 are supported.");
 
   static SerialDevice device(g_run.PortNumber);
   dev_t line = 0;
@@ -148,12 +148,12 @@ void CheckPort(int argc, const char* const* argv) {
   const bool opened = device.Open();
   Print("device: " + DescribeDevice(device.path()));
   Print("lock: " + LockText(device.lock()));
-  if (!opened) PortUnusable(device.OpenFailure());
+  if (!opened) return PortUnusable(device.OpenFailure());
   // A caller on line (or the check started from the BBS behind a getty)
   // would get the INIT string, and the modem would not answer it.
   if (device.Carrier()) {
     device.Release();
-    PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
+    return PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
   }
 
   FlushInput(device);
@@ -178,9 +178,9 @@ void CheckPort(int argc, const char* const* argv) {
   device.Release();
   // Without DCD and DTR a call-back can neither hang up nor see the caller
   // answer, whatever the modem says.
-  if (!has_lines) PortUnusable(DescribeDevice(device.path()) + ": " + kNoModemLines);
+  if (!has_lines) return PortUnusable(DescribeDevice(device.path()) + ": " + kNoModemLines);
   fflush(nullptr);
-  EndProcess(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
+  return EndsWith(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
 }
 
 }  // namespace vortane

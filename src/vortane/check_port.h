@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "vortane/exit.h"
+
 namespace vortane {
 
 // Exit code of a port that opened but whose modem did not answer OK.
@@ -38,11 +40,11 @@ constexpr const char* kNoModemLines = "no modem-control lines (DCD, DTR): it can
 // Why a line with the carrier up is not checked.
 constexpr const char* kCarrierUp = "the carrier is up (a caller is on line): nothing is sent to the modem";
 
-// Runs the check and ends the process: 0 when the modem answered OK and the
+// Runs the check and returns how it ended, for main to end the process with: 0 when the modem answered OK and the
 // device has modem-control lines, 7 when the port cannot be used, has the
 // carrier up or has no modem-control lines (with the reason line on standard
 // error), 2 without a
 // vortane.cfg, 69 when the modem did not answer OK.
-[[noreturn]] void CheckPort(int argc, const char* const* argv);
+RunOutcome CheckPort(int argc, const char* const* argv);
 
 }  // namespace vortane

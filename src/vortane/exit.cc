@@ -2,18 +2,24 @@
 // write.
 #include "vortane/exit.h"
 
+#include <string.h>
+
+#include <string>
+
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
 #include "platform/process.h"
 #include "modem/fossil.h"
+#include "modem/line.h"
+#include "platform/serial_port.h"
 #include "core/state.h"
 #include "vortane/held_hosts.h"
 
 namespace vortane {
 
-void ExitProgram(uint8_t code) {
+RunOutcome ExitProgram(uint8_t code) {
   // Held hosts get the line back first, so the trace still names each one.
   LetHostsBack();
   // A BBS or a script that starts vortane with its output redirected sees no
@@ -23,7 +29,7 @@ void ExitProgram(uint8_t code) {
   CloseLog();
   SetTextColor(kLightGrey);
   ReleasePort();
-  EndProcess(code);
+  return EndsWith(code);
 }
 
 void ReleasePort() {
@@ -32,11 +38,37 @@ void ReleasePort() {
   g_run.PortActive = false;
 }
 
-void EndRun(const Fault& fault) {
-  if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err);
-  ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
+// A stop by signal ends the run through the exit routine, so the log and the
+// port are closed and the terminal is put back. The log says why the run ended
+// there. Once a dial command has gone out, DTR is dropped first: the modem
+// hangs up instead of dialling on after the run has ended.
+RunOutcome EndStopped(int signo) {
+  LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
+  if (g_run.Dialled && g_run.PortActive && ThePort()) {
+    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
+    LowerDtr();
+  }
+  return ExitProgram(static_cast<uint8_t>(128 + signo));
 }
 
-void StopOnWriteFault() { SetWriteFaultHandler(EndRun); }
+RunOutcome EndRun(const Fault& fault) {
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err};
+  if (fault.kind == Fault::kStopped) return EndStopped(fault.err);
+  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
+}
+
+int CloseProcessAs(const RunOutcome& outcome) {
+  if (outcome.io_err != 0) return CloseOnIoError(outcome.io_file, outcome.io_err);
+  return CloseProcess(outcome.code);
+}
+
+void EndProcessAs(const RunOutcome& outcome) {
+  if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err);
+  EndProcess(outcome.code);
+}
+
+void StopOnWriteFault() {
+  SetWriteFaultHandler([](const Fault& fault) { EndProcessAs(EndRun(fault)); });
+}
 
 }  // namespace vortane

@@ -1,26 +1,51 @@
-// The end of a vortane run: the one place the process ends. Every step below
-// returns a Fault; the run hands the one that ends it here.
+// The end of a vortane run. Every step below returns a Fault; the run turns the
+// one that ends it into a RunOutcome through the exit routine, and returns that
+// to main, which ends the process with it here (`EndProcessAs`). The handlers
+// the run installs for a stop signal seen in a wait and for a failed write to
+// the log, the trace or the console end it here as well.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/exit.h"
 #include "core/fault.h"
 
 namespace vortane {
 
-// The exit routine. Closes the trace and the log, sets the text colour back to
-// light grey, releases the port when it was activated, and ends the process
-// with `code`. A run that ends on a set-up fault (`EndsOnSetUpFault`) while no
-// screen is drawn (standard output is not a terminal) also writes the messages
-// it showed as plain lines on standard error, ahead of the end notes that say
-// why.
-[[noreturn]] void ExitProgram(uint8_t code);
+// How a run (or one of the checks) ended: the exit code, or the I/O error stop
+// on a file with the system's error number (`io_err` not 0).
+struct [[nodiscard]] RunOutcome {
+  int code = 0;
+  std::string io_file;
+  int io_err = 0;
+  friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
+};
 
-// Ends the run as `fault` says: the exit routine with its code, or the I/O
-// error stop naming its file and the system's reason. No fault is a normal end
-// (code 0).
-[[noreturn]] void EndRun(const Fault& fault);
+// An outcome that ends with `code`.
+inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0}; }
+
+// The exit routine. Closes the trace and the log, sets the text colour back to
+// light grey, releases the port when it was activated, and returns the outcome
+// `code`. A run that ends on a set-up fault (`EndsOnSetUpFault`) while no
+// screen is drawn (standard output is not a terminal) also has the messages it
+// showed written as plain lines on standard error, ahead of the end notes that
+// say why.
+RunOutcome ExitProgram(uint8_t code);
+
+// The outcome of a run that ended as `fault` says: the exit routine with its
+// code, or the I/O error stop naming its file and the system's reason (the log
+// stays open for its line), or the stop by a signal: a log line that says so,
+// DTR dropped once a dial has gone out, and the exit routine with 128 + the
+// signal's number. No fault is a normal end (code 0).
+RunOutcome EndRun(const Fault& fault);
+
+// Ends the process as `outcome` says: the restore hooks, the end notes, and the
+// I/O error stop's line or the exit code. Only main calls it.
+[[noreturn]] void EndProcessAs(const RunOutcome& outcome);
+// All that EndProcessAs does but ending the process, for vortsim, which writes
+// its report after it; returns the exit code.
+int CloseProcessAs(const RunOutcome& outcome);
 
 // Releases the port when the run activated it, once: the exit routine does,
 // and so do the held hosts before they get the line back.

@@ -2,6 +2,7 @@
 #include "vortane/exit.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
     ShowStartUpMessages();
     AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
     int got = -1;
-    std::string err = StderrOf([code] { ExitProgram(static_cast<uint8_t>(code)); }, &got);
+    std::string err = StderrOf([code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code))); }, &got);
     EXPECT_EQ(got, code);
     bool set_up = code == 1 || code == 2 || code == 7;
     EXPECT_EQ(err, (set_up ? messages : "") + "com1 -> /dev/ttyUSB0: Permission denied\n") << code;
@@ -71,7 +72,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   TestEnv env;
   ShowStartUpMessages();
   int got = -1;
-  EXPECT_EQ(StderrOf([] { ExitProgram(130); }, &got), "");
+  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(130)); }, &got), "");
   EXPECT_EQ(got, 130);
 }
 
@@ -84,7 +85,7 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
     TerminalAttach(true);
     ShowStartUpMessages();
     AddEndNote("vortane.cfg: Permission denied");
-    err = StderrOf([] { ExitProgram(kExitNoConfig); }, &code);
+    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig)); }, &code);
   }
   EXPECT_EQ(code, 2);
   // The reason alone, after the terminal was put back.
@@ -103,11 +104,12 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
             "com1 -> /dev/ttyUSB0: Permission denied\n"
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
-  EXPECT_EQ(StderrOf([] { ExitProgram(kExitNormal); }, &code), "");
+  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(kExitNormal)); }, &code), "");
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
-// stop on its file, or a normal end when there is none. A failed write, once
+// stop on its file, the exit routine with 128 + the signal's number for a stop,
+// or a normal end when there is none. A failed write, once
 // the run has installed its handler, is the I/O error stop at once.
 TEST(EndRunTest, EndsAsTheFaultSays) {
   TestEnv env;
@@ -120,13 +122,15 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
       {NoFault(), 0, ""},
       {EndsWithCode(kExitDuplicate), 4, ""},
       {IoFault("lastuser.bbs", EACCES), 100, "Run-time error: I/O error on lastuser.bbs: Permission denied\n"},
+      {StoppedBy(SIGTERM), 143, ""},
+      {StoppedBy(SIGHUP), 129, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndRun(fault); }, &code), c.err);
+    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   StopOnWriteFault();

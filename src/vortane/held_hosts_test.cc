@@ -122,6 +122,9 @@ TEST_P(HeldHostsTest, TheEmulatorIsHeldOffTheLineAndRunsAgainAfterTheRun) {
         kill(guard[0], SIGKILL);
         EXPECT_TRUE(WaitFor([&] { return !IsStopped(emulator.pid()); }, 1000))
             << "the run continues the emulator itself once its guard is gone";
+        // It writes the trace and the log lines just after; a SIGKILL before
+        // them would cut them off, which is no fault of the run.
+        WaitFor([] { return Has(ReadFile("vortane.log"), " The /H guard process ended"); }, 2000);
         EXPECT_FALSE(Ended(run)) << "and goes on";
       }
       kill(c.group ? -run : run, c.signal);

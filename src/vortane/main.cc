@@ -1,9 +1,10 @@
 // Entry point of vortane.
 #include "platform/process.h"
+#include "vortane/exit.h"
 #include "vortane/vortane.h"
 
 int main(int argc, char** argv) {
   // Before anything is read: the run holds the caller's stored password.
   vortane::KeepMemoryPrivate();
-  vortane::RunVortane(argc, argv);
+  vortane::EndProcessAs(vortane::RunVortane(argc, argv));
 }

@@ -39,18 +39,8 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// A termination signal ends the run through the exit routine, so the log and
-// the port are closed and the terminal is put back. The log says why the run
-// ended there. Once a dial command has gone out, DTR is dropped first: the
-// modem hangs up instead of dialling on after the run has ended.
-void StopOnSignal(int signo) {
-  LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  if (g_run.Dialled && g_run.PortActive && ThePort()) {
-    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
-    LowerDtr();
-  }
-  ExitProgram(static_cast<uint8_t>(128 + signo));
-}
+// A termination signal ends the run as its stop Fault says (vortane/exit.h).
+void StopOnSignal(int signo) { EndProcessAs(EndRun(StoppedBy(signo))); }
 
 // The real serial device, unless a test or the demo installed a simulated
 // one. With /H the host is held off it from here on.
@@ -62,13 +52,15 @@ void UseRealPort() {
 }
 
 // A long option that is known but that nothing here acts on ends the program
-// as an unknown one does: an option never starts a run.
-void RefuseOptionWithoutWork(int argc, const char* const* argv) {
+// as an unknown one does: an option never starts a run. True when one was
+// refused.
+bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;
     WriteAll(STDERR_FILENO, std::string("vortane: ") + argv[i] + " is not available in this version\n");
-    EndProcess(kExitUsage);
+    return true;
   }
+  return false;
 }
 
 // /E: the errorlevel program holds 255 from now until the run ends. When it
@@ -148,23 +140,23 @@ Fault StartAndRun(int argc, const char* const* argv) {
 
 }  // namespace
 
-void RunVortane(int argc, const char* const* argv) {
+RunOutcome RunVortane(int argc, const char* const* argv) {
   // From here on a failed write to the log, the trace or the console ends the
   // run at once.
   StopOnWriteFault();
-  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) EndProcess(*code);
+  if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
     WriteAll(STDERR_FILENO, std::string("vortane: --check-port and --check-config are run one at a time\n") +
                                 kVortaneUsage);
-    EndProcess(kExitUsage);
+    return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) CheckPort(argc, argv);
-  if (WantsConfigCheck(argc, argv)) CheckConfig(argc, argv);
-  RefuseOptionWithoutWork(argc, argv);
+  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv);
+  if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
+  if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   SetStopHandler(StopOnSignal);
-  EndRun(StartAndRun(argc, argv));
+  return EndRun(StartAndRun(argc, argv));
 }
 
 Fault EndOfRun(const CallbackEnd& end) {

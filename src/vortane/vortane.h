@@ -3,12 +3,14 @@
 
 #include "core/fault.h"
 #include "vortane/callback.h"
+#include "vortane/exit.h"
 
 namespace vortane {
 
-// Runs vortane with the given parameters. Ends the process through the exit
-// routine (vortane/exit.h) with the fault the run ended on; never returns.
-[[noreturn]] void RunVortane(int argc, const char* const* argv);
+// Runs vortane with the given parameters, through the exit routine
+// (vortane/exit.h) with the fault the run ended on, and returns how it ended:
+// main ends the process with it.
+RunOutcome RunVortane(int argc, const char* const* argv);
 
 // The end of a run whose callback steps returned: a long-distance caller still
 // on line gets the farewell and the line is cut; without a carrier the failed

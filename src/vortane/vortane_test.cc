@@ -25,7 +25,7 @@ class VortaneTest : public ::testing::Test {
   }
   int Run(std::vector<const char*> args) {
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { RunVortane(static_cast<int>(args.size()), args.data()); });
+    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data())); });
   }
   ModemTestEnv env_;
   SimKeyboard keyboard_;

@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modem.HangUpAt(90000);
 
   const char* args[] = {"vortane", "/D"};
-  int code = box.Run([&] { RunVortane(2, args); });
+  int code = box.Run([&] { EndProcessAs(RunVortane(2, args)); });
   // VORTANE_FUZZ_SHOW=1 shows how a replayed input went.
   static const bool show = getenv("VORTANE_FUZZ_SHOW") != nullptr;
   if (show) {

@@ -201,7 +201,7 @@ int CreateOutput(const std::string& path) {
 
 // The end of the run, after the restore hooks have put the terminal back: the
 // files asked for, the report, and the run's exit code.
-void Finish(int code) {
+[[noreturn]] void Finish(int code) {
   Rehearsal& r = g_rehearsal;
   int exit_code = code;
   auto save = [&](int fd, const std::string& path, const std::string& bytes) {
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     if (refused >= 0) return refused;
     Fault stop;
     const int code = NumberVerdictMain(argc, argv, &stop);
-    if (stop) EndRun(stop);
+    if (stop) EndProcessAs(EndRun(stop));
     return code;
   }
   int example = AnswerExampleRequest(argc, argv);
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
   // stopped through the exit routine once it has gone on for too long. The
   // limit is the rehearsal's own, not a fault of the run: the clock event ends
   // the process from here, as a stop signal ends it from the run's handler.
-  clock.At(kRehearsalLimitMs, [] { ExitProgram(kRehearsalLimitExitCode); });
+  clock.At(kRehearsalLimitMs, [] { EndProcessAs(ExitProgram(kRehearsalLimitExitCode)); });
   if (opt.real_time) clock.set_real_time(true);
 
   SetClock(&clock);
@@ -303,5 +303,5 @@ int main(int argc, char** argv) {
   std::vector<const char*> args;
   args.push_back("vortane");
   for (const std::string& s : opt.switches) args.push_back(s.c_str());
-  RunVortane(static_cast<int>(args.size()), args.data());
+  Finish(CloseProcessAs(RunVortane(static_cast<int>(args.size()), args.data())));
 }
