@@ -46,8 +46,9 @@ bool AskText(Dialogue* d, const std::string& prompt, std::string* value) {
 }
 
 // A numeric question with the range 0 to `hi`: the answer replaces `*value`.
-// An empty answer keeps the value as it is, even when it lies above `hi` (a TIME of 300 from the
-// file is written back as 300): that is what was shown and what vortane reads.
+// An empty answer keeps the value as it is, even when it lies above `hi` (a
+// TIME of 300 from the file is written back as 300): that is what was shown
+// and what vortane reads.
 // An answer that is no number, or one outside the range, is refused with a
 // line naming the range, and the question is asked again.
 bool AskNumber(Dialogue* d, const std::string& prompt, int32_t hi, uint16_t* value) {
@@ -72,7 +73,7 @@ bool AskNumber(Dialogue* d, const std::string& prompt, int32_t hi, uint16_t* val
 }
 
 // A numeric question with the range 0 to 255.
-bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t* value) {
+bool AskNumberTo255(Dialogue* d, const std::string& prompt, uint8_t* value) {
   uint16_t v = *value;
   if (!AskNumber(d, prompt, 255, &v)) return false;
   *value = static_cast<uint8_t>(v);
@@ -152,9 +153,9 @@ bool AskQuestions(Dialogue* d, ConfigFile* config) {
   if (!Ask(d, "Keys to toggle when user is validated: " + InParens(digits), &keys)) return false;
   s.ToggleKeys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
 
-  if (!AskSmallNumber(d, "Number of seconds to wait for carrier: " + InParens(s.CarrierWait), &s.CarrierWait))
+  if (!AskNumberTo255(d, "Number of seconds to wait for carrier: " + InParens(s.CarrierWait), &s.CarrierWait))
     return false;
-  if (!AskSmallNumber(d, "Number of retries to connect " + InParens(s.RetryCount) + ": ", &s.RetryCount))
+  if (!AskNumberTo255(d, "Number of retries to connect " + InParens(s.RetryCount) + ": ", &s.RetryCount))
     return false;
   if (!AskText(d, "Modem INIT string: " + InParens(s.InitString) + "\n", &s.InitString)) return false;
   if (!AskNumber(d,
