@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "config/line_rules.h"
