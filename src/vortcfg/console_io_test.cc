@@ -43,7 +43,7 @@ std::vector<std::string> LinesOf(const std::string& input) {
   return lines;
 }
 
-TEST(ConfigToolConsole, AnswerLines) {
+TEST(VortcfgConsole, AnswerLines) {
   using Lines = std::vector<std::string>;
   const std::pair<std::string, Lines> cases[] = {
       {"", {}},
@@ -57,7 +57,7 @@ TEST(ConfigToolConsole, AnswerLines) {
   for (const auto& [input, lines] : cases) EXPECT_EQ(LinesOf(input), lines) << input;
 }
 
-TEST(ConfigToolConsole, YesNoFromAPipeTakesOneLineEndWithIt) {
+TEST(VortcfgConsole, YesNoFromAPipeTakesOneLineEndWithIt) {
   struct Case {
     const char* input;
     bool yes;
@@ -81,7 +81,7 @@ TEST(ConfigToolConsole, YesNoFromAPipeTakesOneLineEndWithIt) {
   }
 }
 
-TEST(ConfigToolConsole, EndOfInput) {
+TEST(VortcfgConsole, EndOfInput) {
   for (const char* input : {"", "abc\n", "x\x1a"}) {
     Pipe p;
     p.Write(input);
@@ -95,7 +95,7 @@ TEST(ConfigToolConsole, EndOfInput) {
   }
 }
 
-TEST(ConfigToolConsole, NothingIsReadAheadOfTheLineEnd) {
+TEST(VortcfgConsole, NothingIsReadAheadOfTheLineEnd) {
   // The input stays open and nothing follows the letter or the CR: the reading
   // must return at once, and the LF that comes later is still taken as part of
   // that line end. Should the reading wait for more, a watchdog feeds it "!"
@@ -162,7 +162,7 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-TEST(ConfigToolConsole, YesNoOnATerminalIsOneKeyWithoutEcho) {
+TEST(VortcfgConsole, YesNoOnATerminalIsOneKeyWithoutEcho) {
   Pty pty;
   termios before{};
   ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
@@ -204,7 +204,7 @@ TEST(ConfigToolConsole, YesNoOnATerminalIsOneKeyWithoutEcho) {
   EXPECT_EQ(pty.Shown(500), "514\r\n");
 }
 
-TEST(ConfigToolConsole, ClearScreenOnlyOnATerminal) {
+TEST(VortcfgConsole, ClearScreenOnlyOnATerminal) {
   Pty pty;
   ClearScreen(pty.slave);
   EXPECT_EQ(pty.Shown(500), "\x1b[H\x1b[2J");

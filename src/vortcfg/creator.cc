@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "config/line_rules.h"
-#include "vortcfg/config_writer.h"
+#include "vortcfg/config_file.h"
+#include "vortcfg/config_text.h"
 #include "vortcfg/console_io.h"
-#include "vortcfg/current_values.h"
 #include "vortcfg/key_digits.h"
 #include "vortcfg/numeric_answer.h"
 #include "platform/dos_names.h"
@@ -37,27 +37,27 @@ bool Ask(Dialogue* d, const std::string& prompt, std::string* answer) {
 // or a dial command of a blank.
 bool IsEmptyAnswer(const std::string& answer) { return answer.find_first_not_of(" \t") == std::string::npos; }
 
-// A text question: an empty answer keeps the current text.
-bool AskText(Dialogue* d, const std::string& prompt, const std::string& current, std::string* value) {
+// A text question: the answer replaces `*value`; an empty answer keeps it.
+bool AskText(Dialogue* d, const std::string& prompt, std::string* value) {
   std::string answer;
   if (!Ask(d, prompt, &answer)) return false;
-  *value = IsEmptyAnswer(answer) ? current : answer;
+  if (!IsEmptyAnswer(answer)) *value = answer;
   return true;
 }
 
-// A numeric question with the range 0 to `hi`. An empty answer keeps the
-// current value as it is, even when it lies above `hi` (a TIME of 300 from the
-// file is written back as 300): that is what was shown and what vortane reads.
+// A numeric question with the range 0 to `hi`: the answer replaces `*value`.
+// An empty answer keeps the value as it is, even when it lies above `hi` (a
+// TIME of 300 from the file is written back as 300): that is what was shown
+// and what vortane reads.
 // An answer that is no number, or one outside the range, is refused with a
 // line naming the range, and the question is asked again.
-bool AskNumber(Dialogue* d, const std::string& prompt, int32_t hi, uint16_t current, uint16_t* value) {
+bool AskNumber(Dialogue* d, const std::string& prompt, int32_t hi, uint16_t* value) {
   for (;;) {
     std::string answer;
     if (!Ask(d, prompt, &answer)) return false;
     int32_t v = 0;
     switch (ReadNumericAnswer(answer, &v)) {
       case NumericAnswer::kEmpty:
-        *value = current;
         return true;
       case NumericAnswer::kNumber:
         if (v >= 0 && v <= hi) {
@@ -72,9 +72,10 @@ bool AskNumber(Dialogue* d, const std::string& prompt, int32_t hi, uint16_t curr
   }
 }
 
-bool AskSmallNumber(Dialogue* d, const std::string& prompt, uint8_t current, uint8_t* value) {
-  uint16_t v = 0;
-  if (!AskNumber(d, prompt, 255, current, &v)) return false;
+// A numeric question with the range 0 to 255.
+bool AskNumberTo255(Dialogue* d, const std::string& prompt, uint8_t* value) {
+  uint16_t v = *value;
+  if (!AskNumber(d, prompt, 255, &v)) return false;
   *value = static_cast<uint8_t>(v);
   return true;
 }
@@ -84,12 +85,17 @@ std::string InParens(unsigned value) { return InParens(std::to_string(value)); }
 
 // The area code question. An answer vortane would not take as an area code
 // (three digits, the first 2 to 9) is refused with a line saying so, and the
-// question is asked again; the answer taken is written as typed.
-bool AskArea(Dialogue* d, const std::string& current, std::string* value) {
+// question is asked again; the answer taken is written as typed. An empty
+// answer keeps `*area`.
+bool AskArea(Dialogue* d, std::string* area) {
   for (;;) {
-    if (!AskText(d, "Please enter your area code: " + InParens(current) + "\n", current, value)) return false;
-    std::string area;
-    if (SetAreaField(*value, &area)) return true;
+    std::string answer = *area;
+    if (!AskText(d, "Please enter your area code: " + InParens(*area) + "\n", &answer)) return false;
+    std::string taken;
+    if (SetAreaField(answer, &taken)) {
+      *area = answer;
+      return true;
+    }
     ConsoleWrite(d->out_fd, "Please enter an area code: three digits, the first from 2 to 9.\n");
   }
 }
@@ -97,16 +103,15 @@ bool AskArea(Dialogue* d, const std::string& current, std::string* value) {
 // The port question. vortane works only on COM1 and COM2, so any other answer
 // (COM2, 3) is refused with a line saying so and the question is asked again;
 // an empty answer keeps the current port when it is one of the two. The
-// answer is read as a numeric answer ("2 (the modem)" is 2) and written in
-// decimal.
-bool AskPort(Dialogue* d, uint16_t current, std::string* value) {
+// answer is read as a numeric answer ("2 (the modem)" is 2).
+bool AskPort(Dialogue* d, uint16_t* port) {
   for (;;) {
     std::string answer;
-    if (!Ask(d, "Enter COM port #" + InParens(current) + ":", &answer)) return false;
+    if (!Ask(d, "Enter COM port #" + InParens(*port) + ":", &answer)) return false;
     int32_t v = 0;
     switch (ReadNumericAnswer(answer, &v)) {
       case NumericAnswer::kEmpty:
-        v = current;
+        v = *port;
         break;
       case NumericAnswer::kNumber:
         break;
@@ -115,63 +120,63 @@ bool AskPort(Dialogue* d, uint16_t current, std::string* value) {
         break;
     }
     if (v == 1 || v == 2) {
-      *value = std::to_string(v);
+      *port = static_cast<uint16_t>(v);
       return true;
     }
     ConsoleWrite(d->out_fd, "Please enter 1 for COM1 or 2 for COM2.\n");
   }
 }
 
-// Reads the existing file, when there is one, into `values`. The fault: a read
+// Reads the existing file, when there is one, into `config`. The fault: a read
 // that failed.
-Fault ReadExistingFile(int out_fd, CurrentValues* values) {
+Fault ReadExistingFile(int out_fd, ConfigFile* config) {
   DosTextFile file;
   if (!DosTextOpen(&file, kConfigFileName)) return NoFault();
   ConsoleWrite(out_fd, "Reading existing VORTANE.CFG.\n");
-  const bool read = ReadCurrentValues(&file, values);
+  const bool read = ReadConfigFile(&file, config);
   DosTextClose(&file);
   return read ? NoFault() : IoFault(file.path, file.err);
 }
 
-// The thirteen questions, in their order. False at the end of input.
-bool AskQuestions(Dialogue* d, const CurrentValues& cur, ConfigAnswers* a) {
-  if (!AskPort(d, cur.port, &a->port)) return false;
-  ConsoleWrite(d->out_fd, a->port + "\n");
+// The thirteen questions, in their order. Each shows the value in `config`
+// and replaces it with the answer. False at the end of input.
+bool AskQuestions(Dialogue* d, ConfigFile* config) {
+  Settings& s = config->settings;
+  if (!AskPort(d, &config->port)) return false;
+  ConsoleWrite(d->out_fd, std::to_string(config->port) + "\n");
 
-  if (!AskNumber(d, "Security level when user is validated: " + InParens(cur.level), 65535, cur.level, &a->level))
+  if (!AskNumber(d, "Security level when user is validated: " + InParens(s.ValidatedLevel), 65535, &s.ValidatedLevel))
     return false;
 
-  const std::string digits = KeyDigits(cur.keys);
+  const std::string digits = KeyDigits(s.ToggleKeys);
   std::string keys;
   if (!Ask(d, "Keys to toggle when user is validated: " + InParens(digits), &keys)) return false;
-  a->keys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
+  s.ToggleKeys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
 
-  if (!AskSmallNumber(d, "Number of seconds to wait for carrier: " + InParens(cur.wait), cur.wait, &a->wait))
+  if (!AskNumberTo255(d, "Number of seconds to wait for carrier: " + InParens(s.CarrierWait), &s.CarrierWait))
     return false;
-  if (!AskSmallNumber(d, "Number of retries to connect " + InParens(cur.retry) + ": ", cur.retry, &a->retry))
+  if (!AskNumberTo255(d, "Number of retries to connect " + InParens(s.RetryCount) + ": ", &s.RetryCount))
     return false;
-  if (!AskText(d, "Modem INIT string: " + InParens(cur.init) + "\n", cur.init, &a->init)) return false;
+  if (!AskText(d, "Modem INIT string: " + InParens(s.InitString) + "\n", &s.InitString)) return false;
   if (!AskNumber(d,
                  "Nb of minutes the user will have for this session if he makes\n"
-                 "it back to the bbs: " + InParens(cur.minutes) + "\n",
-                 255, cur.minutes, &a->minutes))
+                 "it back to the bbs: " + InParens(s.SessionTime) + "\n",
+                 255, &s.SessionTime))
     return false;
-  if (!AskText(d, "Modem HANG-UP string: " + InParens(cur.hangup), cur.hangup, &a->hangup)) return false;
-  if (!AskText(d, "Dial string: " + InParens(cur.dial), cur.dial, &a->dial)) return false;
-  if (!AskText(d, "Location of your user file " + InParens(cur.user_file) + "\n", cur.user_file, &a->user_file))
-    return false;
-  if (!AskText(d, "Location of your info file " + InParens(cur.info_file) + "\n", cur.info_file, &a->info_file))
-    return false;
+  if (!AskText(d, "Modem HANG-UP string: " + InParens(s.HangUpString), &s.HangUpString)) return false;
+  if (!AskText(d, "Dial string: " + InParens(s.DialString), &s.DialString)) return false;
+  if (!AskText(d, "Location of your user file " + InParens(s.UserFile) + "\n", &s.UserFile)) return false;
+  if (!AskText(d, "Location of your info file " + InParens(s.InfoFile) + "\n", &s.InfoFile)) return false;
 
   // The file's own LD setting is neither shown nor kept: the key alone decides.
   ConsoleWrite(d->out_fd, "Do you want VORTANE to make long distance calls [Y/N] ");
-  if (!ReadYesNoKey(&d->in, &a->long_distance)) return false;
-  ConsoleWrite(d->out_fd, a->long_distance ? "Y\n" : "N\n");
+  if (!ReadYesNoKey(&d->in, &s.CallLongDistance)) return false;
+  ConsoleWrite(d->out_fd, s.CallLongDistance ? "Y\n" : "N\n");
 
-  return AskArea(d, cur.area, &a->area);
+  return AskArea(d, &s.AreaCode);
 }
 
-void ErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, "vortcfg: " + text + "\n"); }
+void WriteErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, "vortcfg: " + text + "\n"); }
 
 }  // namespace
 
@@ -182,8 +187,8 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   ConsoleWrite(out_fd, "Valid only for Vortane up to version 1.89\n");
   ConsoleWrite(out_fd, "\n");
 
-  CurrentValues current = DefaultCurrentValues();
-  if (Fault fault = ReadExistingFile(out_fd, &current)) {
+  ConfigFile config;
+  if (Fault fault = ReadExistingFile(out_fd, &config)) {
     *stop = fault;
     return kIoErrorExitCode;
   }
@@ -196,18 +201,17 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   bool in_place = false;
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) {
-    ErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err) + "; nothing asked, nothing written.");
+    WriteErrorLine(err_fd,
+                   "cannot write " + path + ": " + WhyNotWritten(path, err) + "; nothing asked, nothing written.");
     return kCreatorFailed;
   }
 
   // Input that ends before the thirteenth answer ends the run with a message
   // and exit code 1; nothing has been written, so an old file stays as it was.
-  ConfigAnswers answers;
-  answers.old_lines = current.old_lines;
-  if (!AskQuestions(&d, current, &answers)) {
+  if (!AskQuestions(&d, &config)) {
     // On a terminal the cursor still stands behind the question.
     if (isatty(out_fd) == 1) ConsoleWrite(out_fd, "\n");
-    ErrorLine(err_fd, "end of input before all questions were answered; vortane.cfg left unchanged.");
+    WriteErrorLine(err_fd, "end of input before all questions were answered; vortane.cfg left unchanged.");
     return kCreatorFailed;
   }
 
@@ -218,8 +222,8 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   // no new file but vortane.cfg may be written, written over in place. A file
   // that cannot be written is named with the system's error text, exit code
   // 1, the old file untouched.
-  if (!WriteWholeFile(path, ConfigFileText(answers), &err, &in_place)) {
-    ErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err));
+  if (!WriteWholeFile(path, ConfigFileText(config), &err, &in_place)) {
+    WriteErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err));
     return kCreatorFailed;
   }
   return 0;

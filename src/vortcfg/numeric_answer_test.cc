@@ -5,7 +5,7 @@
 namespace vortane {
 namespace {
 
-TEST(ConfigToolNumericAnswer, Cases) {
+TEST(VortcfgNumericAnswer, Cases) {
   struct Case {
     const char* answer;
     NumericAnswer kind;

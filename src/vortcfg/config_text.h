@@ -1,32 +1,13 @@
 // The text of the new vortane.cfg, built from the operator's answers and the
-// lines of the old file.
+// lines of the old file. The text answers are written exactly as answered or
+// kept.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "vortcfg/config_file.h"
 
 namespace vortane {
-
-// What goes into the file. The text answers are written exactly as answered or
-// kept; the port is 1 or 2, in decimal.
-struct ConfigAnswers {
-  std::string port;
-  uint16_t level = 0;
-  uint8_t keys = 0;  // key mask
-  uint8_t wait = 0;
-  uint8_t retry = 0;
-  uint16_t minutes = 0;
-  std::string init;
-  std::string hangup;
-  std::string dial;
-  std::string user_file;
-  std::string info_file;
-  bool long_distance = false;
-  std::string area;
-  // The lines of the old file, as read, in file order; empty without one.
-  std::vector<std::string> old_lines;
-};
 
 // The bytes of the file: every line, the last empty one included, ends with
 // CR LF, and no Ctrl-Z follows.
@@ -41,6 +22,6 @@ struct ConfigAnswers {
 // keywords) stays as it stood. A setting the old file does not hold is added
 // at the end with its comment block, in the order of a new file, so that
 // without an old file the whole file is the blocks alone.
-std::string ConfigFileText(const ConfigAnswers& answers);
+std::string ConfigFileText(const ConfigFile& config);
 
 }  // namespace vortane

@@ -1,4 +1,4 @@
-#include "vortcfg/config_writer.h"
+#include "vortcfg/config_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <set>
 
-#include "vortcfg/current_values.h"
 #include "platform/dos_text.h"
 #include "config/state_test_support.h"
 
@@ -19,30 +18,31 @@ using testenv::ReadFile;
 using testenv::TestEnv;
 using testenv::WriteFile;
 
-ConfigAnswers SampleAnswers() {
-  ConfigAnswers a;
-  a.port = "COM2";
-  a.level = 20;
-  a.keys = 5;
-  a.wait = 45;
-  a.retry = 7;
-  a.minutes = 300;
-  a.init = "at&f";
-  a.hangup = "ATH0 ";
-  a.dial = "atdp";
-  a.user_file = "c:\\bbs\\users.bbs";
-  a.info_file = "";
-  a.long_distance = true;
-  a.area = "5145";
+ConfigFile SampleAnswers() {
+  ConfigFile a;
+  a.port = 2;
+  Settings& s = a.settings;
+  s.ValidatedLevel = 20;
+  s.ToggleKeys = 5;
+  s.CarrierWait = 45;
+  s.RetryCount = 7;
+  s.SessionTime = 300;
+  s.InitString = "at&f";
+  s.HangUpString = "ATH0 ";
+  s.DialString = "atdp";
+  s.UserFile = "c:\\bbs\\users.bbs";
+  s.InfoFile = "";
+  s.CallLongDistance = true;
+  s.AreaCode = "5145";
   return a;
 }
 
-TEST(ConfigToolFileText, AllLinesInOrder) {
+TEST(VortcfgFileText, AllLinesInOrder) {
   const std::string want =
       ";\r\n; Drive:\\path\\userfile.ext\r\n;\r\nUSERFILE c:\\bbs\\users.bbs\r\n\r\n"
       ";\r\n; Security level once validated\r\n;\r\nLEVEL 20\r\n\r\n"
       ";\r\n; Keys to set once user is validated...\r\n;\r\nKEYS 5\r\n"
-      ";\r\n; Communication Port\r\n;\r\nPORT COM2\r\n\r\n"
+      ";\r\n; Communication Port\r\n;\r\nPORT 2\r\n\r\n"
       ";\r\n; Dial String\r\n;\r\nDIAL atdp\r\n\r\n"
       ";\r\n; Hang-up String\r\n;\r\nHANGUP ATH0 \r\n\r\n"
       ";\r\n; Location of the LASTUSER file\r\n;\r\nINFO \r\n\r\n"
@@ -55,10 +55,10 @@ TEST(ConfigToolFileText, AllLinesInOrder) {
   EXPECT_EQ(ConfigFileText(SampleAnswers()), want);
 }
 
-TEST(ConfigToolFileText, LongDistanceOffIsACommentedBlockOfFourLines) {
-  ConfigAnswers a = SampleAnswers();
+TEST(VortcfgFileText, LongDistanceOffIsACommentedBlockOfFourLines) {
+  ConfigFile a = SampleAnswers();
   const std::string on = ConfigFileText(a);
-  a.long_distance = false;
+  a.settings.CallLongDistance = false;
   const std::string off = ConfigFileText(a);
   const std::string common = on.substr(0, on.size() - std::string(";\r\n; Allow long distance?\r\n;\r\nLD\r\n\r\n").size());
   EXPECT_EQ(off, common + "; Allow long distance?\r\n;\r\n; LD\r\n\r\n");
@@ -68,9 +68,8 @@ TEST(ConfigToolFileText, LongDistanceOffIsACommentedBlockOfFourLines) {
 // The old file is written over in place: each setting's last line takes the
 // answer, its earlier lines go, every other line stays where it stood, and a
 // setting the file lacks comes at the end in its block.
-TEST(ConfigToolFileText, TheOldFileIsRewrittenInPlace) {
-  ConfigAnswers a = SampleAnswers();
-  a.port = "2";
+TEST(VortcfgFileText, TheOldFileIsRewrittenInPlace) {
+  const ConfigFile a = SampleAnswers();
   const std::string fresh = ConfigFileText(a);
   // The blocks of a new file from the one of `keyword` on.
   auto from = [&fresh](const std::string& keyword) { return fresh.substr(fresh.find(";\r\n; " + keyword)); };
@@ -105,8 +104,8 @@ TEST(ConfigToolFileText, TheOldFileIsRewrittenInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ConfigAnswers with_old = a;
-    with_old.long_distance = c.ld;
+    ConfigFile with_old = a;
+    with_old.settings.CallLongDistance = c.ld;
     // The lines of `all_but_ld` as separate lines.
     for (const std::string& text : c.old) {
       if (text.find("\r\n") == std::string::npos) {
@@ -127,26 +126,28 @@ TEST(ConfigToolFileText, TheOldFileIsRewrittenInPlace) {
 // back with the usual blank behind the keyword, its line would have grown past
 // the 255 characters that are read, and the value would have lost its last
 // character. Found by fuzzing.
-TEST(ConfigToolFileText, LongestKeptValuesReadBackWhole) {
+TEST(VortcfgFileText, LongestKeptValuesReadBackWhole) {
   TestEnv env;
-  ConfigAnswers a = SampleAnswers();
-  a.user_file = std::string(255 - 8, 'U');
-  a.hangup = std::string(255 - 6, 'H');
-  a.dial = std::string(255 - 5, 'D');  // one short of the limit: the blank still fits
-  a.info_file = std::string(255 - 4, 'F');
-  a.init = std::string(255 - 4, 'I');
+  ConfigFile a = SampleAnswers();
+  Settings& s = a.settings;
+  s.UserFile = std::string(255 - 8, 'U');
+  s.HangUpString = std::string(255 - 6, 'H');
+  s.DialString = std::string(255 - 5, 'D');  // one short of the limit: the blank still fits
+  s.InfoFile = std::string(255 - 4, 'F');
+  s.InitString = std::string(255 - 4, 'I');
   WriteFile("vortane.cfg", ConfigFileText(a));
-  CurrentValues v = DefaultCurrentValues();
+  ConfigFile read;
   DosTextFile f;
   ASSERT_TRUE(DosTextOpen(&f, "vortane.cfg"));
-  EXPECT_TRUE(ReadCurrentValues(&f, &v));
+  EXPECT_TRUE(ReadConfigFile(&f, &read));
   DosTextClose(&f);
-  EXPECT_EQ(v.user_file, a.user_file);
-  EXPECT_EQ(v.hangup, a.hangup);
-  EXPECT_EQ(v.dial, a.dial);
-  EXPECT_EQ(v.info_file, a.info_file);
-  EXPECT_EQ(v.init, a.init);
-  EXPECT_EQ(v.level, 20);  // the lines around them are read as before
+  const Settings& v = read.settings;
+  EXPECT_EQ(v.UserFile, s.UserFile);
+  EXPECT_EQ(v.HangUpString, s.HangUpString);
+  EXPECT_EQ(v.DialString, s.DialString);
+  EXPECT_EQ(v.InfoFile, s.InfoFile);
+  EXPECT_EQ(v.InitString, s.InitString);
+  EXPECT_EQ(v.ValidatedLevel, 20);  // the lines around them are read as before
   const std::string text = ConfigFileText(a);
   EXPECT_NE(text.find("\r\nUSERFILEUUU"), std::string::npos);
   EXPECT_NE(text.find("\r\nDIAL DDD"), std::string::npos);

@@ -11,8 +11,8 @@
 #include "config/line_rules.h"
 #include "config/reader.h"
 #include "config/settings.h"
-#include "vortcfg/config_writer.h"
-#include "vortcfg/current_values.h"
+#include "vortcfg/config_file.h"
+#include "vortcfg/config_text.h"
 #include "vortcfg/key_digits.h"
 #include "core/text.h"
 #include "platform/dos_text.h"
@@ -24,12 +24,12 @@ using namespace vortane;
 
 namespace {
 
-// The current values read from the vortane.cfg in the folder.
-CurrentValues ReadValues() {
-  CurrentValues v = DefaultCurrentValues();
+// The values read from the vortane.cfg in the folder.
+ConfigFile ReadValues() {
+  ConfigFile v;
   DosTextFile f;
   fuzz::Require(DosTextOpen(&f, kConfigFileName), "vortane.cfg was not opened");
-  fuzz::Require(ReadCurrentValues(&f, &v), "vortane.cfg was not read to its end");
+  fuzz::Require(ReadConfigFile(&f, &v), "vortane.cfg was not read to its end");
   DosTextClose(&f);
   return v;
 }
@@ -37,10 +37,13 @@ CurrentValues ReadValues() {
 // Text values from a file are in upper case; the defaults of the two file
 // names are not ("user.bbs"), and written back they read in upper case, which
 // names the same file.
-bool SameValues(const CurrentValues& a, const CurrentValues& b) {
-  return a.port == b.port && a.level == b.level && a.keys == b.keys && a.wait == b.wait && a.retry == b.retry &&
-         a.minutes == b.minutes && UpperCase(a.user_file) == b.user_file && UpperCase(a.info_file) == b.info_file &&
-         a.init == b.init && a.hangup == b.hangup && a.dial == b.dial && a.area == b.area;
+bool SameValues(const ConfigFile& a, const ConfigFile& b) {
+  const Settings& x = a.settings;
+  const Settings& y = b.settings;
+  return a.port == b.port && x.ValidatedLevel == y.ValidatedLevel && x.ToggleKeys == y.ToggleKeys &&
+         x.CarrierWait == y.CarrierWait && x.RetryCount == y.RetryCount && x.SessionTime == y.SessionTime &&
+         UpperCase(x.UserFile) == y.UserFile && UpperCase(x.InfoFile) == y.InfoFile && x.InitString == y.InitString &&
+         x.HangUpString == y.HangUpString && x.DialString == y.DialString && x.AreaCode == y.AreaCode;
 }
 
 // The lines that set nothing a question asks (comments, blank lines, MAXILOG,
@@ -65,45 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   box.Begin(false);
   box.WriteFile(kConfigFileName, data, size);
 
-  CurrentValues cur;
+  ConfigFile cur;
   int code = box.Run([&] { cur = ReadValues(); });
   fuzz::Require(code < 0, "reading the existing file ended the process");
-  fuzz::Require(cur.area.size() <= 3, "an area code longer than 3");
+  const Settings& shown = cur.settings;
+  fuzz::Require(shown.AreaCode.size() <= 3, "an area code longer than 3");
 
   // vortane on the same file.
   fuzz::Require(!ReadSettings(), "vortane's reader ended the run");
   const Settings& s = g_settings;
   fuzz::Require(cur.port == g_run.PortNumber, "the port shown is not vortane's");
-  fuzz::Require(cur.level == s.ValidatedLevel, "the level shown is not vortane's");
-  fuzz::Require(cur.wait == s.CarrierWait, "the carrier wait shown is not vortane's");
-  fuzz::Require(cur.retry == s.RetryCount, "the retry count shown is not vortane's");
-  fuzz::Require(cur.minutes == s.SessionTime, "the minutes shown are not vortane's");
-  fuzz::Require(cur.user_file == s.UserFile, "the user file shown is not vortane's");
-  fuzz::Require(cur.info_file == s.InfoFile, "the info file shown is not vortane's");
-  fuzz::Require(cur.init == s.InitString, "the init string shown is not vortane's");
-  fuzz::Require(cur.hangup == s.HangUpString, "the hang-up string shown is not vortane's");
-  fuzz::Require(cur.dial == s.DialString, "the dial string shown is not vortane's");
-  fuzz::Require(cur.area == s.AreaCode, "the area code shown is not vortane's");
-  fuzz::Require(cur.keys == s.ToggleKeys, "the keys shown are not vortane's");
+  fuzz::Require(shown.ValidatedLevel == s.ValidatedLevel, "the level shown is not vortane's");
+  fuzz::Require(shown.CarrierWait == s.CarrierWait, "the carrier wait shown is not vortane's");
+  fuzz::Require(shown.RetryCount == s.RetryCount, "the retry count shown is not vortane's");
+  fuzz::Require(shown.SessionTime == s.SessionTime, "the minutes shown are not vortane's");
+  fuzz::Require(shown.UserFile == s.UserFile, "the user file shown is not vortane's");
+  fuzz::Require(shown.InfoFile == s.InfoFile, "the info file shown is not vortane's");
+  fuzz::Require(shown.InitString == s.InitString, "the init string shown is not vortane's");
+  fuzz::Require(shown.HangUpString == s.HangUpString, "the hang-up string shown is not vortane's");
+  fuzz::Require(shown.DialString == s.DialString, "the dial string shown is not vortane's");
+  fuzz::Require(shown.AreaCode == s.AreaCode, "the area code shown is not vortane's");
+  fuzz::Require(shown.ToggleKeys == s.ToggleKeys, "the keys shown are not vortane's");
 
-  // Enter at every question (and N for long distance) keeps every value.
-  ConfigAnswers a;
-  a.port = std::to_string(cur.port);
-  a.level = cur.level;
-  a.keys = KeyMaskFromAnswer(KeyDigits(cur.keys));
-  a.wait = cur.wait;
-  a.retry = cur.retry;
-  a.minutes = cur.minutes;
-  a.init = cur.init;
-  a.hangup = cur.hangup;
-  a.dial = cur.dial;
-  a.user_file = cur.user_file;
-  a.info_file = cur.info_file;
-  a.area = cur.area;
-  a.old_lines = cur.old_lines;
+  // Enter at every question (and N for long distance) keeps every value; the
+  // keys go through their digits as the question shows them.
+  ConfigFile a = cur;
+  a.settings.ToggleKeys = KeyMaskFromAnswer(KeyDigits(shown.ToggleKeys));
+  a.settings.CallLongDistance = false;
   const std::string written = ConfigFileText(a);
   box.WriteFile(kConfigFileName, written);
-  CurrentValues again;
+  ConfigFile again;
   code = box.Run([&] { again = ReadValues(); });
   fuzz::Require(code < 0, "reading the written file ended the process");
   fuzz::Require(SameValues(cur, again), "the written file reads back to other values");

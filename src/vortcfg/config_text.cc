@@ -1,5 +1,5 @@
 // Building the text of the configuration file.
-#include "vortcfg/config_writer.h"
+#include "vortcfg/config_text.h"
 
 #include <array>
 
@@ -65,30 +65,31 @@ bool IsLdOffLine(const std::string& line) {
   return text == kLdOff;
 }
 
-// A setting line: the keyword, a blank and the value. vortane reads only the
+// A setting's line: the keyword, a blank and the value. vortane reads only the
 // first 255 characters of a line, so where the blank would push the line past
 // them it is left out; the keyword needs no separator, and the value then reads
 // back whole.
-std::string Setting(const std::string& keyword, const std::string& value) {
+std::string KeywordLine(const std::string& keyword, const std::string& value) {
   bool fits = keyword.size() + 1 + value.size() <= kMaxTextLength;
   return keyword + (fits ? " " : "") + value;
 }
 
-std::string SettingLine(const ConfigAnswers& a, int slot) {
+std::string SettingLine(const ConfigFile& config, int slot) {
+  const Settings& s = config.settings;
   switch (slot) {
-    case kUserFile: return Setting("USERFILE", a.user_file);
-    case kLevel: return Setting("LEVEL", std::to_string(a.level));
-    case kKeys: return Setting("KEYS", std::to_string(a.keys));
-    case kPort: return Setting("PORT", a.port);
-    case kDial: return Setting("DIAL", a.dial);
-    case kHangUp: return Setting("HANGUP", a.hangup);
-    case kInfo: return Setting("INFO", a.info_file);
-    case kInit: return Setting("INIT", a.init);
-    case kWait: return Setting("WAIT", std::to_string(a.wait));
-    case kTime: return Setting("TIME", std::to_string(a.minutes));
-    case kArea: return Setting("AREA", a.area);
-    case kRetry: return Setting("RETRY", std::to_string(a.retry));
-    default: return a.long_distance ? "LD" : kLdOff;
+    case kUserFile: return KeywordLine("USERFILE", s.UserFile);
+    case kLevel: return KeywordLine("LEVEL", std::to_string(s.ValidatedLevel));
+    case kKeys: return KeywordLine("KEYS", std::to_string(s.ToggleKeys));
+    case kPort: return KeywordLine("PORT", std::to_string(config.port));
+    case kDial: return KeywordLine("DIAL", s.DialString);
+    case kHangUp: return KeywordLine("HANGUP", s.HangUpString);
+    case kInfo: return KeywordLine("INFO", s.InfoFile);
+    case kInit: return KeywordLine("INIT", s.InitString);
+    case kWait: return KeywordLine("WAIT", std::to_string(s.CarrierWait));
+    case kTime: return KeywordLine("TIME", std::to_string(s.SessionTime));
+    case kArea: return KeywordLine("AREA", s.AreaCode);
+    case kRetry: return KeywordLine("RETRY", std::to_string(s.RetryCount));
+    default: return s.CallLongDistance ? "LD" : kLdOff;
   }
 }
 
@@ -99,19 +100,19 @@ void AddLine(std::string* text, const std::string& line) {
 
 // A setting's block in a new file. Long distance switched off keeps its
 // keyword as a comment, in a block of four lines without the leading ";".
-void AddBlock(std::string* text, const ConfigAnswers& a, int slot) {
+void AddBlock(std::string* text, const ConfigFile& config, int slot) {
   const Block& b = kBlocks[static_cast<size_t>(slot)];
-  if (slot != kLd || a.long_distance) AddLine(text, ";");
+  if (slot != kLd || config.settings.CallLongDistance) AddLine(text, ";");
   AddLine(text, b.comment);
   AddLine(text, ";");
-  AddLine(text, SettingLine(a, slot));
+  AddLine(text, SettingLine(config, slot));
   if (b.empty_after) AddLine(text, "");
 }
 
 }  // namespace
 
-std::string ConfigFileText(const ConfigAnswers& a) {
-  const std::vector<std::string>& old = a.old_lines;
+std::string ConfigFileText(const ConfigFile& config) {
+  const std::vector<std::string>& old = config.old_lines;
   std::vector<int> slots(old.size(), kKept);
   std::array<size_t, kSlots> place;
   place.fill(old.size());  // none
@@ -135,12 +136,12 @@ std::string ConfigFileText(const ConfigAnswers& a) {
       AddLine(&t, old[i]);
     } else if (place[static_cast<size_t>(slots[i])] == i) {
       // A "; LD" that already says what the answer says stays as it was written.
-      const bool as_it_is = slots[i] == kLd && !a.long_distance && IsLdOffLine(old[i]);
-      AddLine(&t, as_it_is ? old[i] : SettingLine(a, slots[i]));
+      const bool as_it_is = slots[i] == kLd && !config.settings.CallLongDistance && IsLdOffLine(old[i]);
+      AddLine(&t, as_it_is ? old[i] : SettingLine(config, slots[i]));
     }
   }
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (place[static_cast<size_t>(slot)] == old.size()) AddBlock(&t, a, slot);
+    if (place[static_cast<size_t>(slot)] == old.size()) AddBlock(&t, config, slot);
   }
   return t;
 }
