@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/reader.h"
+#include "vortane/command_line.h"
+
 namespace vortane {
 
 // Exit code when something was found.
@@ -25,9 +28,10 @@ constexpr unsigned kShortestWait = 20;
 // True when the command line asks for the configuration check.
 bool WantsConfigCheck(int argc, const char* const* argv);
 
-// What the check finds in the current folder, once ReadSettings has read it;
-// the lines as printed, without their line ends.
-std::vector<std::string> ConfigFindings();
+// What the check finds in the current folder, with the command line's
+// `options` and what ReadSettings read into `config`; the lines as printed,
+// without their line ends.
+std::vector<std::string> ConfigFindings(const Options& options, const Configuration& config);
 
 // Runs the check and ends the process: 0 when it finds nothing, 1 when it
 // finds something, 2 without a vortane.cfg (as a run).

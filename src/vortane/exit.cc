@@ -8,7 +8,7 @@
 #include "console/write_fault.h"
 #include "platform/process.h"
 #include "modem/fossil.h"
-#include "core/state.h"
+#include "platform/line_to_restore.h"
 #include "vortane/held_hosts.h"
 
 namespace vortane {
@@ -19,7 +19,7 @@ void ExitProgram(uint8_t code) {
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
-  if (g_run.DebugMode) CloseTrace();
+  CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);
   ReleasePort();
@@ -27,9 +27,10 @@ void ExitProgram(uint8_t code) {
 }
 
 void ReleasePort() {
-  if (!g_run.PortActive) return;
+  LineToRestore& line = TheLineToRestore();
+  if (!line.port_active) return;
   FossilDeinit();
-  g_run.PortActive = false;
+  line.port_active = false;
 }
 
 void EndRun(const Fault& fault) {

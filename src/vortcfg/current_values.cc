@@ -14,18 +14,18 @@ CurrentValues DefaultCurrentValues() {
   const Settings defaults;
   CurrentValues v;
   v.port = kDefaultPort;
-  v.level = defaults.ValidatedLevel;
-  v.keys = defaults.ToggleKeys;
+  v.level = defaults.validated_level;
+  v.keys = defaults.toggle_keys;
   v.key_lines.value = v.keys;
-  v.wait = defaults.CarrierWait;
-  v.retry = defaults.RetryCount;
-  v.minutes = defaults.SessionTime;
-  v.user_file = defaults.UserFile;
-  v.info_file = defaults.InfoFile;
-  v.init = defaults.InitString;
-  v.hangup = defaults.HangUpString;
-  v.dial = defaults.DialString;
-  v.area = defaults.AreaCode;
+  v.wait = defaults.wait_seconds;
+  v.retry = defaults.retry_count;
+  v.minutes = defaults.session_time;
+  v.user_file = defaults.user_file;
+  v.info_file = defaults.info_file;
+  v.init = defaults.init_string;
+  v.hangup = defaults.hang_up_string;
+  v.dial = defaults.dial_string;
+  v.area = defaults.area_code;
   return v;
 }
 

@@ -18,7 +18,6 @@
 #include "platform/dos_text.h"
 #include "console/sandbox_fuzz_support.h"
 #include "config/state_test_support.h"
-#include "core/state.h"
 
 using namespace vortane;
 
@@ -71,20 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(cur.area.size() <= 3, "an area code longer than 3");
 
   // vortane on the same file.
-  fuzz::Require(!ReadSettings(), "vortane's reader ended the run");
-  const Settings& s = g_settings;
-  fuzz::Require(cur.port == g_run.PortNumber, "the port shown is not vortane's");
-  fuzz::Require(cur.level == s.ValidatedLevel, "the level shown is not vortane's");
-  fuzz::Require(cur.wait == s.CarrierWait, "the carrier wait shown is not vortane's");
-  fuzz::Require(cur.retry == s.RetryCount, "the retry count shown is not vortane's");
-  fuzz::Require(cur.minutes == s.SessionTime, "the minutes shown are not vortane's");
-  fuzz::Require(cur.user_file == s.UserFile, "the user file shown is not vortane's");
-  fuzz::Require(cur.info_file == s.InfoFile, "the info file shown is not vortane's");
-  fuzz::Require(cur.init == s.InitString, "the init string shown is not vortane's");
-  fuzz::Require(cur.hangup == s.HangUpString, "the hang-up string shown is not vortane's");
-  fuzz::Require(cur.dial == s.DialString, "the dial string shown is not vortane's");
-  fuzz::Require(cur.area == s.AreaCode, "the area code shown is not vortane's");
-  fuzz::Require(cur.keys == s.ToggleKeys, "the keys shown are not vortane's");
+  Configuration config;
+  fuzz::Require(!ReadSettings({}, &config), "vortane's reader ended the run");
+  const Settings& s = config.settings;
+  fuzz::Require(cur.port == config.port.number(), "the port shown is not vortane's");
+  fuzz::Require(cur.level == s.validated_level, "the level shown is not vortane's");
+  fuzz::Require(cur.wait == s.wait_seconds, "the carrier wait shown is not vortane's");
+  fuzz::Require(cur.retry == s.retry_count, "the retry count shown is not vortane's");
+  fuzz::Require(cur.minutes == s.session_time, "the minutes shown are not vortane's");
+  fuzz::Require(cur.user_file == s.user_file, "the user file shown is not vortane's");
+  fuzz::Require(cur.info_file == s.info_file, "the info file shown is not vortane's");
+  fuzz::Require(cur.init == s.init_string, "the init string shown is not vortane's");
+  fuzz::Require(cur.hangup == s.hang_up_string, "the hang-up string shown is not vortane's");
+  fuzz::Require(cur.dial == s.dial_string, "the dial string shown is not vortane's");
+  fuzz::Require(cur.area == s.area_code, "the area code shown is not vortane's");
+  fuzz::Require(cur.keys == s.toggle_keys, "the keys shown are not vortane's");
 
   // Enter at every question (and N for long distance) keeps every value.
   ConfigAnswers a;
