@@ -47,8 +47,8 @@ enum class Distance { kOtherArea, kListedExchange, kLocal };
 Distance Decide(const PhoneField& number, std::string* why, Fault* fault, Notes* notes) {
   std::string area = Bytes(number, kAreaAt, kCodeWidth);
   NoteTrace(notes, "areacode " + area);
-  if (area != g_settings.AreaCode) {
-    *why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.AreaCode + ")";
+  if (area != g_settings.area_code) {
+    *why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.area_code + ")";
     return Distance::kOtherArea;
   }
   NoteTrace(notes, "ld_same_area " + FieldBytes(number));
@@ -85,7 +85,7 @@ AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes) {
     result.dial = local;
     return result;
   }
-  const bool refused = !g_settings.CallLongDistance;
+  const bool refused = !g_settings.call_long_distance;
   if (d == Distance::kOtherArea) {
     // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN. Only the text moves: bytes
     // behind its NUL (a record's leftovers) are not carried into the dial form.

@@ -33,7 +33,7 @@ std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 struct Env : ModemTestEnv {
   Env() {
     g_caller = CallerState{};
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
   }
 };
 
@@ -63,8 +63,8 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
   for (const DialCase& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    g_settings.AreaCode = c.area;
-    g_settings.CallLongDistance = c.ld;
+    g_settings.area_code = c.area;
+    g_settings.call_long_distance = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
     const AreaCodeDial got = AreaCode(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, c.dial);
@@ -79,7 +79,7 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
 // text (a record's leftovers) carried them into the long-distance dial form.
 TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   Env env;
-  g_settings.CallLongDistance = true;
+  g_settings.call_long_distance = true;
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
@@ -93,9 +93,9 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
 // NUL as well.
 TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
   Env env;
-  g_settings.AreaCode = "201";
+  g_settings.area_code = "201";
   for (bool ld : {false, true}) {
-    g_settings.CallLongDistance = ld;
+    g_settings.call_long_distance = ld;
     PhoneField number;
     const std::string bytes("(201)555-01\0" "3\0\0", 15);
     std::copy(bytes.begin(), bytes.end(), number.begin());
@@ -120,7 +120,7 @@ TEST(LongDistanceTest, TraceOfALocalNumber) {
 
 TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   Env env;
-  g_settings.CallLongDistance = true;
+  g_settings.call_long_distance = true;
   WriteFile("call_ld.lst", "555\r\n");
   AreaCode(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +

@@ -14,11 +14,11 @@ const Fault& NumberWay::fault() const {
   return translation.fault;
 }
 
-NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name) {
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const std::string& task_hex) {
   NumberWay way;
   const std::string text = FieldText(stored);
   const RepairedNumber repaired = RepairPhoneFormat(text, &way.repair_notes);
-  const DeTranslation read_back = DeTranslate(repaired.number, &way.repair_notes);
+  const DeTranslation read_back = DeTranslate(repaired.number, task_hex, &way.repair_notes);
   if ((way.repair_fault = read_back.fault)) return way;
   way.rebuilt = repaired.rebuilt;
   way.read_back = read_back.changed;

@@ -63,6 +63,6 @@ struct NumberWay {
 // caller's own record's name, which the duplicate scan passes over. The
 // screening and the translation are walked each on its own, so a step that
 // cannot read its table leaves the other's result whole.
-NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name);
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const std::string& task_hex);
 
 }  // namespace vortane

@@ -34,11 +34,11 @@ std::vector<std::string> Texts(const Notes& notes, Note::Sink sink) {
 class NumberWayTest : public ::testing::Test {
  protected:
   NumberWayTest() {
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   NumberWay Walk(const std::string& stored) {
-    return WalkNumber(MakePhoneField(stored), NameOf(MakeRecord("JOHN DOE", "")));
+    return WalkNumber(MakePhoneField(stored), NameOf(MakeRecord("JOHN DOE", "")), "");
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
@@ -113,7 +113,7 @@ TEST_F(NumberWayTest, AnUnchangedFieldKeepsTheBytesBehindItsNul) {
   WriteRecords("user.bbs", {them});
   PhoneField stored{};
   std::copy(field.begin(), field.end(), stored.begin());
-  const NumberWay way = WalkNumber(stored, NameOf(MakeRecord("JOHN DOE", "")));
+  const NumberWay way = WalkNumber(stored, NameOf(MakeRecord("JOHN DOE", "")), "");
   EXPECT_EQ(way.repaired, stored);
   EXPECT_FALSE(way.complete());
   EXPECT_EQ(way.duplicates.size(), 1u);

@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -127,7 +126,7 @@ RepairedNumber RepairPhoneFormat(const std::string& stored, Notes* notes) {
   if (IsWellFormedNumber(stored)) return {stored, false};
   const std::string d = Digits(stored);
   std::string rebuilt = d;
-  const std::string& area = g_settings.AreaCode;
+  const std::string& area = g_settings.area_code;
   if (d.size() == 10) {
     rebuilt = Canonical(d.substr(0, 3), d.substr(3));
   } else if (d.size() == 11 && d[0] == '1') {

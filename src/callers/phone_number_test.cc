@@ -76,7 +76,7 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   for (const Case& c : cases) {
     ModemTestEnv env;
     EXPECT_FALSE(OpenLog());
-    g_settings.AreaCode = c.area;
+    g_settings.area_code = c.area;
     const RepairedNumber repaired = Repaired(c.in);
     EXPECT_EQ(repaired.rebuilt, c.rebuilt) << c.in;
     EXPECT_EQ(repaired.number, c.out) << c.in;

@@ -64,7 +64,7 @@ Fault BytesAfterFirstRecord(const std::string& path, std::string* rest) {
 }
 
 Fault NoLastCaller(int err) {
-  const std::string name = ProperCase(g_settings.InfoFile);
+  const std::string name = ProperCase(g_settings.info_file);
   TraceWrite("`" + name + "' not found");
   // A file that is there but cannot be read, or is too short to hold a caller,
   // is named with the reason, so the operator does not look for a missing file.
@@ -80,7 +80,7 @@ Fault NoLastCaller(int err) {
 
 }  // namespace
 
-std::string LastCallerPath() { return HostPath(g_settings.InfoFile); }
+std::string LastCallerPath() { return HostPath(g_settings.info_file); }
 
 Fault PeekCaller(UserRecord* record, bool* whole, int* err) {
   return ReadFirstRecord(LastCallerPath(), record, whole, err);
@@ -145,11 +145,11 @@ Fault LoadCaller(UserRecord* record) {
 Fault UpdateCaller(UserRecord* caller) {
   UserRecord r;
   if (Fault f = ReReadCaller(&r)) return f;
-  SetLevel(&r, g_settings.ValidatedLevel);
-  SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.ToggleKeys));
+  SetLevel(&r, g_settings.validated_level);
+  SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.toggle_keys));
   if (Fault f = RewriteCaller(r)) return f;
   *caller = r;
-  TraceWrite("info updated to " + std::to_string(g_settings.ValidatedLevel));
+  TraceWrite("info updated to " + std::to_string(g_settings.validated_level));
   return NoFault();
 }
 

@@ -30,7 +30,7 @@ using testenv::WriteRecords;
 class RecordFilesTest : public ::testing::Test {
  protected:
   RecordFilesTest() {
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
@@ -108,8 +108,8 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
   };
   uint8_t keys = 0x5A;
   for (const Case& c : {Case{20, 0, 0x5A}, Case{40000, 0x81, 0xDB}, Case{3, 0x81, 0x5A}}) {
-    g_settings.ValidatedLevel = c.level;
-    g_settings.ToggleKeys = c.mask;
+    g_settings.validated_level = c.level;
+    g_settings.toggle_keys = c.mask;
     Update();
     const UserRecord now = ReadRecord("lastuser.bbs");
     EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize);
@@ -140,7 +140,7 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("bbs/lastuser.bbs", {r});
-  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  g_settings.info_file = "BBS\\LASTUSER.BBS";
   Load();
   chmod("bbs", 0555);
   {
@@ -162,7 +162,7 @@ TEST_F(RecordFilesTest, AFailedWriteInPlaceReportsItsOwnError) {
   mkdir("bbs", 0755);
   mkdir("bbs/lastuser.bbs", 0777);  // the in-place write cannot open it
   chmod("bbs", 0555);
-  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  g_settings.info_file = "BBS\\LASTUSER.BBS";
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
@@ -183,7 +183,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");  // repaired, so written back at once
   WriteRecords("bbs/lastuser.bbs", {r, r});
-  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  g_settings.info_file = "BBS\\LASTUSER.BBS";
   chmod("vortane.log", 0666);
   chmod("bbs/lastuser.bbs", 0666);
   chmod("bbs", 0555);
@@ -203,7 +203,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
                                 "record was written in place"),
               std::string::npos);
   }
-  EXPECT_EQ(LevelOf(ReadRecord("bbs/lastuser.bbs")), g_settings.ValidatedLevel);
+  EXPECT_EQ(LevelOf(ReadRecord("bbs/lastuser.bbs")), g_settings.validated_level);
 
   chmod("bbs", 0755);
   WriteRecords("bbs/lastuser.bbs", {r});
@@ -237,7 +237,7 @@ TEST_F(RecordFilesTest, EveryRewriteKeepsTheBytesAfterTheFirstRecord) {
     const std::string now = ReadFile("lastuser.bbs");
     EXPECT_EQ(now.substr(kRecordSize), tail);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0134");
-    EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), g_settings.ValidatedLevel);
+    EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), g_settings.validated_level);
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(RecordFilesTest, TheRewrittenFileStaysTheBBSUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   chmod(".", 0755);
   mkdir("bbs", 0777);
-  g_settings.InfoFile = "BBS\\LASTUSER.BBS";
+  g_settings.info_file = "BBS\\LASTUSER.BBS";
   const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");
   struct Case {
     const char* name;

@@ -110,7 +110,7 @@ bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(Fiel
 Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std::vector<OtherUser>* users,
                      Notes* notes) {
   users->clear();
-  const std::string path = HostPath(g_settings.UserFile);
+  const std::string path = HostPath(g_settings.user_file);
   int err = 0;
   int fd = OpenRecordFile(path, &err);
   if (fd < 0) {
@@ -118,7 +118,7 @@ Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std
     // permission) is a fault of the set-up, not a missing file: skipping the
     // check would call back a caller whose number another user has.
     if (err != ENOENT && err != ENOTDIR) return IoFault(path, err);
-    const std::string name = ProperCase(g_settings.UserFile);
+    const std::string name = ProperCase(g_settings.user_file);
     NoteTrace(notes, "Can't open/find " + name + "!");
     NoteStatus(notes, "`" + name + "' not found!  Skipping DUPE Check...\n\r");
     NoteLog(notes, " `" + name + "' not found! Skipping DUPE Check.");

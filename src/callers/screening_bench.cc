@@ -18,7 +18,6 @@
 #include "config/settings.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "core/state.h"
 
 extern char** environ;
 
@@ -78,9 +77,8 @@ bool Setup(benchmark::State& state, const bench::BenchDir& dir, const char* name
     return false;
   }
   bench::RawRead(name);  // the page cache warm
-  g_run = RunState{};
   g_settings = Settings{};
-  g_settings.UserFile = kUsers;
+  g_settings.user_file = kUsers;
   return true;
 }
 

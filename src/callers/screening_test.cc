@@ -44,7 +44,7 @@ bool Duplicate(const PhoneField& number) { return !OtherUsers(number).empty(); }
 class ScreeningTest : public ::testing::Test {
  protected:
   ScreeningTest() {
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
@@ -261,7 +261,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
 }
 
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
-  g_settings.UserFile = "C:\\BBS\\NOWHERE.BBS";
+  g_settings.user_file = "C:\\BBS\\NOWHERE.BBS";
   EXPECT_FALSE(Duplicate(MakePhoneField("(201)555-0134")));
   EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
   EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);

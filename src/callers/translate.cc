@@ -10,7 +10,6 @@
 #include "core/text.h"
 #include "console/notes.h"
 #include "callers/table_reading.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -146,7 +145,7 @@ Translation TranslateNumber(const PhoneField& number, Notes* notes) {
     // is long distance is decided on the number as it is stored.
     result.distance = DecideLongDistance(number, notes);
     if ((result.fault = result.distance.fault)) return result;
-    if (!result.distance.long_distance || g_settings.CallLongDistance) result.dial = UpToNul(result.old_style.number);
+    if (!result.distance.long_distance || g_settings.call_long_distance) result.dial = UpToNul(result.old_style.number);
     return result;
   }
   result.rule.table = "CALLXLAT.TXT";
@@ -199,9 +198,9 @@ OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes) {
   return result;
 }
 
-DeTranslation DeTranslate(const std::string& entry, Notes* notes) {
+DeTranslation DeTranslate(const std::string& entry, const std::string& task_hex, Notes* notes) {
   DeTranslation result{entry, false, {}};
-  NoteLog(notes, " " + g_run.TaskHex);
+  NoteLog(notes, " " + task_hex);
   // A number in the stored shape is not in a dial form: read backwards, a
   // pair such as "(514)555- 555-" would only damage it.
   if (InStoredShape(entry)) return result;

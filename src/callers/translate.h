@@ -71,6 +71,7 @@ struct DeTranslation {
   // A TRANSLAT.TXT that is there but cannot be read.
   Fault fault;
 };
-DeTranslation DeTranslate(const std::string& number, Notes* notes = nullptr);
+// `task_hex` (the /T number's two hexadecimal digits) goes to the log first.
+DeTranslation DeTranslate(const std::string& number, const std::string& task_hex, Notes* notes = nullptr);
 
 }  // namespace vortane

@@ -10,7 +10,6 @@
 #include "callers/translate.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {

@@ -24,7 +24,6 @@
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
 #include "modem/state_test_support.h"
-#include "core/state.h"
 #include "sim/sim_modem.h"
 
 using namespace vortane;
@@ -119,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 2) box.WriteFile("translat.txt", tables[1]);
   if (flags & 4) box.WriteFile("call_ld.lst", tables[2]);
   if (flags & 64) box.WriteFile("sorry.msg", "No long distance, sorry.\r\n");
-  g_settings.CallLongDistance = flags & 8;
-  g_settings.AreaCode = flags & 32 ? "201" : "514";
+  g_settings.call_long_distance = flags & 8;
+  g_settings.area_code = flags & 32 ? "201" : "514";
   SimModem modem(box.clock());
   SetPort(&modem);
   modem.set_carrier(flags & 16);
@@ -140,12 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReferenceXlat(fuzz::TextLines(tables[0]), form, &want, &ld);
     fuzz::Require(dial == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
     fuzz::Require(t.distance.long_distance == ld, "the long-distance marker was misread");
-  } else if (t.distance.long_distance && !g_settings.CallLongDistance) {
+  } else if (t.distance.long_distance && !g_settings.call_long_distance) {
     fuzz::Require(dial.empty(), "a refused number is not empty");
   }
 
   DeTranslation back;
-  code = box.Run([&] { back = DeTranslate(entry); });
+  code = box.Run([&] { back = DeTranslate(entry, ""); });
   fuzz::Require(code == -1, "the de-translation ended the run");
   fuzz::Require(!back.fault, "a readable table came back as a fault");
   std::string want;

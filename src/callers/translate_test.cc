@@ -22,8 +22,8 @@ Translation Translated(const PhoneField& n) {
 OldStyleTranslation OldStyle(const PhoneField& n) {
   return testenv::Written([&](Notes* notes) { return TranslateOldStyle(n, notes); });
 }
-DeTranslation ReadBack(const std::string& n) {
-  return testenv::Written([&](Notes* notes) { return DeTranslate(n, notes); });
+DeTranslation ReadBack(const std::string& n, const std::string& task_hex = "") {
+  return testenv::Written([&](Notes* notes) { return DeTranslate(n, task_hex, notes); });
 }
 
 
@@ -37,7 +37,7 @@ std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 struct Env : ModemTestEnv {
   Env() {
     g_caller = CallerState{};
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   // The log's lines, each without its stamp (the clock stands still here).
@@ -163,7 +163,7 @@ TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    g_settings.CallLongDistance = c.ld;
+    g_settings.call_long_distance = c.ld;
     WriteFile("translat.txt", c.translat);
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
     const Translation t = Translated(MakePhoneField(c.number));
@@ -248,9 +248,8 @@ TEST(TranslateTest, DeTranslation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    g_run.TaskHex = "0A";
     WriteFile("translat.TXT", c.translat);
-    const DeTranslation back = ReadBack(c.phone_text);
+    const DeTranslation back = ReadBack(c.phone_text, "0A");
     EXPECT_EQ(back.number, c.result);
     EXPECT_EQ(back.changed, c.changed);
     Lines log = {" 0A"};

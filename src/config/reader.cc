@@ -16,10 +16,10 @@
 #include "platform/process.h"
 #include "platform/record_io.h"
 #include "core/exit.h"
-#include "core/state.h"
 
 namespace vortane {
 
+// Set by vortane/ from what ReadSettings returns; the reader leaves it alone.
 Settings g_settings;
 
 namespace {
@@ -40,8 +40,6 @@ std::string Shown(const std::string& line, bool tabs = false) {
   return out;
 }
 
-std::vector<NamedLine> g_named_lines;
-ValueLines g_value_lines;
 // Lines named on the screen, in the log and on standard error in one reading;
 // the list of named lines counts them.
 constexpr size_t kMaxReported = 100;
@@ -51,14 +49,14 @@ static_assert(kMaxNamedLines > kMaxReported + 1);
 // soon as it is open), and on standard error when no screen is drawn:
 // `what`, the file and line number, then `how` ("Unknown setting, vortane.cfg
 // line 4 ignored: WIAT 20").
-void ReportLine(int number, const std::string& what, const std::string& how) {
+void ReportLine(Configuration* cfg, int number, const std::string& what, const std::string& how) {
   // The list keeps "what: ..." or "what, ignored: ...", as the message reads.
-  if (g_named_lines.size() < kMaxNamedLines) {
-    g_named_lines.push_back({number, what + (how.starts_with(':') ? "" : ",") + how});
+  if (cfg->named_lines.size() < kMaxNamedLines) {
+    cfg->named_lines.push_back({number, what + (how.starts_with(':') ? "" : ",") + how});
   }
   // A file of thousands of such lines (a binary file in its place) is named
   // for its first lines, and then once as a whole.
-  const size_t reported = g_named_lines.size();
+  const size_t reported = cfg->named_lines.size();
   if (reported > kMaxReported + 1) return;
   const std::string msg =
       reported > kMaxReported
@@ -79,10 +77,10 @@ void ReportLine(int number, const std::string& what, const std::string& how) {
 // A number line that is ignored (its value is no number, or breaks the
 // field's range) is named with its line number, its text and the value the
 // setting keeps.
-void ReportIgnored(NumberResult r, int number, const std::string& line, const std::string& keyword,
+void ReportIgnored(Configuration* cfg, NumberResult r, int number, const std::string& line, const std::string& keyword,
                    unsigned value) {
   const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
-  ReportLine(number, what, " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")");
+  ReportLine(cfg, number, what, " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")");
 }
 
 // A line that is no comment, holds more than blanks and begins with no
@@ -92,149 +90,137 @@ void ReportIgnored(NumberResult r, int number, const std::string& line, const st
 // no keyword whatever follows; it is named for its tab, shown as <TAB>, since
 // a tab looks like blanks. Indented comments are left alone: they mean nothing
 // either way.
-void ReportUnknown(int number, const std::string& line) {
+void ReportUnknown(Configuration* cfg, int number, const std::string& line) {
   const size_t first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return;
   const std::string text = TrimLeft(line);
   if (text[0] != '\t') {
-    ReportLine(number, "Unknown setting", " ignored: " + Shown(line));
+    ReportLine(cfg, number, "Unknown setting", " ignored: " + Shown(line));
     return;
   }
   if (line[first] == ';') return;
-  ReportLine(number, "Begins with a tab",
+  ReportLine(cfg, number, "Begins with a tab",
              " ignored: " + Shown(line, true) + " (only spaces may stand before a keyword)");
 }
 
 template <typename T>
-NumberResult ApplyNumber(int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
+NumberResult ApplyNumber(Configuration* cfg, int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
                          T* field) {
   NumberResult r = SetNumberField(rest, hi, field);
-  if (r != NumberResult::kValue) ReportIgnored(r, number, line, keyword, *field);
+  if (r != NumberResult::kValue) ReportIgnored(cfg, r, number, line, keyword, *field);
   return r;
 }
 
-// The KEYS and KEY# lines, read in file order into g_settings.ToggleKeys and
-// KeyNumberMode; the key number becomes its mask once the whole file is read.
-void ApplyKeys(int number, const std::string& line, const ConfigLine& c) {
-  Settings& s = g_settings;
-  KeySetting keys{s.ToggleKeys, s.KeyNumberMode};
+// The KEYS and KEY# lines, read in file order into toggle_keys and
+// key_number_mode; the key number becomes its mask once the whole file is read.
+void ApplyKeys(Configuration* cfg, int number, const std::string& line, const ConfigLine& c) {
+  Settings& s = cfg->settings;
+  KeySetting keys{s.toggle_keys, s.key_number_mode};
   NumberResult r = ApplyKeysLine(c.keyword, c.rest, &keys);
-  s.ToggleKeys = keys.value;
-  s.KeyNumberMode = keys.number_mode;
-  if (r != NumberResult::kValue) ReportIgnored(r, number, line, "KEYS", KeyMask(keys));
+  s.toggle_keys = keys.value;
+  s.key_number_mode = keys.number_mode;
+  if (r != NumberResult::kValue) ReportIgnored(cfg, r, number, line, "KEYS", KeyMask(keys));
 }
 
-void ApplyLine(int number, const std::string& line) {
-  Settings& s = g_settings;
+void ApplyLine(Configuration* cfg, bool port_given, int number, const std::string& line) {
+  Settings& s = cfg->settings;
   ConfigLine c = ParseConfigLine(line);
   switch (c.keyword) {
     case Keyword::kNone:
-      ReportUnknown(number, line);
+      ReportUnknown(cfg, number, line);
       break;
     case Keyword::kComment:
       break;
     case Keyword::kMaxiLog: {
-      g_log.MaxiLog = true;
+      cfg->log.maxi_log = true;
       std::string name = TextValue(c.rest);
       if (!name.empty()) {
-        g_log.SharedLog = true;
-        g_log.LogFileName = name;
-        if (name.find("VORTANE.LOG") != std::string::npos) g_log.SharedLog = false;
+        cfg->log.shared_log = true;
+        cfg->log.file_name = name;
+        if (name.find("VORTANE.LOG") != std::string::npos) cfg->log.shared_log = false;
       }
       break;
     }
     case Keyword::kRealNameIsNumber:
-      s.RealNameIsNumber = true;
+      s.real_name_is_number = true;
       break;
     case Keyword::kUserFile:
-      s.UserFile = TextValue(c.rest);
+      s.user_file = TextValue(c.rest);
       break;
     case Keyword::kLevel:
-      if (ApplyNumber(number, line, c.rest, 65535, "LEVEL", &s.ValidatedLevel) == NumberResult::kValue) {
-        g_value_lines.level = number;
+      if (ApplyNumber(cfg, number, line, c.rest, 65535, "LEVEL", &s.validated_level) == NumberResult::kValue) {
+        cfg->value_lines.level = number;
       }
       break;
     case Keyword::kPort:
-      if (!g_run.PortFromCommandLine) {
-        NumberResult r = SetPortField(c.rest, &g_run.PortNumber);
-        if (r != NumberResult::kOutOfRange) g_value_lines.port = number;
+      if (!port_given) {
+        uint16_t port = cfg->port.number();
+        NumberResult r = SetPortField(c.rest, &port);
+        cfg->port = PortNumbered(port);
+        if (r != NumberResult::kOutOfRange) cfg->value_lines.port = number;
         if (r == NumberResult::kNotNumber) {
-          ReportLine(number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
+          ReportLine(cfg, number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
         } else if (r != NumberResult::kValue) {
-          ReportIgnored(r, number, line, "PORT", g_run.PortNumber);
+          ReportIgnored(cfg, r, number, line, "PORT", port);
         }
       }
       break;
     case Keyword::kHangUp:
-      s.HangUpString = TextValue(c.rest);
+      s.hang_up_string = TextValue(c.rest);
       break;
     case Keyword::kDial:
-      s.DialString = TextValue(c.rest);
+      s.dial_string = TextValue(c.rest);
       break;
     case Keyword::kInfo:
-      s.InfoFile = TextValue(c.rest);
+      s.info_file = TextValue(c.rest);
       break;
     case Keyword::kInit:
-      s.InitString = TextValue(c.rest);
+      s.init_string = TextValue(c.rest);
       break;
     case Keyword::kWait:
-      if (ApplyNumber(number, line, c.rest, 255, "WAIT", &s.CarrierWait) == NumberResult::kValue) {
-        g_value_lines.wait = number;
+      if (ApplyNumber(cfg, number, line, c.rest, 255, "WAIT", &s.wait_seconds) == NumberResult::kValue) {
+        cfg->value_lines.wait = number;
       }
       break;
     case Keyword::kTime:
-      ApplyNumber(number, line, c.rest, 65535, "TIME", &s.SessionTime);
+      ApplyNumber(cfg, number, line, c.rest, 65535, "TIME", &s.session_time);
       break;
     case Keyword::kArea:
       // Any other value would be put in front of every seven-digit number.
-      if (!SetAreaField(c.rest, &s.AreaCode))
-        ReportLine(number, "Not an area code", " ignored: " + Shown(line) + " (AREA stays " + s.AreaCode + ")");
+      if (!SetAreaField(c.rest, &s.area_code))
+        ReportLine(cfg, number, "Not an area code", " ignored: " + Shown(line) + " (AREA stays " + s.area_code + ")");
       break;
     case Keyword::kRetry:
-      ApplyNumber(number, line, c.rest, 255, "RETRY", &s.RetryCount);
+      ApplyNumber(cfg, number, line, c.rest, 255, "RETRY", &s.retry_count);
       break;
     case Keyword::kLongDistance:
-      s.CallLongDistance = true;
+      s.call_long_distance = true;
       break;
     case Keyword::kKeys:
     case Keyword::kKeyNumber:
-      ApplyKeys(number, line, c);
+      ApplyKeys(cfg, number, line, c);
       break;
   }
 }
 
-void SetDefaults() {
-  Settings fresh;
-  // Flags switched on only by the file keep what the start of the run set.
-  fresh.KeyNumberMode = g_settings.KeyNumberMode;
-  fresh.RealNameIsNumber = g_settings.RealNameIsNumber;
-  g_settings = fresh;
-  if (!g_run.PortFromCommandLine) g_run.PortNumber = kDefaultPort;
-  g_log.LogFileName = kDefaultLogFileName;
-}
-
-void TraceSettings() {
-  const Settings& s = g_settings;
-  TraceWrite("(userfile)   " + ProperCase(s.UserFile));
-  TraceWrite("(level)      " + std::to_string(s.ValidatedLevel));
-  TraceWrite("(port)       " + std::to_string(g_run.PortNumber));
-  TraceWrite("(hangup)     " + s.HangUpString);
-  TraceWrite("(dial)       " + s.DialString);
-  TraceWrite("(info)       " + ProperCase(s.InfoFile));
-  TraceWrite("(init)       " + s.InitString);
-  TraceWrite("(wait)       " + std::to_string(s.CarrierWait));
-  TraceWrite("(time)       " + std::to_string(s.SessionTime));
-  TraceWrite("(area)       " + s.AreaCode);
-  TraceWrite("(retry)      " + std::to_string(s.RetryCount));
-  TraceWrite(std::string("(ld)         ") + TruthText(s.CallLongDistance));
-  TraceWrite("(Toggle Key) " + std::to_string(s.ToggleKeys));
+void TraceSettings(const Configuration& cfg) {
+  const Settings& s = cfg.settings;
+  TraceWrite("(userfile)   " + ProperCase(s.user_file));
+  TraceWrite("(level)      " + std::to_string(s.validated_level));
+  TraceWrite("(port)       " + std::to_string(cfg.port.number()));
+  TraceWrite("(hangup)     " + s.hang_up_string);
+  TraceWrite("(dial)       " + s.dial_string);
+  TraceWrite("(info)       " + ProperCase(s.info_file));
+  TraceWrite("(init)       " + s.init_string);
+  TraceWrite("(wait)       " + std::to_string(s.wait_seconds));
+  TraceWrite("(time)       " + std::to_string(s.session_time));
+  TraceWrite("(area)       " + s.area_code);
+  TraceWrite("(retry)      " + std::to_string(s.retry_count));
+  TraceWrite(std::string("(ld)         ") + TruthText(s.call_long_distance));
+  TraceWrite("(Toggle Key) " + std::to_string(s.toggle_keys));
 }
 
 }  // namespace
-
-const std::vector<NamedLine>& NamedConfigLines() { return g_named_lines; }
-
-const ValueLines& ConfigValueLines() { return g_value_lines; }
 
 std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   // The dot that counts is the first one of the file name itself, so a dot in
@@ -248,8 +234,9 @@ std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   return info.substr(0, keep) + tag + info.substr(dot, 4);
 }
 
-Fault ReadSettings() {
-  g_settings.CallLongDistance = false;
+Fault ReadSettings(const ReadRequest& request, Configuration* out) {
+  *out = Configuration{};
+  if (request.port_given) out->port = PortNumbered(request.port_number);
   StatusWrite("\n\r");
   StatusWrite("Reading config file.\n\r");
   DosTextFile f;
@@ -266,23 +253,20 @@ Fault ReadSettings() {
     }
     return EndsWithCode(kExitNoConfig);
   }
-  SetDefaults();
-  g_named_lines.clear();
-  g_value_lines = ValueLines{};
   std::string line;
   int number = 0;
   do {
     if (!DosTextGetLine(&f, &line)) break;
-    ApplyLine(++number, line);
+    ApplyLine(out, request.port_given, ++number, line);
   } while (!DosTextAtEnd(&f));
   DosTextClose(&f);
   if (f.err) return IoFault(f.path, f.err);
 
-  if (!g_run.TaskTag.empty()) g_settings.InfoFile = ApplyTaskTag(g_settings.InfoFile, g_run.TaskTag);
-  TraceSettings();
-  Settings& s = g_settings;
-  s.ToggleKeys = KeyMask(KeySetting{s.ToggleKeys, s.KeyNumberMode});
-  TraceWrite("(Toggle Val) " + std::to_string(s.ToggleKeys));
+  Settings& s = out->settings;
+  if (!request.task_tag.empty()) s.info_file = ApplyTaskTag(s.info_file, request.task_tag);
+  TraceSettings(*out);
+  s.toggle_keys = KeyMask(KeySetting{s.toggle_keys, s.key_number_mode});
+  TraceWrite("(Toggle Val) " + std::to_string(s.toggle_keys));
   return NoFault();
 }
 

@@ -1,19 +1,18 @@
-// Reading "vortane.cfg" into the settings, once per run, after the command line
+// Reading "vortane.cfg" into a value: the settings, the port, the log's settings
+// and the lines it named, once per run, after the command line
 // and before the log is opened. A missing file ends the run with exit code 2.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
+#include "console/log.h"
 #include "core/fault.h"
+#include "core/port.h"
 
 namespace vortane {
-
-// Fills g_settings (and the log style, the log name and, unless /P was given,
-// the 1-based port) from the file; applies the task tag to the INFO name. The
-// fault: kExitNoConfig when the file is not there or cannot be opened (the
-// messages already shown), the I/O error stop on a read that fails.
-Fault ReadSettings();
 
 // A line of vortane.cfg that the reader named (a value that is no number or
 // out of its range, an unknown keyword): its number and what was said of it,
@@ -22,10 +21,6 @@ struct NamedLine {
   int number;
   std::string text;
 };
-
-// The lines the last ReadSettings named, in file order; at most
-// kMaxNamedLines of them.
-const std::vector<NamedLine>& NamedConfigLines();
 constexpr size_t kMaxNamedLines = 1000;
 
 // The lines of vortane.cfg whose values of WAIT, PORT and LEVEL are in force,
@@ -35,7 +30,41 @@ struct ValueLines {
   int port = 0;
   int level = 0;
 };
-const ValueLines& ConfigValueLines();
+
+// The log's settings: MAXILOG, and the shared log it may name.
+struct LogSettings {
+  // The day-and-month stamp.
+  bool maxi_log = false;
+  // MAXILOG named a log other than VORTANE.LOG, shared with other programs.
+  bool shared_log = false;
+  std::string file_name = kDefaultLogFileName;
+};
+
+// What the reader takes of the command line: the /T tag for the INFO name,
+// and /P's 1-based port number when it was given, which PORT lines then leave
+// alone.
+struct ReadRequest {
+  std::string task_tag;
+  bool port_given = false;
+  uint16_t port_number = 0;
+};
+
+// What vortane.cfg says.
+struct Configuration {
+  // The task tag already applied to the INFO name.
+  Settings settings;
+  LogSettings log;
+  // /P's port when it was given, else PORT's (COM1 when no line names one).
+  Port port = PortNumbered(kDefaultPort);
+  // The lines named, in file order; at most kMaxNamedLines of them.
+  std::vector<NamedLine> named_lines;
+  ValueLines value_lines;
+};
+
+// Reads the file into `*out`, which starts from the defaults. The fault:
+// kExitNoConfig when the file is not there or cannot be opened (the messages
+// already shown), the I/O error stop on a read that fails.
+Fault ReadSettings(const ReadRequest& request, Configuration* out);
 
 // The INFO name with the two characters before the dot of its file name
 // replaced by `tag`.

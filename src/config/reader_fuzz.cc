@@ -11,7 +11,6 @@
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
 #include "config/state_test_support.h"
-#include "core/state.h"
 
 using namespace vortane;
 
@@ -36,30 +35,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // too: an odd length runs as with /T1, a length of 2 or 3 modulo 4 as with /P2.
   const bool task = size % 2 == 1;
   const bool port_given = size % 4 >= 2;
-  if (task) {
-    g_run.TaskTag = "01";
-    g_run.TaskHex = "01";
-  }
+  ReadRequest request;
+  if (task) request.task_tag = "01";
   if (port_given) {
-    g_run.PortNumber = 2;
-    g_run.PortFromCommandLine = true;
+    request.port_given = true;
+    request.port_number = 2;
   }
   box.WriteFile("vortane.cfg", data, size);
 
-  fuzz::Require(!ReadSettings(), "the reader ended the run for an existing file");
+  Configuration config;
+  fuzz::Require(!ReadSettings(request, &config), "the reader ended the run for an existing file");
 
-  const Settings& s = g_settings;
-  const std::string* texts[] = {&s.UserFile, &s.HangUpString, &s.DialString, &s.InitString};
+  const Settings& s = config.settings;
+  const std::string* texts[] = {&s.user_file, &s.hang_up_string, &s.dial_string, &s.init_string};
   for (const std::string* t : texts)
     fuzz::Require(*t == "user.bbs" || *t == "ATH0" || *t == "ATDT" || *t == "ATZ" || IsTextValue(*t),
                   "a text setting breaks the text value rule");
-  fuzz::Require(s.AreaCode.size() == 3 && s.AreaCode[0] >= '2' && s.AreaCode[0] <= '9' &&
-                    s.AreaCode.find_first_not_of("0123456789") == std::string::npos,
+  fuzz::Require(s.area_code.size() == 3 && s.area_code[0] >= '2' && s.area_code[0] <= '9' &&
+                    s.area_code.find_first_not_of("0123456789") == std::string::npos,
                 "an area code that is not three digits, the first 2 to 9");
-  fuzz::Require(!g_log.LogFileName.empty(), "an empty log name");
-  if (port_given) fuzz::Require(g_run.PortNumber == 2, "PORT overrode /P2");
+  fuzz::Require(!config.log.file_name.empty(), "an empty log name");
+  if (port_given) fuzz::Require(config.port.index == 1, "PORT overrode /P2");
   if (task) {
-    fuzz::Require(s.InfoFile.find("01") != std::string::npos, "the /T tag is missing from INFO");
+    fuzz::Require(s.info_file.find("01") != std::string::npos, "the /T tag is missing from INFO");
   }
 
   // The trace: a line for each ignored line (no number, out of range, no
@@ -83,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)
     fuzz::Require(StartsWith(lines[first + i], kTraced[i]), "the settings trace out of order");
-  fuzz::Require(lines.back() == "(Toggle Val) " + std::to_string(s.ToggleKeys), "the toggle value traced wrong");
-  if (s.KeyNumberMode) {
-    unsigned k = s.ToggleKeys;
+  fuzz::Require(lines.back() == "(Toggle Val) " + std::to_string(s.toggle_keys), "the toggle value traced wrong");
+  if (s.key_number_mode) {
+    unsigned k = s.toggle_keys;
     fuzz::Require(k != 0 && (k & (k - 1)) == 0, "a key number not turned into the mask of one key");
   }
 

@@ -23,33 +23,42 @@ namespace {
 using testenv::TestEnv;
 using testenv::WriteFile;
 
-// Reads `text` as vortane.cfg with fresh state.
-void Read(const std::string& text) {
+// Reads `text` as vortane.cfg with fresh state, as a run without /P and /T.
+Configuration Read(const std::string& text, const ReadRequest& request = {}) {
   TestEnv::ResetState();
   WriteFile("vortane.cfg", text);
-  EXPECT_FALSE(ReadSettings());
+  Configuration config;
+  EXPECT_FALSE(ReadSettings(request, &config));
+  return config;
+}
+
+// Reads the vortane.cfg that is there.
+Fault ReadHere(const ReadRequest& request = {}) {
+  Configuration config;
+  return ReadSettings(request, &config);
 }
 
 TEST(ReaderTest, EmptyFileAndCommentsGiveDefaults) {
   TestEnv env;
   for (const char* text : {"", "; comment\r\n;LD\r\n   ; LD\r\n", "\r\n\r\n"}) {
-    Read(text);
-    const Settings& s = g_settings;
-    EXPECT_EQ(s.UserFile, "user.bbs");
-    EXPECT_EQ(s.ValidatedLevel, 3);
-    EXPECT_EQ(g_run.PortNumber, 1);
-    EXPECT_EQ(s.HangUpString, "ATH0");
-    EXPECT_EQ(s.DialString, "ATDT");
-    EXPECT_EQ(s.InfoFile, "lastuser.bbs");
-    EXPECT_EQ(s.InitString, "ATZ");
-    EXPECT_EQ(s.CarrierWait, 30);
-    EXPECT_EQ(s.SessionTime, 30);
-    EXPECT_EQ(s.AreaCode, "514");
-    EXPECT_EQ(s.RetryCount, 3);
-    EXPECT_FALSE(s.CallLongDistance);
-    EXPECT_EQ(s.ToggleKeys, 0);
-    EXPECT_EQ(g_log.LogFileName, "vortane.log");
-    EXPECT_FALSE(g_log.MaxiLog);
+    const Configuration config = Read(text);
+    const Settings& s = config.settings;
+    EXPECT_EQ(s.user_file, "user.bbs");
+    EXPECT_EQ(s.validated_level, 3);
+    EXPECT_EQ(config.port.index, 0);
+    EXPECT_EQ(s.hang_up_string, "ATH0");
+    EXPECT_EQ(s.dial_string, "ATDT");
+    EXPECT_EQ(s.info_file, "lastuser.bbs");
+    EXPECT_EQ(s.init_string, "ATZ");
+    EXPECT_EQ(s.wait_seconds, 30);
+    EXPECT_EQ(s.session_time, 30);
+    EXPECT_EQ(s.area_code, "514");
+    EXPECT_EQ(s.retry_count, 3);
+    EXPECT_FALSE(s.call_long_distance);
+    EXPECT_EQ(s.toggle_keys, 0);
+    EXPECT_EQ(config.log.file_name, "vortane.log");
+    EXPECT_FALSE(config.log.maxi_log);
+    EXPECT_TRUE(config.named_lines.empty());
   }
 }
 
@@ -69,53 +78,56 @@ TEST(ReaderTest, NumberLines) {
       {"LEVEL -1", 3},    {"LEVEL 70000", 3},      {"LEVEL 9\r\nLEVEL 70000", 9},
   };
   for (const Case& c : cases) {
-    Read(c.text);
-    EXPECT_EQ(g_settings.ValidatedLevel, c.level) << c.text;
+    const Configuration config = Read(c.text);
+    EXPECT_EQ(config.settings.validated_level, c.level) << c.text;
   }
 }
 
 TEST(ReaderTest, PortLines) {
   TestEnv env;
-  const std::pair<const char*, int> cases[] = {
-      {"PORT2", 2}, {"PORT 2", 2}, {"  port 2", 2}, {"PORT 2 ", 2},
+  // The 1-based number the file gives, and the zero-based port it names.
+  const std::tuple<const char*, int, bool> cases[] = {
+      {"", 1, true}, {"PORT2", 2, true}, {"PORT 2", 2, true}, {"  port 2", 2, true}, {"PORT 2 ", 2, true},
+      {"PORT 1", 1, true}, {"PORT 3", 3, false},
       // Not numbers: named, and no port is taken (the run stops with code 7)
       // rather than COM1, which may be another node's line.
-      {"PORT=2", 0}, {"PORT COM2", 0}, {"PORT 2\r\nPORT COM1", 0},
+      {"PORT=2", 0, false}, {"PORT COM2", 0, false}, {"PORT 2\r\nPORT COM1", 0, false},
       // Out of range: named and ignored.
-      {"PORT 2\r\nPORT 70000", 2},
+      {"PORT 2\r\nPORT 70000", 2, true},
   };
-  for (auto& [text, port] : cases) {
-    Read(text);
-    EXPECT_EQ(g_run.PortNumber, port) << text;
+  for (auto& [text, number, supported] : cases) {
+    const Port port = Read(text).port;
+    EXPECT_EQ(port.number(), number) << text;
+    EXPECT_EQ(port.index, static_cast<uint16_t>(number - 1)) << text;
+    EXPECT_EQ(port.supported(), supported) << text;
   }
-  // With /P2, the file's PORT has no effect.
-  TestEnv::ResetState();
-  g_run.PortNumber = 2;
-  g_run.PortFromCommandLine = true;
-  WriteFile("vortane.cfg", "PORT 1\r\n");
-  EXPECT_FALSE(ReadSettings());
-  EXPECT_EQ(g_run.PortNumber, 2);
+  // With /P, the file's PORT has no effect, not even a line that is no number.
+  for (const char* text : {"PORT 1\r\n", "PORT COM1\r\n"}) {
+    const Configuration config = Read(text, ReadRequest{"", true, 2});
+    EXPECT_EQ(config.port.index, 1) << text;
+    EXPECT_TRUE(config.named_lines.empty()) << text;
+    EXPECT_EQ(config.value_lines.port, 0) << text;
+  }
+  EXPECT_FALSE(Read("PORT 1\r\n", ReadRequest{"", true, 0}).port.supported());
 }
 
 TEST(ReaderTest, TextLines) {
   TestEnv env;
-  Read("USERFILE\r\ndial atdt \r\nAREA 5145\r\ninit  at&f\r\nINFO c:\\bbs\\lastuser.bbs");
-  EXPECT_EQ(g_settings.UserFile, "");
-  EXPECT_EQ(g_settings.DialString, "ATDT ");
-  EXPECT_EQ(g_settings.AreaCode, "514");
-  EXPECT_EQ(g_settings.InitString, "AT&F");
-  EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUSER.BBS");
+  const Settings s = Read("USERFILE\r\ndial atdt \r\nAREA 5145\r\ninit  at&f\r\nINFO c:\\bbs\\lastuser.bbs").settings;
+  EXPECT_EQ(s.user_file, "");
+  EXPECT_EQ(s.dial_string, "ATDT ");
+  EXPECT_EQ(s.area_code, "514");
+  EXPECT_EQ(s.init_string, "AT&F");
+  EXPECT_EQ(s.info_file, "C:\\BBS\\LASTUSER.BBS");
 }
 
 TEST(ReaderTest, LongDistanceFlag) {
   TestEnv env;
   for (const char* on : {"LD", "ld", "LD NO", "LDX", "  LD"}) {
-    Read(on);
-    EXPECT_TRUE(g_settings.CallLongDistance) << on;
+    EXPECT_TRUE(Read(on).settings.call_long_distance) << on;
   }
   for (const char* off : {"; LD", ";LD", "   ;LD", "\tLD"}) {
-    Read(off);
-    EXPECT_FALSE(g_settings.CallLongDistance) << off;
+    EXPECT_FALSE(Read(off).settings.call_long_distance) << off;
   }
 }
 
@@ -148,9 +160,9 @@ TEST(ReaderTest, KeysAndKeyNumbers) {
       {"KEYS 6\r\nKEY# 9", 6, false},
   };
   for (const Case& c : cases) {
-    Read(c.text);
-    EXPECT_EQ(g_settings.ToggleKeys, c.mask) << c.text;
-    EXPECT_EQ(g_settings.KeyNumberMode, c.key_number_mode) << c.text;
+    const Settings s = Read(c.text).settings;
+    EXPECT_EQ(s.toggle_keys, c.mask) << c.text;
+    EXPECT_EQ(s.key_number_mode, c.key_number_mode) << c.text;
   }
 }
 
@@ -195,10 +207,10 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TestEnv::ResetState();
-    g_run.DebugMode = true;
     EXPECT_FALSE(OpenTrace());
     WriteFile("vortane.cfg", c.text);
-    EXPECT_FALSE(ReadSettings());
+    Configuration config;
+    EXPECT_FALSE(ReadSettings({}, &config));
     CloseTrace();
     std::vector<std::string> status = MessageLines();
     std::vector<std::string> shown(status.begin() + 1, status.end());  // behind "Reading config file."
@@ -210,7 +222,10 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
     for (const std::string& m : c.messages) held.push_back(" " + m);
     EXPECT_EQ(g_log.held, held);
     // The same lines, for the configuration check.
-    EXPECT_EQ(NamedConfigLines().size(), c.messages.size());
+    ASSERT_EQ(config.named_lines.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_NE(c.messages[i].find(" line " + std::to_string(config.named_lines[i].number)), std::string::npos);
+    }
   }
 }
 
@@ -221,59 +236,61 @@ TEST(ReaderTest, ManyIgnoredLinesAreNamedOnce) {
   std::string text;
   for (int i = 0; i < 150; ++i) text += "WIAT " + std::to_string(i) + "\r\n";
   WriteFile("vortane.cfg", text);
-  EXPECT_FALSE(ReadSettings());
+  Configuration config;
+  EXPECT_FALSE(ReadSettings({}, &config));
   std::vector<std::string> status = MessageLines();
   ASSERT_EQ(status.size(), 102u);  // behind "Reading config file."
   EXPECT_EQ(status[100], "Unknown setting, vortane.cfg line 100 ignored: WIAT 99");
   EXPECT_EQ(status[101], "More lines of vortane.cfg named; vortane --check-config lists them all");
   ASSERT_EQ(g_log.held.size(), 101u);
   EXPECT_EQ(g_log.held.back(), " " + status[101]);
-  ASSERT_EQ(NamedConfigLines().size(), 150u);
-  EXPECT_EQ(NamedConfigLines()[149].number, 150);
-  EXPECT_EQ(NamedConfigLines()[149].text, "Unknown setting, ignored: WIAT 149");
+  ASSERT_EQ(config.named_lines.size(), 150u);
+  EXPECT_EQ(config.named_lines[149].number, 150);
+  EXPECT_EQ(config.named_lines[149].text, "Unknown setting, ignored: WIAT 149");
 }
 
 TEST(ReaderTest, MaxiLog) {
   TestEnv env;
-  Read("MAXILOG");
-  EXPECT_TRUE(g_log.MaxiLog);
-  EXPECT_FALSE(g_log.SharedLog);
-  EXPECT_EQ(g_log.LogFileName, "vortane.log");
-  Read("MAXILOG c:\\bbs\\max.log");
-  EXPECT_TRUE(g_log.SharedLog);
-  EXPECT_EQ(g_log.LogFileName, "C:\\BBS\\MAX.LOG");
-  Read("MAXILOG c:\\bbs\\vortane.log");
-  EXPECT_FALSE(g_log.SharedLog);
-  EXPECT_EQ(g_log.LogFileName, "C:\\BBS\\VORTANE.LOG");
-  Read("REALNAME=NUMBER");
-  EXPECT_TRUE(g_settings.RealNameIsNumber);
+  LogSettings log = Read("MAXILOG").log;
+  EXPECT_TRUE(log.maxi_log);
+  EXPECT_FALSE(log.shared_log);
+  EXPECT_EQ(log.file_name, "vortane.log");
+  log = Read("MAXILOG c:\\bbs\\max.log").log;
+  EXPECT_TRUE(log.shared_log);
+  EXPECT_EQ(log.file_name, "C:\\BBS\\MAX.LOG");
+  log = Read("MAXILOG c:\\bbs\\vortane.log").log;
+  EXPECT_FALSE(log.shared_log);
+  EXPECT_EQ(log.file_name, "C:\\BBS\\VORTANE.LOG");
+  // The reader leaves the log itself alone: the run hands it these settings.
+  EXPECT_FALSE(g_log.MaxiLog);
+  EXPECT_TRUE(Read("REALNAME=NUMBER").settings.real_name_is_number);
 }
 
 TEST(ReaderTest, LineRules) {
   TestEnv env;
   // A line ends at CR LF, CR or LF alone: a file a Linux editor wrote reads
   // as one written on DOS.
-  Read("LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n");
-  EXPECT_EQ(g_settings.ValidatedLevel, 20);
-  EXPECT_EQ(g_settings.CarrierWait, 10);
-  EXPECT_EQ(g_settings.RetryCount, 5);
-  EXPECT_EQ(g_settings.SessionTime, 40);
-  EXPECT_EQ(g_settings.InitString, "AT&F");
-  Read("USERFILE a\nb");
-  EXPECT_EQ(g_settings.UserFile, "A");
+  Settings s = Read("LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n").settings;
+  EXPECT_EQ(s.validated_level, 20);
+  EXPECT_EQ(s.wait_seconds, 10);
+  EXPECT_EQ(s.retry_count, 5);
+  EXPECT_EQ(s.session_time, 40);
+  EXPECT_EQ(s.init_string, "AT&F");
+  s = Read("USERFILE a\nb").settings;
+  EXPECT_EQ(s.user_file, "A");
   // Ctrl-Z ends the file; a last line without CR is read; 255 characters count.
-  Read("LEVEL 20\x1a\r\nLEVEL 30");
-  EXPECT_EQ(g_settings.ValidatedLevel, 20);
-  Read("WAIT 10");
-  EXPECT_EQ(g_settings.CarrierWait, 10);
-  Read("USERFILE " + std::string(300, 'x') + "\r\nLEVEL 9");
-  EXPECT_EQ(g_settings.UserFile.size(), 255u - 9u);
-  EXPECT_EQ(g_settings.ValidatedLevel, 9);
+  s = Read("LEVEL 20\x1a\r\nLEVEL 30").settings;
+  EXPECT_EQ(s.validated_level, 20);
+  s = Read("WAIT 10").settings;
+  EXPECT_EQ(s.wait_seconds, 10);
+  s = Read("USERFILE " + std::string(300, 'x') + "\r\nLEVEL 9").settings;
+  EXPECT_EQ(s.user_file.size(), 255u - 9u);
+  EXPECT_EQ(s.validated_level, 9);
   // Binary junk never breaks the reader.
   std::string junk;
   for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 37) % 256 == 0x1a ? 1 : (i * 37) % 256);
-  Read(junk + "\rLEVEL 11\r\n");
-  EXPECT_EQ(g_settings.ValidatedLevel, 11);
+  s = Read(junk + "\rLEVEL 11\r\n").settings;
+  EXPECT_EQ(s.validated_level, 11);
 }
 
 TEST(ReaderTest, TaskTag) {
@@ -296,11 +313,7 @@ TEST(ReaderTest, TaskTag) {
       {"C:\\BBS\\LASTUSER", "01", "C:\\BBS\\LASTUS01"},
   };
   for (auto& [info, tag, want] : cases) EXPECT_EQ(ApplyTaskTag(info, tag), want) << info << " " << tag;
-  TestEnv::ResetState();
-  g_run.TaskTag = "01";
-  WriteFile("vortane.cfg", "INFO c:\\bbs\\lastuser.bbs\r\n");
-  EXPECT_FALSE(ReadSettings());
-  EXPECT_EQ(g_settings.InfoFile, "C:\\BBS\\LASTUS01.BBS");
+  EXPECT_EQ(Read("INFO c:\\bbs\\lastuser.bbs\r\n", ReadRequest{"01"}).settings.info_file, "C:\\BBS\\LASTUS01.BBS");
 }
 
 TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
@@ -317,7 +330,7 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    const Fault fault = ReadSettings();
+    const Fault fault = ReadHere();
     // What the end of a run then writes on standard error: the messages the
     // screen showed, then the notes.
     AddEndNotesFirst(MessageLines());
@@ -340,11 +353,9 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
 TEST(ReaderTest, TraceLines) {
   TestEnv env;
   TestEnv::ResetState();
-  g_run.DebugMode = true;
-  g_run.TaskTag = "01";
   EXPECT_FALSE(OpenTrace());
   WriteFile("vortane.cfg", "KEY# 3\r\nWAIT 300\r\nuserfile c:\\bbs\\user.bbs\r\n");
-  EXPECT_FALSE(ReadSettings());
+  EXPECT_FALSE(ReadHere(ReadRequest{"01"}));
   CloseTrace();
   std::string trace = testenv::ReadFile("vortane.deb");
   std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
@@ -369,9 +380,8 @@ TEST(ReaderTest, TraceLines) {
 TEST(ReaderTest, MissingFileEndsWithCode2) {
   TestEnv env;
   TestEnv::ResetState();
-  g_run.DebugMode = true;
   EXPECT_FALSE(OpenTrace());
-  EXPECT_EQ(ReadSettings(), EndsWithCode(kExitNoConfig));
+  EXPECT_EQ(ReadHere(), EndsWithCode(kExitNoConfig));
   std::string trace = testenv::ReadFile("vortane.deb");
   EXPECT_NE(trace.find("VORTANE.CFG not found.\r\n"), std::string::npos);
   std::string status = ScreenRow(22) + ScreenRow(23) + ScreenRow(24);
@@ -381,8 +391,9 @@ TEST(ReaderTest, MissingFileEndsWithCode2) {
   // A file in another letter case is found.
   TestEnv::ResetState();
   WriteFile("VORTANE.CFG", "LEVEL 12\r\n");
-  EXPECT_FALSE(ReadSettings());
-  EXPECT_EQ(g_settings.ValidatedLevel, 12);
+  Configuration config;
+  EXPECT_FALSE(ReadSettings({}, &config));
+  EXPECT_EQ(config.settings.validated_level, 12);
 }
 
 }  // namespace

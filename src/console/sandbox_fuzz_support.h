@@ -26,7 +26,6 @@
 
 #include "console/log.h"
 #include "console/state_test_support.h"
-#include "core/state.h"
 #include "platform/clock.h"
 #include "platform/fuzz_support.h"
 #include "sim/virtual_clock.h"
@@ -46,7 +45,6 @@ class Sandbox : public Folder {
     clock_ = std::make_unique<VirtualClock>(kFuzzStart);
     SetClock(clock_.get());
     if (trace) {
-      g_run.DebugMode = true;
       Require(!OpenTrace(), "the trace was not opened");
     }
   }

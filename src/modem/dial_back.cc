@@ -11,7 +11,7 @@
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/clock.h"
-#include "core/state.h"
+#include "platform/line_to_restore.h"
 
 namespace vortane {
 
@@ -116,7 +116,7 @@ Fault ResetLine() {
 }  // namespace
 
 DialSettings DialSettingsOf(const Settings& settings) {
-  return DialSettings{settings.DialString, settings.HangUpString, settings.CarrierWait, settings.RetryCount};
+  return DialSettings{settings.dial_string, settings.hang_up_string, settings.wait_seconds, settings.retry_count};
 }
 
 std::string NotDialledBecause(const std::string& dial) {
@@ -152,11 +152,11 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
 
     if (Fault fault = ResetLine()) return fault;
     TraceWrite(number);
-    SendCommand(settings.DialString + number);
-    g_run.Dialled = true;
+    SendCommand(settings.dial_string + number);
+    TheLineToRestore().dialled = true;
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
-    ReadResults(settings.CarrierWait, SecondsOfDay(), &d);
+    ReadResults(settings.wait_seconds, SecondsOfDay(), &d);
 
     const std::string& line = d.ResponseLine;
     if (IsBusyOrNoTone(line)) {
@@ -168,10 +168,10 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
       if (busy) StatusWrite("BUSY Signal\n\r");
       --d.AttemptCount;
       ++d.BusyCount;
-      SendCommand(settings.HangUpString);
+      SendCommand(settings.hang_up_string);
       TheClock().Delay(2000);
     }
-  } while (!FossilCarrier() && d.AttemptCount < settings.RetryCount &&
+  } while (!FossilCarrier() && d.AttemptCount < settings.retry_count &&
            d.BusyCount < kMaxBusyAttempts);
 
   if (FossilCarrier()) {

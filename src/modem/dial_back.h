@@ -16,10 +16,10 @@ namespace vortane {
 // seconds each attempt waits for a result (WAIT) and the attempts charged
 // against RETRY.
 struct DialSettings {
-  std::string DialString = "ATDT";
-  std::string HangUpString = "ATH0";
-  uint8_t CarrierWait = 30;
-  uint8_t RetryCount = 3;
+  std::string dial_string = "ATDT";
+  std::string hang_up_string = "ATH0";
+  uint8_t wait_seconds = 30;
+  uint8_t retry_count = 3;
 };
 
 DialSettings DialSettingsOf(const Settings& settings);

@@ -12,7 +12,6 @@
 #include "console/screen.h"
 #include "modem/fossil.h"
 #include "modem/env_test_support.h"
-#include "core/state.h"
 #include "sim/sim_dial.h"
 
 namespace vortane {
@@ -118,7 +117,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
   for (const AttemptCase& c : cases) {
     SCOPED_TRACE(c.what);
     Scene s;
-    g_settings.RetryCount = static_cast<uint8_t>(c.retry);
+    g_settings.retry_count = static_cast<uint8_t>(c.retry);
     for (const SimDial& d : c.answers) s.modem().AddDial(d);
     EXPECT_FALSE(s.Dial());
     EXPECT_EQ(Labels(), c.labels);
@@ -131,7 +130,7 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
 
 TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   Scene s;
-  g_settings.CarrierWait = 30;
+  g_settings.wait_seconds = 30;
   int64_t idles = s.clock().idle_calls();
   EXPECT_FALSE(s.Dial());
   const SimTranscript& t = s.modem().transcript();
@@ -176,7 +175,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
   for (const BusyCase& c : cases) {
     SCOPED_TRACE(c.word);
     Scene s;
-    g_settings.RetryCount = 1;
+    g_settings.retry_count = 1;
     s.modem().AddDial(SimDial().Result(4000, c.word));
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
     std::string status_in_pause;
@@ -203,7 +202,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
 TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
   {
     Scene s;
-    g_settings.RetryCount = 3;
+    g_settings.retry_count = 3;
     s.modem().AddDial(SimDial().Echo().Result(3000, "RINGING").Result(6000, "RINGING").Carrier(9000));
     EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
@@ -216,7 +215,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
   {
     // RING alone ends the attempt at once.
     Scene s;
-    g_settings.RetryCount = 1;
+    g_settings.retry_count = 1;
     s.modem().AddDial(SimDial().Result(3000, "RING"));
     EXPECT_FALSE(s.Dial());
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 3000 + 500);
@@ -226,7 +225,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
 
 TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   Scene s;
-  g_settings.RetryCount = 3;
+  g_settings.retry_count = 3;
   s.modem().AddDial(SimDial().Text(4000, "\r\nCONNECT 96").Carrier(4500).Text(4600, "00\r\n"));
   EXPECT_FALSE(s.Dial());
   EXPECT_TRUE(s.modem().carrier());
@@ -241,8 +240,8 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
 
 TEST(DialBackTest, WaitAcrossMidnight) {
   Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
-  g_settings.RetryCount = 1;
-  g_settings.CarrierWait = 30;
+  g_settings.retry_count = 1;
+  g_settings.wait_seconds = 30;
   EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 31000 + 500);
   EXPECT_EQ(s.clock().Now().day, 6);
@@ -250,8 +249,8 @@ TEST(DialBackTest, WaitAcrossMidnight) {
 
 TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   Scene s;
-  g_settings.RetryCount = 1;
-  g_settings.CarrierWait = 12;
+  g_settings.retry_count = 1;
+  g_settings.wait_seconds = 12;
   std::vector<std::string> seen;
   for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
   EXPECT_FALSE(s.Dial());
@@ -268,8 +267,8 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
   for (const std::string& number : {std::string("1-(514)555-1234"), std::string("9,1-514-555-1234"), std::string(36, ',') + "1234"}) {
     SCOPED_TRACE(number);
     Scene s;
-    g_settings.RetryCount = 1;
-    g_settings.DialString = "ATDP";
+    g_settings.retry_count = 1;
+    g_settings.dial_string = "ATDP";
     s.number = number;
     s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
     EXPECT_FALSE(s.Dial());

@@ -17,7 +17,6 @@ class ModemTestEnv : public TestEnv {
       : clock_(start), modem_(clock_) {
     SetClock(&clock_);
     SetPort(&modem_);
-    g_run.DebugMode = true;
     EXPECT_FALSE(OpenTrace());
     trace_start_ = ReadFile("vortane.deb").size();
     DrawScreen();

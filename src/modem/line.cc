@@ -89,7 +89,7 @@ Fault DropCarrier(bool trace) {
     }
     if (trace) TraceWrite("Raccroche");
     LowerDtr();
-    SendCommand(g_settings.HangUpString);
+    SendCommand(g_settings.hang_up_string);
     RaiseDtr();
   }
   return NoFault();

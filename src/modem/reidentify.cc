@@ -116,7 +116,7 @@ void ReadPassword(uint32_t start) {
       StatusWrite(".");
     }
     const int32_t elapsed = ElapsedSince(start);
-    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.CarrierWait) {
+    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.wait_seconds) {
       return;
     }
     if (ch == 0) AwaitNextPass(PassWait::kCallerAndKeys);
@@ -130,7 +130,7 @@ const uint8_t* TypedPasswordBuffer() { return typed_password; }
 Fault Reidentify(bool* confirmed) {
   *confirmed = false;
   TypedPasswordWiper wiper;
-  const int32_t wait = g_settings.CarrierWait;
+  const int32_t wait = g_settings.wait_seconds;
 
   uint32_t start = SecondsOfDay();
   FlushInbound(true);

@@ -168,7 +168,7 @@ TEST(ReidentifyTest, NameQuestion) {
 TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
   {
     Scene s;
-    g_settings.CarrierWait = 10;
+    g_settings.wait_seconds = 10;
     s.Line(4000, "k");
     s.Line(8000, "k");
     s.Line(12500, std::string(kStored) + "\r");
@@ -182,7 +182,7 @@ TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
   {
     // Without any answer the later askings follow at once.
     Scene s;
-    g_settings.CarrierWait = 5;
+    g_settings.wait_seconds = 5;
     EXPECT_FALSE(Confirmed());
     EXPECT_EQ(s.Count(kNamePrompt), 3);
     EXPECT_EQ(s.modem().transcript().SentAt(kPasswordPrompt), 6000);
@@ -375,7 +375,7 @@ TEST(ReidentifyTest, WrongThenRightIsAccepted) {
 
 TEST(ReidentifyTest, AnAttemptNotFinishedInTimeEndsTheAttempts) {
   Scene s;
-  g_settings.CarrierWait = 5;
+  g_settings.wait_seconds = 5;
   s.Line(1000, "y");
   s.Line(2000, "QJ#");
   EXPECT_FALSE(Confirmed());

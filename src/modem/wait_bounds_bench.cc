@@ -15,7 +15,6 @@
 #include "modem/line.h"
 #include "modem/pty_line_test_support.h"
 #include "platform/clock.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -55,7 +54,6 @@ void Report(benchmark::State& state, const char* what, const char* key, std::vec
 
 void BM_WaitSeesByteAndCarrierLoss(benchmark::State& state) {
   for (auto _ : state) {
-    g_run = RunState{};
     SetClock(nullptr);
     testenv::PtyLine line;
     if (!line.ok() || !line.Open()) {

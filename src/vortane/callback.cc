@@ -15,7 +15,6 @@
 #include "platform/clock.h"
 #include "vortane/caller_number.h"
 #include "core/exit.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -62,18 +61,18 @@ Fault TellWhyNotCalledBack() {
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
 void InitialiseModem() {
-  SendCommand(g_settings.InitString);
+  SendCommand(g_settings.init_string);
   TheClock().Delay(500);
   ClearBuffers(false);
-  SendCommand("ATS7=" + std::to_string(g_settings.CarrierWait));
+  SendCommand("ATS7=" + std::to_string(g_settings.wait_seconds));
   TheClock().Delay(500);
   ClearBuffers(false);
 }
 
 }  // namespace
 
-Fault Greeting(NumberWay* way) {
-  if (Fault fault = LoadCallerNumber(way)) return fault;
+Fault Greeting(const std::string& task_hex, NumberWay* way) {
+  if (Fault fault = LoadCallerNumber(task_hex, way)) return fault;
   if (FossilCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
   } else {
@@ -83,11 +82,11 @@ Fault Greeting(NumberWay* way) {
   return SendIntroduction();
 }
 
-Fault CallbackSequence(CallbackEnd* end) {
+Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end) {
   CallerState& c = g_caller;
   ClearBuffers(true);
   NumberWay loaded;
-  if (Fault fault = Greeting(&loaded)) return fault;
+  if (Fault fault = Greeting(task_hex, &loaded)) return fault;
 
   // Screening, with the caller on line.
   SendToCaller("Checking for dups...Please wait!\n\r");
@@ -95,7 +94,7 @@ Fault CallbackSequence(CallbackEnd* end) {
   c.ReferenceRecord = c.CallerRecord;
   // The first check starts from the number as the repair left it; a number
   // typed in the dialogue is screened there at once.
-  const CheckedNumber checked = CheckCallerNumber(loaded);
+  const CheckedNumber checked = CheckCallerNumber(loaded, task_hex);
   if (checked.fault) return checked.fault;
   const NumberWay& way = checked.way;
   end->caller_hung_up = checked.hung_up;
@@ -112,7 +111,7 @@ Fault CallbackSequence(CallbackEnd* end) {
 
   // The hang-up.
   if (end->caller_hung_up) StatusWrite("User hung-up!!! Bad boy!\n\r");
-  const bool refused = !end->caller_hung_up && end->long_distance && !g_settings.CallLongDistance;
+  const bool refused = !end->caller_hung_up && end->long_distance && !g_settings.call_long_distance;
   if (refused) {
     if (Fault fault = TellWhyNotCalledBack()) return fault;
   } else {
@@ -123,7 +122,7 @@ Fault CallbackSequence(CallbackEnd* end) {
     if (Fault fault = HangUpCall()) return fault;
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
-             TruthText(g_settings.CallLongDistance));
+             TruthText(g_settings.call_long_distance));
   if (refused) return RefuseLongDistance(way.repaired);
   if (end->caller_hung_up) return NoFault();
 

@@ -20,11 +20,11 @@ struct CallbackEnd {
   bool validated = false;
 };
 
-Fault CallbackSequence(CallbackEnd* end);
+Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end);
 
 // The first block of the run: the caller's record read and its number
 // repaired (LoadCallerNumber), the title line, and the introduction with its
 // ENTER pause. `*way` gets the way of the caller's number.
-Fault Greeting(NumberWay* way);
+Fault Greeting(const std::string& task_hex, NumberWay* way);
 
 }  // namespace vortane

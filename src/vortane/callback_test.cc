@@ -201,7 +201,7 @@ TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
     WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
     env.modem().set_carrier(carrier);
     NumberWay way;
-    EXPECT_FALSE(Greeting(&way));
+    EXPECT_FALSE(Greeting("", &way));
     EXPECT_EQ(way.repaired_text, "(201)555-0134");
     const std::string title = "Vortane  v2.01\xEE";
     if (carrier) {

@@ -63,13 +63,13 @@ Fault StoreTypedNumber(const NumberWay& way) {
   CallerState& c = g_caller;
   if (Fault fault = ReReadCaller(&c.CallerRecord)) return fault;
   SetPhone(&c.CallerRecord, way.repaired);
-  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, FieldText(way.repaired));
+  if (g_settings.real_name_is_number) StoreText(&c.CallerRecord, field::kRealName, FieldText(way.repaired));
   return RewriteCaller(c.CallerRecord);
 }
 
 }  // namespace
 
-Fault LoadCallerNumber(NumberWay* way) {
+Fault LoadCallerNumber(const std::string& task_hex, NumberWay* way) {
   CallerState& c = g_caller;
   if (Fault fault = LoadCaller(&c.CallerRecord)) return fault;
   c.LoadedRecord = c.CallerRecord;
@@ -77,16 +77,16 @@ Fault LoadCallerNumber(NumberWay* way) {
 
   const PhoneField phone = PhoneOf(c.CallerRecord);
   TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
-  *way = WalkNumber(phone, NameOf(c.CallerRecord));
+  *way = WalkNumber(phone, NameOf(c.CallerRecord), task_hex);
   WriteNotes(way->repair_notes);
   if (way->repair_fault) return way->repair_fault;
-  if (!way->changed() && !g_settings.RealNameIsNumber) return NoFault();
-  if (g_settings.RealNameIsNumber) StoreText(&c.CallerRecord, field::kRealName, way->read_back_text);
+  if (!way->changed() && !g_settings.real_name_is_number) return NoFault();
+  if (g_settings.real_name_is_number) StoreText(&c.CallerRecord, field::kRealName, way->read_back_text);
   if (way->changed()) SetPhone(&c.CallerRecord, way->repaired);
   return RewriteCaller(c.CallerRecord);
 }
 
-CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
+CheckedNumber CheckCallerNumber(const NumberWay& loaded, const std::string& task_hex) {
   CheckedNumber checked;
   checked.way = loaded;
   if (!loaded.complete()) {
@@ -110,7 +110,7 @@ CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
     // number cut off by the carrier's loss, the end of the console's input)
     // the record keeps the number it had.
     if (NumberIsComplete(answer)) {
-      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord));
+      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord), task_hex);
       WriteNotes(checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;
       if ((checked.fault = StoreTypedNumber(checked.way))) return checked;

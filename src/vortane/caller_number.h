@@ -10,10 +10,10 @@
 namespace vortane {
 
 // Reads the caller's record into CallerRecord (LoadCaller) and walks its
-// number; `*way` gets the walk. The repair is written: its lines, and the
+// number (`task_hex` as WalkNumber takes it); `*way` gets the walk. The repair is written: its lines, and the
 // record with the repaired number (and, with REALNAME, the number as the real
 // name) back into the last-caller file.
-Fault LoadCallerNumber(NumberWay* way);
+Fault LoadCallerNumber(const std::string& task_hex, NumberWay* way);
 
 // What the first check of the number settled on: the number's way, which
 // after the dialogue is the way of the number the caller typed.
@@ -34,7 +34,7 @@ struct CheckedNumber {
 // (or three minutes without a keystroke) before one was typed the record
 // keeps its number. Then the translation is written, unless the caller hung
 // up.
-CheckedNumber CheckCallerNumber(const NumberWay& loaded);
+CheckedNumber CheckCallerNumber(const NumberWay& loaded, const std::string& task_hex);
 
 // The screening written: its lines, then BADNBR.TXT and the line cut for a
 // bad number (code 3), the duplicate's message and the hang-up for another

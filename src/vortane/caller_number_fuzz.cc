@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* file = table + table_size;
   const size_t file_size = size - 2 - table_size;
 
-  g_settings.RealNameIsNumber = flags & 1;
-  if (flags & 4) g_settings.AreaCode = "201";
+  g_settings.real_name_is_number = flags & 1;
+  if (flags & 4) g_settings.area_code = "201";
   if (flags & 2) box.WriteFile("translat.txt", table, table_size);
   box.WriteFile("lastuser.bbs", file, file_size);
   fuzz::Require(!OpenLog(), "the log was not opened");
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quiet.Off();
   NumberWay way;
   Fault fault;
-  const int ended = box.Run([&] { fault = LoadCallerNumber(&way); });
+  const int ended = box.Run([&] { fault = LoadCallerNumber("", &way); });
   quiet.On();
   fuzz::Require(ended == -1, "the load ended the process");
   fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A field the load wrote holds a text and NULs; one it kept is as it was.
     if (memcmp(now.bytes.data() + field::kPhone.offset, file + field::kPhone.offset, field::kPhone.width) != 0)
       fuzz::Require(TextThenNuls(now, field::kPhone), "the phone field is not text then NULs");
-    if (g_settings.RealNameIsNumber)
+    if (g_settings.real_name_is_number)
       fuzz::Require(TextThenNuls(now, field::kRealName), "the real name is not text then NULs");
     else
       fuzz::Require(memcmp(now.bytes.data() + field::kRealName.offset, file + field::kRealName.offset,

@@ -29,7 +29,7 @@ using testenv::WriteRecords;
 class LoadTest : public ::testing::Test {
  protected:
   LoadTest() {
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
@@ -37,7 +37,7 @@ class LoadTest : public ::testing::Test {
   // run now has it.
   std::string Load() {
     NumberWay way;
-    EXPECT_FALSE(LoadCallerNumber(&way));
+    EXPECT_FALSE(LoadCallerNumber("", &way));
     return way.repaired_text;
   }
   ModemTestEnv env_;
@@ -56,7 +56,7 @@ TEST_F(LoadTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
 // shape would turn (514)555-0134 into (514)(514)555-0 if it were read
 // backwards; such a number is left as it is, with no log line and no write.
 TEST_F(LoadTest, CanonicalNumberIsNeverDeTranslated) {
-  g_settings.AreaCode = "514";
+  g_settings.area_code = "514";
   WriteFile("translat.txt", "(514)555- 555-\r\n");
   const UserRecord first = MakeRecord("MARC TREMBLAY", "(514)555-0134");
   WriteRecords("lastuser.bbs", {first});
@@ -90,7 +90,7 @@ TEST_F(LoadTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
 TEST_F(LoadTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("lastuser.bbs", {first});
-  g_settings.RealNameIsNumber = true;
+  g_settings.real_name_is_number = true;
   Load();
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
@@ -133,18 +133,18 @@ TEST_F(LoadTest, DeTranslationByABinaryTableStoresTextThenNuls) {
 // The caller's number walked through the tables.
 NumberWay Walked() {
   const UserRecord& r = g_caller.ReferenceRecord;
-  return WalkNumber(PhoneOf(r), NameOf(r));
+  return WalkNumber(PhoneOf(r), NameOf(r), "");
 }
 
 // The first check of the number the caller's record holds.
-CheckedNumber FirstCheck() { return CheckCallerNumber(Walked()); }
+CheckedNumber FirstCheck() { return CheckCallerNumber(Walked(), ""); }
 
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.
 class CheckTest : public ::testing::Test {
  protected:
   CheckTest() {
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
     g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
     g_caller.CallerRecord = g_caller.ReferenceRecord;
@@ -189,7 +189,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
                              "(121)255-5013", "(abc)d f-ghij"}) {
     SCOPED_TRACE(stored);
     ModemTestEnv env;
-    g_settings.AreaCode = "201";
+    g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
@@ -209,7 +209,7 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   WriteRecords("lastuser.bbs", {stored, stored});
   g_caller.ReferenceRecord = stored;
   g_caller.CallerRecord = stored;
-  g_settings.RealNameIsNumber = true;
+  g_settings.real_name_is_number = true;
   env_.modem().set_carrier(true);
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
@@ -291,8 +291,8 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ModemTestEnv env;
-    g_settings.AreaCode = "201";
-    g_settings.RealNameIsNumber = true;
+    g_settings.area_code = "201";
+    g_settings.real_name_is_number = true;
     EXPECT_FALSE(OpenLog());
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});

@@ -22,9 +22,7 @@
 #include "config/settings.h"
 #include "console/program_info.h"
 #include "console/log.h"
-#include "core/caller_state.h"
 #include "vortane/exit.h"
-#include "core/state.h"
 #include "modem/dial_back.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
@@ -73,35 +71,35 @@ std::string Reason(int err) { return NotOpenedBecause(err); }
 
 // The lines the reader named, and the WAIT and PORT settings that cannot work,
 // in line order.
-void CheckConfigFile(Findings* out) {
+void CheckConfigFile(const Options& options, const Configuration& config, Findings* out) {
   std::vector<std::pair<int, std::string>> lines;
-  for (const NamedLine& named : NamedConfigLines()) lines.emplace_back(named.number, named.text);
-  const ValueLines& at = ConfigValueLines();
-  const Settings& s = g_settings;
-  if (s.CarrierWait < kShortestWait) {
-    lines.emplace_back(at.wait, "WAIT " + std::to_string(s.CarrierWait) +
+  for (const NamedLine& named : config.named_lines) lines.emplace_back(named.number, named.text);
+  const ValueLines& at = config.value_lines;
+  const Settings& s = config.settings;
+  if (s.wait_seconds < kShortestWait) {
+    lines.emplace_back(at.wait, "WAIT " + std::to_string(s.wait_seconds) +
                                     " is too short: the caller's phone must ring and the two modems finish their "
                                     "handshake, which takes " + std::to_string(kShortestWait) +
                                     " seconds and more");
   }
-  const unsigned port = g_run.PortNumber;  // still 1-based
   const char* const kOnlyTwo = ": only COM1 and COM2 are supported; a run stops with exit code 7";
-  if ((port != 1 && port != 2) && !g_run.PortFromCommandLine) {
-    lines.emplace_back(at.port, "PORT " + std::to_string(port) + kOnlyTwo);
+  const std::string port = std::to_string(config.port.number());
+  if (!config.port.supported() && !options.port_given) {
+    lines.emplace_back(at.port, "PORT " + port + kOnlyTwo);
   }
   // LEVEL is read as 0 to 65535, and the record keeps it as a signed 16-bit
   // number, so above 32767 the BBS reads it as a negative level.
-  if (s.ValidatedLevel > 32767) {
-    lines.emplace_back(at.level, "LEVEL " + std::to_string(s.ValidatedLevel) +
+  if (s.validated_level > 32767) {
+    lines.emplace_back(at.level, "LEVEL " + std::to_string(s.validated_level) +
                                      " is above 32767: the caller's record holds the level as a signed 16-bit "
                                      "number, so the BBS reads it as " +
-                                     std::to_string(static_cast<int16_t>(s.ValidatedLevel)));
+                                     std::to_string(static_cast<int16_t>(s.validated_level)));
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::string name = HostPath(kConfigFileName);
   for (const auto& [number, text] : lines) Add(out, name, number, text);
   // A /P on the command line is named as the switch itself.
-  if ((port != 1 && port != 2) && g_run.PortFromCommandLine) out->push_back("/P" + std::to_string(port) + kOnlyTwo);
+  if (!config.port.supported() && options.port_given) out->push_back("/P" + port + kOnlyTwo);
 }
 
 // Who may read and write a device, and what this user can do about it: join
@@ -129,11 +127,10 @@ std::string DeviceAccess(const struct stat& st) {
 
 // The device of a COM1 or COM2 port: there, a terminal device, and one this
 // user may open for reading and writing. Only looked at, never opened.
-void CheckPortDevice(Findings* out) {
-  const unsigned port = g_run.PortNumber;
-  if (port != 1 && port != 2) return;
-  const std::string path = SerialDevicePath(static_cast<int>(port) - 1);
-  const std::string entry = "com" + std::to_string(port);
+void CheckPortDevice(Port port, Findings* out) {
+  if (!port.supported()) return;
+  const std::string path = SerialDevicePath(port.index);
+  const std::string entry = "com" + std::to_string(port.number());
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
     const std::string what = path.starts_with("/dev/")
@@ -175,8 +172,8 @@ void CheckAppendable(Findings* out, const std::string& dos_name, const char* wha
 
 // The BBS's two record files: the user file read, the last-caller file (when
 // the BBS has written one) read and written back.
-void CheckRecordFiles(Findings* out) {
-  const std::string users = HostPath(g_settings.UserFile);
+void CheckRecordFiles(const Settings& settings, Findings* out) {
+  const std::string users = HostPath(settings.user_file);
   int err = 0;
   int fd = OpenRecordFile(users, &err);
   if (fd >= 0) {
@@ -188,7 +185,7 @@ void CheckRecordFiles(Findings* out) {
                            std::to_string(kIoErrorExitCode));
   }
 
-  const std::string caller = HostPath(g_settings.InfoFile);
+  const std::string caller = HostPath(settings.info_file);
   fd = OpenRecordFile(caller, &err);
   if (fd < 0) {
     // Missing is the normal state between calls: the BBS writes it for each.
@@ -247,13 +244,13 @@ void CheckMessage(Findings* out, const char* dos_name, const char* missing) {
 
 bool WantsConfigCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-config"); }
 
-Findings ConfigFindings(Fault* read_fault) {
+Findings ConfigFindings(const Options& options, const Configuration& config, Fault* read_fault) {
   Findings out;
-  CheckConfigFile(&out);
-  CheckPortDevice(&out);
-  CheckAppendable(&out, g_log.LogFileName, "the log");
-  if (g_run.DebugMode) CheckAppendable(&out, kTraceFileName, "the debug trace");
-  CheckRecordFiles(&out);
+  CheckConfigFile(options, config, &out);
+  CheckPortDevice(config.port, &out);
+  CheckAppendable(&out, config.log.file_name, "the log");
+  if (options.debug) CheckAppendable(&out, kTraceFileName, "the debug trace");
+  CheckRecordFiles(config.settings, &out);
 
   const bool bad_list = CheckTable(&out, read_fault, "number.bad", [](int, const std::string& line) {
     return BadNumberLineFault(line);
@@ -267,7 +264,7 @@ Findings ConfigFindings(Fault* read_fault) {
 
   CheckMessage(&out, "call1.msg", "the caller is sent no introduction before the number checks");
   CheckMessage(&out, "call2.msg", "the caller is sent no text after the call-back");
-  if (g_settings.CallLongDistance) {
+  if (config.settings.call_long_distance) {
     CheckMessage(&out, "User_up.msg", "a long-distance caller is cut without a farewell");
   } else {
     CheckMessage(&out, "sorry.msg", "a long-distance caller who is not called back is told nothing");
@@ -280,11 +277,13 @@ RunOutcome CheckConfig(int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log. With
   // /D the trace is checked as a file a run would write.
-  if (Fault fault = FreshSettings(argc, argv)) return EndRun(fault);
+  Options options;
+  Configuration config;
+  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault);
   // The lines the reader named are listed below, not once more at the end.
   ClearEndNotes();
   Fault read_fault;
-  const Findings findings = ConfigFindings(&read_fault);
+  const Findings findings = ConfigFindings(options, config, &read_fault);
   if (read_fault) return EndRun(read_fault);
   std::string text;
   for (const std::string& line : findings) text += line + "\n";

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/reader.h"
 #include "core/fault.h"
+#include "vortane/command_line.h"
 #include "vortane/exit.h"
 
 namespace vortane {
@@ -28,10 +30,11 @@ constexpr unsigned kShortestWait = 20;
 // True when the command line asks for the configuration check.
 bool WantsConfigCheck(int argc, const char* const* argv);
 
-// What the check finds in the current folder, once ReadSettings has read it;
-// the lines as printed, without their line ends. A table that cannot be read
-// to its end sets `*read_fault` (the I/O error stop the check ends with).
-std::vector<std::string> ConfigFindings(Fault* read_fault);
+// What the check finds in the current folder, with the command line's
+// `options` and what ReadSettings read into `config`; the lines as printed,
+// without their line ends. A table that cannot be read to its end sets
+// `*read_fault` (the I/O error stop the check ends with).
+std::vector<std::string> ConfigFindings(const Options& options, const Configuration& config, Fault* read_fault);
 
 // Runs the check and returns how it ended, for main to end the process with: 0 when it finds nothing, 1 when it
 // finds something, 2 without a vortane.cfg (as a run).

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/program_info.h"
 #include "console/log.h"
@@ -18,7 +17,6 @@
 #include "platform/serial_device.h"
 #include "vortane/fresh_state.h"
 #include "vortane/exit.h"
-#include "core/state.h"
 #include "platform/write_all.h"
 
 namespace vortane {
@@ -138,11 +136,13 @@ std::string ModemLinesText(int lines) {
 RunOutcome CheckPort(int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
-  if (Fault fault = FreshSettings(argc, argv)) return EndRun(fault);
-  g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
-  if (g_run.PortNumber > 1) return PortUnusable("Sorry but only Com1 and Com2 are supported.");
+  Options options;
+  Configuration config;
+  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault);
+  if (!config.port.supported()) return PortUnusable("Sorry but only Com1 and Com2 are supported.");
+  const std::string& init = config.settings.init_string;
 
-  static SerialDevice device(g_run.PortNumber);
+  static SerialDevice device(config.port.index);
   dev_t line = 0;
   MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
   const bool opened = device.Open();
@@ -157,7 +157,7 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   }
 
   FlushInput(device);
-  const std::string command = g_settings.InitString + "\r";
+  const std::string command = init + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
   const int64_t start = MonotonicMs();
@@ -167,7 +167,7 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
     WaitOnLineUntil(start + kAnswerWaitMs);
   }
-  Print("answer to " + AnswerText(g_settings.InitString) + ": " + AnswerText(received));
+  Print("answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;
   const bool has_lines = device.ModemLines(&lines);
   if (has_lines) {

@@ -2,7 +2,6 @@
 #include "vortane/command_line.h"
 
 #include "config/reader.h"
-#include "core/state.h"
 #include "core/text.h"
 #include "core/whole_number.h"
 
@@ -14,33 +13,35 @@ std::string HexByte(int16_t value) {
   return std::string{kDigits[low >> 4], kDigits[low & 0x0F]};
 }
 
-void ExamineCommandLine(int argc, const char* const* argv) {
+Options ParseCommandLine(int argc, const char* const* argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string param = argv[i];
     std::string head = UpperCase(param.substr(0, 2));
     if (UpperCase(param) == "/D") {
-      g_run.DebugMode = true;
+      o.debug = true;
     } else if (UpperCase(param) == "/E") {
-      g_run.ErrorlevelProgram = true;
+      o.errorlevel_program = true;
     } else if (UpperCase(param) == "/H") {
-      g_run.HoldHost = true;
+      o.hold_host = true;
     } else if (head == "/P") {
       // Only the one character behind /P counts: /P12 is port 1.
       if (param.size() >= 3 && param[2] >= '0' && param[2] <= '9') {
-        g_run.PortNumber = static_cast<uint16_t>(param[2] - '0');
-        g_run.PortFromCommandLine = true;
+        o.port_number = static_cast<uint16_t>(param[2] - '0');
+        o.port_given = true;
       }
     } else if (head == "/T") {
-      g_run.TaskTag = "er";
+      o.task_tag = "er";
       int32_t n = 0;
       // The number is a signed 16-bit one; a number outside -32768..32767 is
       // as invalid as one that breaks the number rule.
       if (ParseNumber(param.substr(2), &n) && n >= INT16_MIN && n <= INT16_MAX) {
-        g_run.TaskHex = HexByte(static_cast<int16_t>(n));
-        if (g_run.TaskHex != "00") g_run.TaskTag = g_run.TaskHex;
+        o.task_hex = HexByte(static_cast<int16_t>(n));
+        if (o.task_hex != "00") o.task_tag = o.task_hex;
       }
     }
   }
+  return o;
 }
 
 std::string ErrorlevelProgramName(const std::string& tag) {

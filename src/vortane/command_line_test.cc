@@ -4,16 +4,12 @@
 
 #include <vector>
 
-#include "core/state.h"
-
 namespace vortane {
 namespace {
 
-RunState Examine(std::vector<const char*> params) {
-  g_run = RunState{};
+Options Examine(std::vector<const char*> params) {
   params.insert(params.begin(), "vortane");
-  ExamineCommandLine(static_cast<int>(params.size()), params.data());
-  return g_run;
+  return ParseCommandLine(static_cast<int>(params.size()), params.data());
 }
 
 TEST(CommandLineTest, HexByte) {
@@ -25,18 +21,18 @@ TEST(CommandLineTest, HexByte) {
 }
 
 TEST(CommandLineTest, DebugSwitch) {
-  EXPECT_TRUE(Examine({"/D"}).DebugMode);
-  EXPECT_TRUE(Examine({"/d"}).DebugMode);
-  EXPECT_FALSE(Examine({"/DEBUG"}).DebugMode);
-  EXPECT_FALSE(Examine({}).DebugMode);
+  EXPECT_TRUE(Examine({"/D"}).debug);
+  EXPECT_TRUE(Examine({"/d"}).debug);
+  EXPECT_FALSE(Examine({"/DEBUG"}).debug);
+  EXPECT_FALSE(Examine({}).debug);
 }
 
 TEST(CommandLineTest, ErrorlevelProgramSwitch) {
-  EXPECT_TRUE(Examine({"/E"}).ErrorlevelProgram);
-  EXPECT_TRUE(Examine({"/D", "/e"}).ErrorlevelProgram);
-  EXPECT_FALSE(Examine({"/EXIT"}).ErrorlevelProgram);
-  EXPECT_FALSE(Examine({"E"}).ErrorlevelProgram);
-  EXPECT_FALSE(Examine({}).ErrorlevelProgram);
+  EXPECT_TRUE(Examine({"/E"}).errorlevel_program);
+  EXPECT_TRUE(Examine({"/D", "/e"}).errorlevel_program);
+  EXPECT_FALSE(Examine({"/EXIT"}).errorlevel_program);
+  EXPECT_FALSE(Examine({"E"}).errorlevel_program);
+  EXPECT_FALSE(Examine({}).errorlevel_program);
 }
 
 // The program's name follows the last-caller file's node; the tag of no node
@@ -47,19 +43,19 @@ TEST(CommandLineTest, ErrorlevelProgramName) {
       {{"/T-1"}, "VORTEXFF.COM"},   {{"/T0"}, "VORTEXIT.COM"},   {{"/T256"}, "VORTEXIT.COM"},
       {{"/TX"}, "VORTEXIT.COM"},    {{"/T1", "/T0"}, "VORTEXIT.COM"},
   };
-  for (auto& [params, name] : cases) EXPECT_EQ(ErrorlevelProgramName(Examine(params).TaskTag), name) << name;
+  for (auto& [params, name] : cases) EXPECT_EQ(ErrorlevelProgramName(Examine(params).task_tag), name) << name;
 }
 
 // /H is a whole parameter in either case, and leaves the other switches alone.
 TEST(CommandLineTest, HoldSwitch) {
-  EXPECT_TRUE(Examine({"/H"}).HoldHost);
-  EXPECT_TRUE(Examine({"/h"}).HoldHost);
-  EXPECT_FALSE(Examine({"/HOLD"}).HoldHost);
-  EXPECT_FALSE(Examine({"/D"}).HoldHost);
-  EXPECT_FALSE(Examine({}).HoldHost);
-  RunState r = Examine({"/H", "/D", "/P2"});
-  EXPECT_TRUE(r.HoldHost && r.DebugMode);
-  EXPECT_EQ(r.PortNumber, 2);
+  EXPECT_TRUE(Examine({"/H"}).hold_host);
+  EXPECT_TRUE(Examine({"/h"}).hold_host);
+  EXPECT_FALSE(Examine({"/HOLD"}).hold_host);
+  EXPECT_FALSE(Examine({"/D"}).hold_host);
+  EXPECT_FALSE(Examine({}).hold_host);
+  Options r = Examine({"/H", "/D", "/P2"});
+  EXPECT_TRUE(r.hold_host && r.debug);
+  EXPECT_EQ(r.port_number, 2);
 }
 
 TEST(CommandLineTest, PortSwitch) {
@@ -68,11 +64,11 @@ TEST(CommandLineTest, PortSwitch) {
       {"/P3", true, 3}, {"/PX", false, 0}, {"/P", false, 0},
   };
   for (auto& [param, given, port] : cases) {
-    RunState r = Examine({param});
-    EXPECT_EQ(r.PortFromCommandLine, given) << param;
-    EXPECT_EQ(r.PortNumber, port) << param;
+    Options r = Examine({param});
+    EXPECT_EQ(r.port_given, given) << param;
+    EXPECT_EQ(r.port_number, port) << param;
   }
-  EXPECT_EQ(Examine({"/P1", "/P2"}).PortNumber, 2);
+  EXPECT_EQ(Examine({"/P1", "/P2"}).port_number, 2);
 }
 
 TEST(CommandLineTest, TaskSwitch) {
@@ -81,12 +77,12 @@ TEST(CommandLineTest, TaskSwitch) {
       {"/t10", "0A"}, {"/T0", "er"},  {"/T256", "er"},  {"/T", "er"},     {"/T1X", "er"},
       {"/T32767", "FF"}, {"/T-32768", "er"}, {"/T32768", "er"}, {"/T-32769", "er"},
   };
-  for (auto& [param, tag] : cases) EXPECT_EQ(Examine({param}).TaskTag, tag) << param;
-  EXPECT_EQ(Examine({}).TaskTag, "");
-  EXPECT_EQ(Examine({"/T5"}).TaskHex, "05");
+  for (auto& [param, tag] : cases) EXPECT_EQ(Examine({param}).task_tag, tag) << param;
+  EXPECT_EQ(Examine({}).task_tag, "");
+  EXPECT_EQ(Examine({"/T5"}).task_hex, "05");
   // The later switch wins; an invalid later one leaves "er".
-  EXPECT_EQ(Examine({"/T5", "/T6"}).TaskTag, "06");
-  EXPECT_EQ(Examine({"/T5", "/TX"}).TaskTag, "er");
+  EXPECT_EQ(Examine({"/T5", "/T6"}).task_tag, "06");
+  EXPECT_EQ(Examine({"/T5", "/TX"}).task_tag, "er");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "console/log.h"
 #include "console/screen_terminal.h"
-#include "core/state.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
@@ -67,12 +66,12 @@ void SettleHold(bool hold) {
   UseFreeStreams();
 }
 
-void SettleConsoles(int port) {
+void SettleConsoles(Port port, bool hold) {
   // Another port ends the run at once; the streams stay as they are. A stream
   // found at start to be the line of either port stays held back whatever
   // port the run uses.
-  if (port >= 0 && port <= 1) {
-    SettleHostTerminals(LineDevices({port}), g_run.HoldHost);
+  if (port.supported()) {
+    SettleHostTerminals(LineDevices({static_cast<int>(port.index)}), hold);
     UseFreeStreams();
   }
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};

@@ -7,6 +7,8 @@
 // the same way (vortane/host_terminal.h).
 #pragma once
 
+#include "core/port.h"
+
 namespace vortane {
 
 // At start, before the port is known: a stream that is the device of COM1 or
@@ -22,7 +24,7 @@ void SettleHold(bool hold);
 
 // Once the zero-based port is known and the trace is open: a host's terminal
 // held back at start is taken into use unless a host /H holds on this port has
-// it. The trace names the streams that are the line.
-void SettleConsoles(int port);
+// it (`hold`: /H was given). The trace names the streams that are the line.
+void SettleConsoles(Port port, bool hold);
 
 }  // namespace vortane

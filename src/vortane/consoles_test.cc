@@ -266,7 +266,7 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   StartConsoles(true);
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO));
   EXPECT_EQ(TheKeyboard(), nullptr) << "no keys are read from a line";
-  SettleConsoles(0);  // the run uses COM1; standard input is on COM2
+  SettleConsoles(Port{0}, false);  // the run uses COM1; standard input is on COM2
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO)) << "whatever the port, a serial line may have a caller behind it";
   EXPECT_EQ(TheKeyboard(), nullptr);
 

@@ -13,8 +13,8 @@
 #include "platform/process.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
+#include "platform/line_to_restore.h"
 #include "platform/serial_port.h"
-#include "core/state.h"
 #include "vortane/held_hosts.h"
 
 namespace vortane {
@@ -25,7 +25,7 @@ RunOutcome ExitProgram(uint8_t code) {
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
-  if (g_run.DebugMode) CloseTrace();
+  CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);
   ReleasePort();
@@ -33,9 +33,10 @@ RunOutcome ExitProgram(uint8_t code) {
 }
 
 void ReleasePort() {
-  if (!g_run.PortActive) return;
+  LineToRestore& line = TheLineToRestore();
+  if (!line.port_active) return;
   FossilDeinit();
-  g_run.PortActive = false;
+  line.port_active = false;
 }
 
 // A stop by signal ends the run through the exit routine, so the log and the
@@ -44,8 +45,9 @@ void ReleasePort() {
 // hangs up instead of dialling on after the run has ended.
 RunOutcome EndStopped(int signo) {
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  if (g_run.Dialled && g_run.PortActive && ThePort()) {
-    g_run.Dialled = false;  // a second stop in the hang-up's wait goes straight on
+  LineToRestore& line = TheLineToRestore();
+  if (line.dialled && line.port_active && ThePort()) {
+    line.dialled = false;  // a second stop in the hang-up's wait goes straight on
     LowerDtr();
   }
   return ExitProgram(static_cast<uint8_t>(128 + signo));

@@ -1,26 +1,37 @@
 // Setting the run's state to its start values.
 #include "vortane/fresh_state.h"
 
-#include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "core/caller_state.h"
-#include "core/state.h"
-#include "vortane/command_line.h"
+#include "platform/line_to_restore.h"
 
 namespace vortane {
 
 void FreshRunState() {
-  g_run = RunState{};
   g_settings = Settings{};
   g_log = LogState{};
   g_caller = CallerState{};
+  TheLineToRestore() = LineToRestore{};
 }
 
-Fault FreshSettings(int argc, const char* const* argv) {
+ReadRequest ReadRequestOf(const Options& options) {
+  return ReadRequest{options.task_tag, options.port_given, options.port_number};
+}
+
+void UseConfiguration(const Configuration& config) {
+  g_settings = config.settings;
+  g_log.MaxiLog = config.log.maxi_log;
+  g_log.SharedLog = config.log.shared_log;
+  g_log.LogFileName = config.log.file_name;
+}
+
+Fault FreshSettings(int argc, const char* const* argv, Options* options, Configuration* config) {
   FreshRunState();
-  ExamineCommandLine(argc, argv);
-  return ReadSettings();
+  *options = ParseCommandLine(argc, argv);
+  if (Fault fault = ReadSettings(ReadRequestOf(*options), config)) return fault;
+  UseConfiguration(*config);
+  return NoFault();
 }
 
 }  // namespace vortane

@@ -1,20 +1,31 @@
-// The process-wide state of a run set to its start values, once at the start
-// of every way vortane runs (a call-back run, the port check, the
-// configuration check) and of vortsim's verdict on a number.
+// The start of every way vortane runs (a call-back run, the port check, the
+// configuration check) and of vortsim's verdict on a number: the process-wide
+// state at its start values, the command line read into its value, and what
+// vortane.cfg says put in force.
 #pragma once
 
+#include "config/reader.h"
 #include "core/fault.h"
+#include "vortane/command_line.h"
 
 namespace vortane {
 
-// The run flags, the settings, the log's style and files and the caller data,
-// all as at the start of a run.
+// The settings, the log's style and files, the caller data and the record of
+// what the way out restores on the line, all as at the start of a run.
 void FreshRunState();
+
+// What the reader takes of the command line.
+ReadRequest ReadRequestOf(const Options& options);
+
+// Puts what vortane.cfg said in force: the settings the steps read, and the
+// log's style and name.
+void UseConfiguration(const Configuration& config);
 
 // For the ways vortane runs without a call (the port check, the configuration
 // check, vortsim's verdict on a number): the state fresh, the parameters
-// examined and vortane.cfg read. Neither the log nor the trace is opened,
-// whatever the switches say. The reader's fault (no vortane.cfg).
-Fault FreshSettings(int argc, const char* const* argv);
+// read into `*options` and vortane.cfg into `*config`, and put in force.
+// Neither the log nor the trace is opened, whatever the switches say. The
+// reader's fault (no vortane.cfg).
+Fault FreshSettings(int argc, const char* const* argv, Options* options, Configuration* config);
 
 }  // namespace vortane

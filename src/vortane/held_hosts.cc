@@ -2,7 +2,6 @@
 #include "vortane/held_hosts.h"
 
 #include "console/log.h"
-#include "core/state.h"
 #include "platform/host_hold.h"
 #include "platform/line_streams.h"
 #include "platform/process.h"

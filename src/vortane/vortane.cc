@@ -4,7 +4,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "core/caller_state.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"
+#include "platform/line_to_restore.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
@@ -30,7 +30,6 @@
 #include "vortane/consoles.h"
 #include "vortane/fresh_state.h"
 #include "vortane/held_hosts.h"
-#include "core/state.h"
 #include "vortane/usage.h"
 
 namespace vortane {
@@ -43,12 +42,12 @@ const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operati
 void StopOnSignal(int signo) { EndProcessAs(EndRun(StoppedBy(signo))); }
 
 // The real serial device, unless a test or the demo installed a simulated
-// one. With /H the host is held off it from here on.
-void UseRealPort() {
+// one. With /H (`hold`) the host is held off it from here on.
+void UseRealPort(Port port, bool hold) {
   if (ThePort()) return;
-  static SerialDevice device(g_run.PortNumber);
+  static SerialDevice device(port.index);
   SetPort(&device);
-  if (g_run.HoldHost) HoldHostsOffLine(device.path());
+  if (hold) HoldHostsOffLine(device.path());
 }
 
 // A long option that is known but that nothing here acts on ends the program
@@ -66,9 +65,9 @@ bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
 // /E: the errorlevel program holds 255 from now until the run ends. When it
 // cannot be written the run goes on, and says so on standard error and, once
 // it is open, in the log.
-void StartErrorlevelProgram() {
+void StartErrorlevelProgram(const Options& options) {
   std::string why;
-  const std::string path = g_run.ErrorlevelProgram ? HostPath(ErrorlevelProgramName(g_run.TaskTag)) : "";
+  const std::string path = options.errorlevel_program ? HostPath(ErrorlevelProgramName(options.task_tag)) : "";
   if (KeepErrorlevelProgram(path, &why)) return;
   AddEndNote(why);
   LogLater(" " + why);
@@ -82,27 +81,29 @@ Fault StartAndRun(int argc, const char* const* argv) {
   ClearWindow();
   FreshRunState();
 
-  ExamineCommandLine(argc, argv);
-  if (real_line) SettleHold(g_run.HoldHost);
-  StartErrorlevelProgram();
-  if (g_run.DebugMode) {
+  const Options options = ParseCommandLine(argc, argv);
+  if (real_line) SettleHold(options.hold_host);
+  StartErrorlevelProgram(options);
+  if (options.debug) {
     if (Fault fault = OpenTrace()) return fault;
   }
-  if (Fault fault = ReadSettings()) return fault;
-  g_run.PortNumber = static_cast<uint16_t>(g_run.PortNumber - 1);
-  if (real_line) SettleConsoles(g_run.PortNumber);
+  Configuration config;
+  if (Fault fault = ReadSettings(ReadRequestOf(options), &config)) return fault;
+  UseConfiguration(config);
+  const Port port = config.port;
+  if (real_line) SettleConsoles(port, options.hold_host);
   if (Fault fault = OpenLog()) return fault;
   if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
 
-  if (g_run.PortNumber > 1) {
+  if (!port.supported()) {
     TraceWrite(kOnlyCom1Com2);
     StatusWrite(std::string(kOnlyCom1Com2) + "\n\r");
     LogWrite(LogStamp() + " " + kOnlyCom1Com2);
     return EndsWithCode(kExitNoPort);
   }
 
-  UseRealPort();
+  UseRealPort(port, options.hold_host);
   const bool opened = FossilInit();
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
@@ -120,21 +121,21 @@ Fault StartAndRun(int argc, const char* const* argv) {
     }
     return EndsWithCode(kExitNoPort);
   }
-  g_run.PortActive = true;
+  TheLineToRestore().port_active = true;
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = ThePort()->OpenWarning();
   if (!warning.empty()) {
     LogWrite(LogStamp() + " " + warning);
     AddEndNote(warning);
   }
-  TraceWrite(std::to_string(g_run.PortNumber) + "   (port)");
+  TraceWrite(std::to_string(port.index) + "   (port)");
   SelectWindow(kFullScreen);
   DrawScreen();
   FossilWatchdog(false);
   ClearBuffers(false);
 
   CallbackEnd end;
-  if (Fault fault = CallbackSequence(&end)) return fault;
+  if (Fault fault = CallbackSequence(options.task_hex, &end)) return fault;
   return EndOfRun(end);
 }
 

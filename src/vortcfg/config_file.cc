@@ -18,44 +18,44 @@ void ApplyConfigLine(const std::string& line, ConfigFile* config) {
   const std::string& rest = parsed.rest;
   switch (parsed.keyword) {
     case Keyword::kUserFile:
-      s.UserFile = TextValue(rest);
+      s.user_file = TextValue(rest);
       break;
     case Keyword::kLevel:
-      SetNumberField(rest, 65535, &s.ValidatedLevel);
+      SetNumberField(rest, 65535, &s.validated_level);
       break;
     case Keyword::kPort:
       SetPortField(rest, &config->port);
       break;
     case Keyword::kHangUp:
-      s.HangUpString = TextValue(rest);
+      s.hang_up_string = TextValue(rest);
       break;
     case Keyword::kDial:
-      s.DialString = TextValue(rest);
+      s.dial_string = TextValue(rest);
       break;
     case Keyword::kInfo:
-      s.InfoFile = TextValue(rest);
+      s.info_file = TextValue(rest);
       break;
     case Keyword::kInit:
-      s.InitString = TextValue(rest);
+      s.init_string = TextValue(rest);
       break;
     case Keyword::kWait:
-      SetNumberField(rest, 255, &s.CarrierWait);
+      SetNumberField(rest, 255, &s.wait_seconds);
       break;
     case Keyword::kTime:
-      SetNumberField(rest, 65535, &s.SessionTime);
+      SetNumberField(rest, 65535, &s.session_time);
       break;
     case Keyword::kArea:
-      SetAreaField(rest, &s.AreaCode);
+      SetAreaField(rest, &s.area_code);
       break;
     case Keyword::kRetry:
-      SetNumberField(rest, 255, &s.RetryCount);
+      SetNumberField(rest, 255, &s.retry_count);
       break;
     case Keyword::kKeys:
     case Keyword::kKeyNumber: {
-      KeySetting keys{s.ToggleKeys, s.KeyNumberMode};
+      KeySetting keys{s.toggle_keys, s.key_number_mode};
       ApplyKeysLine(parsed.keyword, rest, &keys);
-      s.ToggleKeys = keys.value;
-      s.KeyNumberMode = keys.number_mode;
+      s.toggle_keys = keys.value;
+      s.key_number_mode = keys.number_mode;
       break;
     }
     default:
@@ -79,8 +79,8 @@ bool ReadConfigFile(DosTextFile* file, ConfigFile* config) {
   } while (!DosTextAtEnd(file));
   // From here on the keys are the mask, however the file gave them.
   Settings& s = config->settings;
-  s.ToggleKeys = KeyMask(KeySetting{s.ToggleKeys, s.KeyNumberMode});
-  s.KeyNumberMode = false;
+  s.toggle_keys = KeyMask(KeySetting{s.toggle_keys, s.key_number_mode});
+  s.key_number_mode = false;
   if (!read) return false;
   // A file without bytes reads as one empty line, which is no line to keep
   // (nor is the one empty line of a file that holds nothing else).

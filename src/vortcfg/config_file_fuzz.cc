@@ -18,7 +18,6 @@
 #include "platform/dos_text.h"
 #include "console/sandbox_fuzz_support.h"
 #include "config/state_test_support.h"
-#include "core/state.h"
 
 using namespace vortane;
 
@@ -40,10 +39,10 @@ ConfigFile ReadValues() {
 bool SameValues(const ConfigFile& a, const ConfigFile& b) {
   const Settings& x = a.settings;
   const Settings& y = b.settings;
-  return a.port == b.port && x.ValidatedLevel == y.ValidatedLevel && x.ToggleKeys == y.ToggleKeys &&
-         x.CarrierWait == y.CarrierWait && x.RetryCount == y.RetryCount && x.SessionTime == y.SessionTime &&
-         UpperCase(x.UserFile) == y.UserFile && UpperCase(x.InfoFile) == y.InfoFile && x.InitString == y.InitString &&
-         x.HangUpString == y.HangUpString && x.DialString == y.DialString && x.AreaCode == y.AreaCode;
+  return a.port == b.port && x.validated_level == y.validated_level && x.toggle_keys == y.toggle_keys &&
+         x.wait_seconds == y.wait_seconds && x.retry_count == y.retry_count && x.session_time == y.session_time &&
+         UpperCase(x.user_file) == y.user_file && UpperCase(x.info_file) == y.info_file && x.init_string == y.init_string &&
+         x.hang_up_string == y.hang_up_string && x.dial_string == y.dial_string && x.area_code == y.area_code;
 }
 
 // The lines that set nothing a question asks (comments, blank lines, MAXILOG,
@@ -72,29 +71,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int code = box.Run([&] { cur = ReadValues(); });
   fuzz::Require(code < 0, "reading the existing file ended the process");
   const Settings& shown = cur.settings;
-  fuzz::Require(shown.AreaCode.size() <= 3, "an area code longer than 3");
+  fuzz::Require(shown.area_code.size() <= 3, "an area code longer than 3");
 
   // vortane on the same file.
-  fuzz::Require(!ReadSettings(), "vortane's reader ended the run");
-  const Settings& s = g_settings;
-  fuzz::Require(cur.port == g_run.PortNumber, "the port shown is not vortane's");
-  fuzz::Require(shown.ValidatedLevel == s.ValidatedLevel, "the level shown is not vortane's");
-  fuzz::Require(shown.CarrierWait == s.CarrierWait, "the carrier wait shown is not vortane's");
-  fuzz::Require(shown.RetryCount == s.RetryCount, "the retry count shown is not vortane's");
-  fuzz::Require(shown.SessionTime == s.SessionTime, "the minutes shown are not vortane's");
-  fuzz::Require(shown.UserFile == s.UserFile, "the user file shown is not vortane's");
-  fuzz::Require(shown.InfoFile == s.InfoFile, "the info file shown is not vortane's");
-  fuzz::Require(shown.InitString == s.InitString, "the init string shown is not vortane's");
-  fuzz::Require(shown.HangUpString == s.HangUpString, "the hang-up string shown is not vortane's");
-  fuzz::Require(shown.DialString == s.DialString, "the dial string shown is not vortane's");
-  fuzz::Require(shown.AreaCode == s.AreaCode, "the area code shown is not vortane's");
-  fuzz::Require(shown.ToggleKeys == s.ToggleKeys, "the keys shown are not vortane's");
+  Configuration config;
+  fuzz::Require(!ReadSettings({}, &config), "vortane's reader ended the run");
+  const Settings& s = config.settings;
+  fuzz::Require(cur.port == config.port.number(), "the port shown is not vortane's");
+  fuzz::Require(shown.validated_level == s.validated_level, "the level shown is not vortane's");
+  fuzz::Require(shown.wait_seconds == s.wait_seconds, "the carrier wait shown is not vortane's");
+  fuzz::Require(shown.retry_count == s.retry_count, "the retry count shown is not vortane's");
+  fuzz::Require(shown.session_time == s.session_time, "the minutes shown are not vortane's");
+  fuzz::Require(shown.user_file == s.user_file, "the user file shown is not vortane's");
+  fuzz::Require(shown.info_file == s.info_file, "the info file shown is not vortane's");
+  fuzz::Require(shown.init_string == s.init_string, "the init string shown is not vortane's");
+  fuzz::Require(shown.hang_up_string == s.hang_up_string, "the hang-up string shown is not vortane's");
+  fuzz::Require(shown.dial_string == s.dial_string, "the dial string shown is not vortane's");
+  fuzz::Require(shown.area_code == s.area_code, "the area code shown is not vortane's");
+  fuzz::Require(shown.toggle_keys == s.toggle_keys, "the keys shown are not vortane's");
 
   // Enter at every question (and N for long distance) keeps every value; the
   // keys go through their digits as the question shows them.
   ConfigFile a = cur;
-  a.settings.ToggleKeys = KeyMaskFromAnswer(KeyDigits(shown.ToggleKeys));
-  a.settings.CallLongDistance = false;
+  a.settings.toggle_keys = KeyMaskFromAnswer(KeyDigits(shown.toggle_keys));
+  a.settings.call_long_distance = false;
   const std::string written = ConfigFileText(a);
   box.WriteFile(kConfigFileName, written);
   ConfigFile again;

@@ -27,20 +27,20 @@ ConfigFile ValuesOf(const std::string& text) {
 void ExpectDefaults(const ConfigFile& c, const std::string& what) {
   const Settings& v = c.settings;
   EXPECT_EQ(c.port, 1) << what;
-  EXPECT_EQ(v.ValidatedLevel, 3) << what;
-  EXPECT_EQ(v.ToggleKeys, 0) << what;
-  EXPECT_EQ(v.CarrierWait, 30) << what;
-  EXPECT_EQ(v.RetryCount, 3) << what;
-  EXPECT_EQ(v.SessionTime, 30) << what;
-  EXPECT_EQ(v.InitString, "ATZ") << what;
-  EXPECT_EQ(v.HangUpString, "ATH0") << what;
-  EXPECT_EQ(v.DialString, "ATDT") << what;
-  EXPECT_EQ(v.UserFile, "user.bbs") << what;
-  EXPECT_EQ(v.InfoFile, "lastuser.bbs") << what;
-  EXPECT_EQ(v.AreaCode, "514") << what;
+  EXPECT_EQ(v.validated_level, 3) << what;
+  EXPECT_EQ(v.toggle_keys, 0) << what;
+  EXPECT_EQ(v.wait_seconds, 30) << what;
+  EXPECT_EQ(v.retry_count, 3) << what;
+  EXPECT_EQ(v.session_time, 30) << what;
+  EXPECT_EQ(v.init_string, "ATZ") << what;
+  EXPECT_EQ(v.hang_up_string, "ATH0") << what;
+  EXPECT_EQ(v.dial_string, "ATDT") << what;
+  EXPECT_EQ(v.user_file, "user.bbs") << what;
+  EXPECT_EQ(v.info_file, "lastuser.bbs") << what;
+  EXPECT_EQ(v.area_code, "514") << what;
   // LD is asked anew and REALNAME=NUMBER stays a line of its own.
-  EXPECT_FALSE(v.CallLongDistance) << what;
-  EXPECT_FALSE(v.RealNameIsNumber) << what;
+  EXPECT_FALSE(v.call_long_distance) << what;
+  EXPECT_FALSE(v.real_name_is_number) << what;
 }
 
 TEST(VortcfgConfigFile, NothingUsableLeavesVortanesDefaults) {
@@ -69,8 +69,8 @@ TEST(VortcfgConfigFile, KeysAreReadAsVortaneReadsThem) {
   // However the file gave them, the keys read are the mask.
   for (auto& [text, mask] : cases) {
     const Settings s = ValuesOf(text).settings;
-    EXPECT_EQ(s.ToggleKeys, mask) << text;
-    EXPECT_FALSE(s.KeyNumberMode) << text;
+    EXPECT_EQ(s.toggle_keys, mask) << text;
+    EXPECT_FALSE(s.key_number_mode) << text;
   }
 }
 
@@ -81,7 +81,7 @@ TEST(VortcfgConfigFile, TheLinesAreKeptAsRead) {
   ConfigFile v = ValuesOf("maxilog c:\\bbs\\max.log\r\nLEVEL 5\r\n\r\n  REALNAME=NUMBER\r\n; MAXILOG\r\n\tx");
   EXPECT_EQ(v.old_lines, (std::vector<std::string>{"maxilog c:\\bbs\\max.log", "LEVEL 5", "", "  REALNAME=NUMBER",
                                                    "; MAXILOG", "\tx"}));
-  EXPECT_EQ(v.settings.ValidatedLevel, 5);
+  EXPECT_EQ(v.settings.validated_level, 5);
   for (const char* text : {"", "\r\n", "\x1a; after the end"}) EXPECT_TRUE(ValuesOf(text).old_lines.empty()) << text;
   EXPECT_EQ(ValuesOf("\r\n\r\n").old_lines, (std::vector<std::string>{"", ""}));
 }
@@ -101,18 +101,18 @@ TEST(VortcfgConfigFile, EveryKeywordIsRead) {
       "area 5145\r\n"
       "retry +5\r\n"
       "keys 129\r\n");
-  EXPECT_EQ(v.settings.UserFile, "C:\\BBS\\USERS.BBS");
-  EXPECT_EQ(v.settings.ValidatedLevel, 20);
+  EXPECT_EQ(v.settings.user_file, "C:\\BBS\\USERS.BBS");
+  EXPECT_EQ(v.settings.validated_level, 20);
   EXPECT_EQ(v.port, 2);
-  EXPECT_EQ(v.settings.HangUpString, "ATH");
-  EXPECT_EQ(v.settings.DialString, "ATDP  ");  // trailing blanks are part of a text value
-  EXPECT_EQ(v.settings.InfoFile, "C:\\BBS\\LASTUS.BBS");
-  EXPECT_EQ(v.settings.InitString, "AT&F");
-  EXPECT_EQ(v.settings.CarrierWait, 45);
-  EXPECT_EQ(v.settings.SessionTime, 300);
-  EXPECT_EQ(v.settings.AreaCode, "514");
-  EXPECT_EQ(v.settings.RetryCount, 5);
-  EXPECT_EQ(v.settings.ToggleKeys, 129);
+  EXPECT_EQ(v.settings.hang_up_string, "ATH");
+  EXPECT_EQ(v.settings.dial_string, "ATDP  ");  // trailing blanks are part of a text value
+  EXPECT_EQ(v.settings.info_file, "C:\\BBS\\LASTUS.BBS");
+  EXPECT_EQ(v.settings.init_string, "AT&F");
+  EXPECT_EQ(v.settings.wait_seconds, 45);
+  EXPECT_EQ(v.settings.session_time, 300);
+  EXPECT_EQ(v.settings.area_code, "514");
+  EXPECT_EQ(v.settings.retry_count, 5);
+  EXPECT_EQ(v.settings.toggle_keys, 129);
 }
 
 TEST(VortcfgConfigFile, NumberAndTextEdgeCases) {
@@ -121,28 +121,28 @@ TEST(VortcfgConfigFile, NumberAndTextEdgeCases) {
   // ignored as vortane ignores it, so the earlier value stays; but a PORT that
   // is no number names no port (0), as for vortane, which then stops.
   ConfigFile v = ValuesOf("LEVEL 20 \r\nWAIT x\r\nRETRY\r\nPORT COM2\r\nTIME 5 ;min\r\nKEYS 3x\r\n");
-  EXPECT_EQ(v.settings.ValidatedLevel, 20);
-  EXPECT_EQ(v.settings.CarrierWait, 30);
-  EXPECT_EQ(v.settings.RetryCount, 3);
+  EXPECT_EQ(v.settings.validated_level, 20);
+  EXPECT_EQ(v.settings.wait_seconds, 30);
+  EXPECT_EQ(v.settings.retry_count, 3);
   EXPECT_EQ(v.port, 0);
-  EXPECT_EQ(v.settings.SessionTime, 30);
-  EXPECT_EQ(v.settings.ToggleKeys, 0);
+  EXPECT_EQ(v.settings.session_time, 30);
+  EXPECT_EQ(v.settings.toggle_keys, 0);
   // The later line wins, an out-of-range one does not count, an empty text is
   // a value; an AREA that is no area code does not count either.
   v = ValuesOf("LEVEL 5\r\nLEVEL 7\r\nWAIT 20\r\nWAIT 300\r\nUSERFILE\r\nAREA\r\n");
-  EXPECT_EQ(v.settings.ValidatedLevel, 7);
-  EXPECT_EQ(v.settings.CarrierWait, 20);
-  EXPECT_EQ(v.settings.UserFile, "");
-  EXPECT_EQ(v.settings.AreaCode, "514");
-  EXPECT_EQ(ValuesOf("AREA 415\r\nAREA (415)\r\n").settings.AreaCode, "415");
+  EXPECT_EQ(v.settings.validated_level, 7);
+  EXPECT_EQ(v.settings.wait_seconds, 20);
+  EXPECT_EQ(v.settings.user_file, "");
+  EXPECT_EQ(v.settings.area_code, "514");
+  EXPECT_EQ(ValuesOf("AREA 415\r\nAREA (415)\r\n").settings.area_code, "415");
   // The upper limits themselves are accepted.
   v = ValuesOf("LEVEL 65535\r\nPORT 65535\r\nTIME 65535\r\nWAIT 255\r\nRETRY 255\r\nKEYS 255\r\nKEYS 0\r\n");
-  EXPECT_EQ(v.settings.ValidatedLevel, 65535);
+  EXPECT_EQ(v.settings.validated_level, 65535);
   EXPECT_EQ(v.port, 65535);
-  EXPECT_EQ(v.settings.SessionTime, 65535);
-  EXPECT_EQ(v.settings.CarrierWait, 255);
-  EXPECT_EQ(v.settings.RetryCount, 255);
-  EXPECT_EQ(v.settings.ToggleKeys, 0);
+  EXPECT_EQ(v.settings.session_time, 65535);
+  EXPECT_EQ(v.settings.wait_seconds, 255);
+  EXPECT_EQ(v.settings.retry_count, 255);
+  EXPECT_EQ(v.settings.toggle_keys, 0);
 }
 
 TEST(VortcfgConfigFile, DosTextLayout) {
@@ -150,21 +150,21 @@ TEST(VortcfgConfigFile, DosTextLayout) {
   // Lines end at CR LF, CR or LF alone, as vortane reads them; a Ctrl-Z ends
   // the file.
   ConfigFile v = ValuesOf("LEVEL 9\nWAIT 5\rRETRY 7\n");
-  EXPECT_EQ(v.settings.ValidatedLevel, 9);
-  EXPECT_EQ(v.settings.CarrierWait, 5);
-  EXPECT_EQ(v.settings.RetryCount, 7);
+  EXPECT_EQ(v.settings.validated_level, 9);
+  EXPECT_EQ(v.settings.wait_seconds, 5);
+  EXPECT_EQ(v.settings.retry_count, 7);
   v = ValuesOf("USERFILE a\nb\r\nLEVEL 9\x1aLEVEL 10\r\nWAIT 5\r\n");
-  EXPECT_EQ(v.settings.UserFile, "A");
-  EXPECT_EQ(v.settings.ValidatedLevel, 9);
-  EXPECT_EQ(v.settings.CarrierWait, 30);
+  EXPECT_EQ(v.settings.user_file, "A");
+  EXPECT_EQ(v.settings.validated_level, 9);
+  EXPECT_EQ(v.settings.wait_seconds, 30);
   // A last line without a line end still counts.
-  EXPECT_EQ(ValuesOf("WAIT 5\r\nRETRY 7").settings.RetryCount, 7);
+  EXPECT_EQ(ValuesOf("WAIT 5\r\nRETRY 7").settings.retry_count, 7);
   // Binary junk, long lines included, stops nothing; the line after it counts.
   std::string junk;
   for (int round = 0; round < 100; ++round)
     for (int c = 0; c < 256; ++c)
       if (c != 0x1a) junk.push_back(static_cast<char>(c));
-  EXPECT_EQ(ValuesOf(junk + "\rLEVEL 11\r").settings.ValidatedLevel, 11);
+  EXPECT_EQ(ValuesOf(junk + "\rLEVEL 11\r").settings.validated_level, 11);
 }
 
 }  // namespace

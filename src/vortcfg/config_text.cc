@@ -77,19 +77,19 @@ std::string KeywordLine(const std::string& keyword, const std::string& value) {
 std::string SettingLine(const ConfigFile& config, int slot) {
   const Settings& s = config.settings;
   switch (slot) {
-    case kUserFile: return KeywordLine("USERFILE", s.UserFile);
-    case kLevel: return KeywordLine("LEVEL", std::to_string(s.ValidatedLevel));
-    case kKeys: return KeywordLine("KEYS", std::to_string(s.ToggleKeys));
+    case kUserFile: return KeywordLine("USERFILE", s.user_file);
+    case kLevel: return KeywordLine("LEVEL", std::to_string(s.validated_level));
+    case kKeys: return KeywordLine("KEYS", std::to_string(s.toggle_keys));
     case kPort: return KeywordLine("PORT", std::to_string(config.port));
-    case kDial: return KeywordLine("DIAL", s.DialString);
-    case kHangUp: return KeywordLine("HANGUP", s.HangUpString);
-    case kInfo: return KeywordLine("INFO", s.InfoFile);
-    case kInit: return KeywordLine("INIT", s.InitString);
-    case kWait: return KeywordLine("WAIT", std::to_string(s.CarrierWait));
-    case kTime: return KeywordLine("TIME", std::to_string(s.SessionTime));
-    case kArea: return KeywordLine("AREA", s.AreaCode);
-    case kRetry: return KeywordLine("RETRY", std::to_string(s.RetryCount));
-    default: return s.CallLongDistance ? "LD" : kLdOff;
+    case kDial: return KeywordLine("DIAL", s.dial_string);
+    case kHangUp: return KeywordLine("HANGUP", s.hang_up_string);
+    case kInfo: return KeywordLine("INFO", s.info_file);
+    case kInit: return KeywordLine("INIT", s.init_string);
+    case kWait: return KeywordLine("WAIT", std::to_string(s.wait_seconds));
+    case kTime: return KeywordLine("TIME", std::to_string(s.session_time));
+    case kArea: return KeywordLine("AREA", s.area_code);
+    case kRetry: return KeywordLine("RETRY", std::to_string(s.retry_count));
+    default: return s.call_long_distance ? "LD" : kLdOff;
   }
 }
 
@@ -102,7 +102,7 @@ void AddLine(std::string* text, const std::string& line) {
 // keyword as a comment, in a block of four lines without the leading ";".
 void AddBlock(std::string* text, const ConfigFile& config, int slot) {
   const Block& b = kBlocks[static_cast<size_t>(slot)];
-  if (slot != kLd || config.settings.CallLongDistance) AddLine(text, ";");
+  if (slot != kLd || config.settings.call_long_distance) AddLine(text, ";");
   AddLine(text, b.comment);
   AddLine(text, ";");
   AddLine(text, SettingLine(config, slot));
@@ -136,7 +136,7 @@ std::string ConfigFileText(const ConfigFile& config) {
       AddLine(&t, old[i]);
     } else if (place[static_cast<size_t>(slots[i])] == i) {
       // A "; LD" that already says what the answer says stays as it was written.
-      const bool as_it_is = slots[i] == kLd && !config.settings.CallLongDistance && IsLdOffLine(old[i]);
+      const bool as_it_is = slots[i] == kLd && !config.settings.call_long_distance && IsLdOffLine(old[i]);
       AddLine(&t, as_it_is ? old[i] : SettingLine(config, slots[i]));
     }
   }

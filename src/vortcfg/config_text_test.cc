@@ -22,18 +22,18 @@ ConfigFile SampleAnswers() {
   ConfigFile a;
   a.port = 2;
   Settings& s = a.settings;
-  s.ValidatedLevel = 20;
-  s.ToggleKeys = 5;
-  s.CarrierWait = 45;
-  s.RetryCount = 7;
-  s.SessionTime = 300;
-  s.InitString = "at&f";
-  s.HangUpString = "ATH0 ";
-  s.DialString = "atdp";
-  s.UserFile = "c:\\bbs\\users.bbs";
-  s.InfoFile = "";
-  s.CallLongDistance = true;
-  s.AreaCode = "5145";
+  s.validated_level = 20;
+  s.toggle_keys = 5;
+  s.wait_seconds = 45;
+  s.retry_count = 7;
+  s.session_time = 300;
+  s.init_string = "at&f";
+  s.hang_up_string = "ATH0 ";
+  s.dial_string = "atdp";
+  s.user_file = "c:\\bbs\\users.bbs";
+  s.info_file = "";
+  s.call_long_distance = true;
+  s.area_code = "5145";
   return a;
 }
 
@@ -58,7 +58,7 @@ TEST(VortcfgFileText, AllLinesInOrder) {
 TEST(VortcfgFileText, LongDistanceOffIsACommentedBlockOfFourLines) {
   ConfigFile a = SampleAnswers();
   const std::string on = ConfigFileText(a);
-  a.settings.CallLongDistance = false;
+  a.settings.call_long_distance = false;
   const std::string off = ConfigFileText(a);
   const std::string common = on.substr(0, on.size() - std::string(";\r\n; Allow long distance?\r\n;\r\nLD\r\n\r\n").size());
   EXPECT_EQ(off, common + "; Allow long distance?\r\n;\r\n; LD\r\n\r\n");
@@ -105,7 +105,7 @@ TEST(VortcfgFileText, TheOldFileIsRewrittenInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConfigFile with_old = a;
-    with_old.settings.CallLongDistance = c.ld;
+    with_old.settings.call_long_distance = c.ld;
     // The lines of `all_but_ld` as separate lines.
     for (const std::string& text : c.old) {
       if (text.find("\r\n") == std::string::npos) {
@@ -130,11 +130,11 @@ TEST(VortcfgFileText, LongestKeptValuesReadBackWhole) {
   TestEnv env;
   ConfigFile a = SampleAnswers();
   Settings& s = a.settings;
-  s.UserFile = std::string(255 - 8, 'U');
-  s.HangUpString = std::string(255 - 6, 'H');
-  s.DialString = std::string(255 - 5, 'D');  // one short of the limit: the blank still fits
-  s.InfoFile = std::string(255 - 4, 'F');
-  s.InitString = std::string(255 - 4, 'I');
+  s.user_file = std::string(255 - 8, 'U');
+  s.hang_up_string = std::string(255 - 6, 'H');
+  s.dial_string = std::string(255 - 5, 'D');  // one short of the limit: the blank still fits
+  s.info_file = std::string(255 - 4, 'F');
+  s.init_string = std::string(255 - 4, 'I');
   WriteFile("vortane.cfg", ConfigFileText(a));
   ConfigFile read;
   DosTextFile f;
@@ -142,12 +142,12 @@ TEST(VortcfgFileText, LongestKeptValuesReadBackWhole) {
   EXPECT_TRUE(ReadConfigFile(&f, &read));
   DosTextClose(&f);
   const Settings& v = read.settings;
-  EXPECT_EQ(v.UserFile, s.UserFile);
-  EXPECT_EQ(v.HangUpString, s.HangUpString);
-  EXPECT_EQ(v.DialString, s.DialString);
-  EXPECT_EQ(v.InfoFile, s.InfoFile);
-  EXPECT_EQ(v.InitString, s.InitString);
-  EXPECT_EQ(v.ValidatedLevel, 20);  // the lines around them are read as before
+  EXPECT_EQ(v.user_file, s.user_file);
+  EXPECT_EQ(v.hang_up_string, s.hang_up_string);
+  EXPECT_EQ(v.dial_string, s.dial_string);
+  EXPECT_EQ(v.info_file, s.info_file);
+  EXPECT_EQ(v.init_string, s.init_string);
+  EXPECT_EQ(v.validated_level, 20);  // the lines around them are read as before
   const std::string text = ConfigFileText(a);
   EXPECT_NE(text.find("\r\nUSERFILEUUU"), std::string::npos);
   EXPECT_NE(text.find("\r\nDIAL DDD"), std::string::npos);

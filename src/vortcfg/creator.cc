@@ -145,35 +145,35 @@ bool AskQuestions(Dialogue* d, ConfigFile* config) {
   if (!AskPort(d, &config->port)) return false;
   ConsoleWrite(d->out_fd, std::to_string(config->port) + "\n");
 
-  if (!AskNumber(d, "Security level when user is validated: " + InParens(s.ValidatedLevel), 65535, &s.ValidatedLevel))
+  if (!AskNumber(d, "Security level when user is validated: " + InParens(s.validated_level), 65535, &s.validated_level))
     return false;
 
-  const std::string digits = KeyDigits(s.ToggleKeys);
+  const std::string digits = KeyDigits(s.toggle_keys);
   std::string keys;
   if (!Ask(d, "Keys to toggle when user is validated: " + InParens(digits), &keys)) return false;
-  s.ToggleKeys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
+  s.toggle_keys = KeyMaskFromAnswer(IsEmptyAnswer(keys) ? digits : keys);
 
-  if (!AskNumberTo255(d, "Number of seconds to wait for carrier: " + InParens(s.CarrierWait), &s.CarrierWait))
+  if (!AskNumberTo255(d, "Number of seconds to wait for carrier: " + InParens(s.wait_seconds), &s.wait_seconds))
     return false;
-  if (!AskNumberTo255(d, "Number of retries to connect " + InParens(s.RetryCount) + ": ", &s.RetryCount))
+  if (!AskNumberTo255(d, "Number of retries to connect " + InParens(s.retry_count) + ": ", &s.retry_count))
     return false;
-  if (!AskText(d, "Modem INIT string: " + InParens(s.InitString) + "\n", &s.InitString)) return false;
+  if (!AskText(d, "Modem INIT string: " + InParens(s.init_string) + "\n", &s.init_string)) return false;
   if (!AskNumber(d,
                  "Nb of minutes the user will have for this session if he makes\n"
-                 "it back to the bbs: " + InParens(s.SessionTime) + "\n",
-                 255, &s.SessionTime))
+                 "it back to the bbs: " + InParens(s.session_time) + "\n",
+                 255, &s.session_time))
     return false;
-  if (!AskText(d, "Modem HANG-UP string: " + InParens(s.HangUpString), &s.HangUpString)) return false;
-  if (!AskText(d, "Dial string: " + InParens(s.DialString), &s.DialString)) return false;
-  if (!AskText(d, "Location of your user file " + InParens(s.UserFile) + "\n", &s.UserFile)) return false;
-  if (!AskText(d, "Location of your info file " + InParens(s.InfoFile) + "\n", &s.InfoFile)) return false;
+  if (!AskText(d, "Modem HANG-UP string: " + InParens(s.hang_up_string), &s.hang_up_string)) return false;
+  if (!AskText(d, "Dial string: " + InParens(s.dial_string), &s.dial_string)) return false;
+  if (!AskText(d, "Location of your user file " + InParens(s.user_file) + "\n", &s.user_file)) return false;
+  if (!AskText(d, "Location of your info file " + InParens(s.info_file) + "\n", &s.info_file)) return false;
 
   // The file's own LD setting is neither shown nor kept: the key alone decides.
   ConsoleWrite(d->out_fd, "Do you want VORTANE to make long distance calls [Y/N] ");
-  if (!ReadYesNoKey(&d->in, &s.CallLongDistance)) return false;
-  ConsoleWrite(d->out_fd, s.CallLongDistance ? "Y\n" : "N\n");
+  if (!ReadYesNoKey(&d->in, &s.call_long_distance)) return false;
+  ConsoleWrite(d->out_fd, s.call_long_distance ? "Y\n" : "N\n");
 
-  return AskArea(d, &s.AreaCode);
+  return AskArea(d, &s.area_code);
 }
 
 void WriteErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, "vortcfg: " + text + "\n"); }

@@ -20,7 +20,6 @@
 #include "config/reader.h"
 #include "config/settings.h"
 #include "core/text.h"
-#include "core/state.h"
 #include "platform/child_test_support.h"
 #include "config/state_test_support.h"
 
@@ -180,20 +179,21 @@ struct ReadByVortane {
 
 ReadByVortane VortaneReads() {
   TestEnv::ResetState();
-  EXPECT_FALSE(ReadSettings());
-  return {g_settings, g_run.PortNumber, g_log.MaxiLog, g_log.SharedLog, g_log.LogFileName};
+  Configuration c;
+  EXPECT_FALSE(ReadSettings({}, &c));
+  return {c.settings, c.port.number(), c.log.maxi_log, c.log.shared_log, c.log.file_name};
 }
 
 void ExpectSameReading(const ReadByVortane& a, const ReadByVortane& b) {
-  EXPECT_EQ(a.settings.ToggleKeys, b.settings.ToggleKeys);
-  EXPECT_EQ(a.settings.RealNameIsNumber, b.settings.RealNameIsNumber);
-  EXPECT_EQ(a.settings.ValidatedLevel, b.settings.ValidatedLevel);
-  EXPECT_EQ(a.settings.UserFile, b.settings.UserFile);
-  EXPECT_EQ(a.settings.InfoFile, b.settings.InfoFile);
-  EXPECT_EQ(a.settings.DialString, b.settings.DialString);
-  EXPECT_EQ(a.settings.AreaCode, b.settings.AreaCode);
-  EXPECT_EQ(a.settings.CarrierWait, b.settings.CarrierWait);
-  EXPECT_EQ(a.settings.CallLongDistance, b.settings.CallLongDistance);
+  EXPECT_EQ(a.settings.toggle_keys, b.settings.toggle_keys);
+  EXPECT_EQ(a.settings.real_name_is_number, b.settings.real_name_is_number);
+  EXPECT_EQ(a.settings.validated_level, b.settings.validated_level);
+  EXPECT_EQ(a.settings.user_file, b.settings.user_file);
+  EXPECT_EQ(a.settings.info_file, b.settings.info_file);
+  EXPECT_EQ(a.settings.dial_string, b.settings.dial_string);
+  EXPECT_EQ(a.settings.area_code, b.settings.area_code);
+  EXPECT_EQ(a.settings.wait_seconds, b.settings.wait_seconds);
+  EXPECT_EQ(a.settings.call_long_distance, b.settings.call_long_distance);
   EXPECT_EQ(a.port, b.port);
   EXPECT_EQ(a.maxi_log, b.maxi_log);
   EXPECT_EQ(a.shared_log, b.shared_log);
@@ -645,9 +645,10 @@ TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
 // What vortane reads from vortane.cfg in the current directory.
 Settings VortaneReads(uint16_t* port) {
   TestEnv::ResetState();
-  EXPECT_FALSE(ReadSettings());
-  *port = g_run.PortNumber;
-  return g_settings;
+  Configuration c;
+  EXPECT_FALSE(ReadSettings({}, &c));
+  *port = c.port.number();
+  return c.settings;
 }
 
 TEST(VortcfgRoundTrip, VortaneReadsWhatTheOperatorAnswered) {
@@ -658,19 +659,19 @@ TEST(VortcfgRoundTrip, VortaneReadsWhatTheOperatorAnswered) {
   uint16_t port = 0;
   Settings s = VortaneReads(&port);
   EXPECT_EQ(port, 2);
-  EXPECT_EQ(s.ValidatedLevel, 100);
-  EXPECT_EQ(s.ToggleKeys, 5);
-  EXPECT_EQ(s.CarrierWait, 60);
-  EXPECT_EQ(s.RetryCount, 9);
-  EXPECT_EQ(s.InitString, "ATZ&F1");
-  EXPECT_EQ(s.SessionTime, 90);
-  EXPECT_EQ(s.HangUpString, "ATH0");
-  EXPECT_EQ(s.DialString, "ATDT9,");
-  EXPECT_EQ(s.UserFile, "D:\\MAX\\USER.BBS");
-  EXPECT_EQ(s.InfoFile, "D:\\MAX\\LASTUSR.BBS");
-  EXPECT_TRUE(s.CallLongDistance);
-  EXPECT_EQ(s.AreaCode, "514");
-  EXPECT_FALSE(s.KeyNumberMode);
+  EXPECT_EQ(s.validated_level, 100);
+  EXPECT_EQ(s.toggle_keys, 5);
+  EXPECT_EQ(s.wait_seconds, 60);
+  EXPECT_EQ(s.retry_count, 9);
+  EXPECT_EQ(s.init_string, "ATZ&F1");
+  EXPECT_EQ(s.session_time, 90);
+  EXPECT_EQ(s.hang_up_string, "ATH0");
+  EXPECT_EQ(s.dial_string, "ATDT9,");
+  EXPECT_EQ(s.user_file, "D:\\MAX\\USER.BBS");
+  EXPECT_EQ(s.info_file, "D:\\MAX\\LASTUSR.BBS");
+  EXPECT_TRUE(s.call_long_distance);
+  EXPECT_EQ(s.area_code, "514");
+  EXPECT_FALSE(s.key_number_mode);
 }
 
 TEST(VortcfgRoundTrip, ATypedCtrlZIsDropped) {
@@ -684,9 +685,9 @@ TEST(VortcfgRoundTrip, ATypedCtrlZIsDropped) {
   EXPECT_NE(file.find("\r\nINIT atz\r\n"), std::string::npos);
   uint16_t port = 0;
   Settings s = VortaneReads(&port);
-  EXPECT_EQ(s.InitString, "ATZ");
-  EXPECT_EQ(s.AreaCode, "613");
-  EXPECT_EQ(s.RetryCount, 7);
+  EXPECT_EQ(s.init_string, "ATZ");
+  EXPECT_EQ(s.area_code, "613");
+  EXPECT_EQ(s.retry_count, 7);
 }
 
 TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
@@ -710,17 +711,17 @@ TEST(VortcfgRoundTrip, EnterEverywhereChangesNothingVortaneReads) {
     ASSERT_EQ(RunVortcfg(EnterEverywhere("N")).exit_code, 0) << text;
     Settings after = VortaneReads(&port_after);
     EXPECT_EQ(port_after, port_before) << text;
-    EXPECT_EQ(after.UserFile, UpperCase(before.UserFile)) << text;
-    EXPECT_EQ(after.InfoFile, UpperCase(before.InfoFile)) << text;
-    EXPECT_EQ(after.ValidatedLevel, before.ValidatedLevel) << text;
-    EXPECT_EQ(after.HangUpString, before.HangUpString) << text;
-    EXPECT_EQ(after.DialString, before.DialString) << text;
-    EXPECT_EQ(after.InitString, before.InitString) << text;
-    EXPECT_EQ(after.CarrierWait, before.CarrierWait) << text;
-    EXPECT_EQ(after.SessionTime, before.SessionTime) << text;
-    EXPECT_EQ(after.AreaCode, before.AreaCode) << text;
-    EXPECT_EQ(after.RetryCount, before.RetryCount) << text;
-    EXPECT_EQ(after.ToggleKeys, before.ToggleKeys) << text;
+    EXPECT_EQ(after.user_file, UpperCase(before.user_file)) << text;
+    EXPECT_EQ(after.info_file, UpperCase(before.info_file)) << text;
+    EXPECT_EQ(after.validated_level, before.validated_level) << text;
+    EXPECT_EQ(after.hang_up_string, before.hang_up_string) << text;
+    EXPECT_EQ(after.dial_string, before.dial_string) << text;
+    EXPECT_EQ(after.init_string, before.init_string) << text;
+    EXPECT_EQ(after.wait_seconds, before.wait_seconds) << text;
+    EXPECT_EQ(after.session_time, before.session_time) << text;
+    EXPECT_EQ(after.area_code, before.area_code) << text;
+    EXPECT_EQ(after.retry_count, before.retry_count) << text;
+    EXPECT_EQ(after.toggle_keys, before.toggle_keys) << text;
   }
 }
 

@@ -14,7 +14,6 @@
 #include "platform/process.h"
 #include "vortane/fresh_state.h"
 #include "core/exit.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -24,10 +23,9 @@ const char* const kPlaceholder = "(NO LAST CALLER)";
 // Where a run would stop before it screens the number, as a run checks in
 // its order: the port, then the last-caller file, read and then writable.
 // The run's exit code and why; 0 when the run would go on.
-int SetUpFault(bool have_caller, int caller_err, std::string* why) {
-  const unsigned port = g_run.PortNumber;  // still 1-based
-  if (port != 1 && port != 2) {
-    *why = "only COM1 and COM2 are supported (port " + std::to_string(port) + ")";
+int SetUpFault(Port port, bool have_caller, int caller_err, std::string* why) {
+  if (!port.supported()) {
+    *why = "only COM1 and COM2 are supported (port " + std::to_string(port.number()) + ")";
     return kExitNoPort;
   }
   const std::string path = LastCallerPath();
@@ -57,7 +55,10 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
                   Fault* stop) {
   std::vector<const char*> args{"vortane"};
   for (const std::string& s : switches) args.push_back(s.c_str());
-  if (Fault fault = FreshSettings(static_cast<int>(args.size()), args.data())) return Stopped(fault, stop);
+  Options options;
+  Configuration config;
+  if (Fault fault = FreshSettings(static_cast<int>(args.size()), args.data(), &options, &config))
+    return Stopped(fault, stop);
 
   std::string& out = *report;
   UserRecord caller{};
@@ -69,14 +70,14 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     StoreText(&caller, field::kName, kPlaceholder);
   }
   std::string fault;
-  const int fault_code = SetUpFault(have_caller, caller_err, &fault);
+  const int fault_code = SetUpFault(config.port, have_caller, caller_err, &fault);
   const std::string name = FieldText(caller, field::kName);
   // The run reads the number from the record's 15-character field.
   const PhoneField as_stored = MakePhoneField(number);
   out += "Caller: " + name + "\n";
   out += "Stored number: " + Quoted(FieldText(as_stored)) + "\n";
 
-  const NumberWay way = WalkNumber(as_stored, NameOf(caller));
+  const NumberWay way = WalkNumber(as_stored, NameOf(caller), options.task_hex);
   // A table that is there but cannot be read stops vortsim as it stops a run.
   if (way.fault()) return Stopped(way.fault(), stop);
   const PhoneField& stored = way.repaired;
@@ -113,10 +114,10 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
       out += ')';
     }
     out += "\n";
-  } else if (access(HostPath(g_settings.UserFile).c_str(), F_OK) != 0) {
-    out += "Duplicates: not looked for, " + g_settings.UserFile + " not found\n";
+  } else if (access(HostPath(g_settings.user_file).c_str(), F_OK) != 0) {
+    out += "Duplicates: not looked for, " + g_settings.user_file + " not found\n";
   } else {
-    out += "Duplicates: none in " + g_settings.UserFile + "\n";
+    out += "Duplicates: none in " + g_settings.user_file + "\n";
   }
 
   const Translation& t = way.translation;
@@ -131,7 +132,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
              Quoted(t.rule.text) + "\n";
     }
     out += "Dial string: " + (dial.empty() ? std::string("(none)") : dial) + "\n";
-    out += "Distance: " + t.distance.why + (g_settings.CallLongDistance ? " (LD is on)" : " (LD is off)") + "\n";
+    out += "Distance: " + t.distance.why + (g_settings.call_long_distance ? " (LD is on)" : " (LD is off)") + "\n";
   } else {
     out += "Translation: none until the caller has typed a complete number\n";
   }
@@ -150,13 +151,13 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     outcome = "another user has the number: hang-up";
   } else if (!complete) {
     outcome = "the caller would be asked for the number; nothing is dialled without an answer";
-  } else if (t.distance.long_distance && !g_settings.CallLongDistance) {
+  } else if (t.distance.long_distance && !g_settings.call_long_distance) {
     code = kExitLongDistance;
     outcome = "long distance and LD is off: SORRY.MSG, hang-up";
   } else if (std::string why = NotDialledBecause(dial); !why.empty()) {
     outcome = why;
   } else {
-    outcome = "calls back: " + g_settings.DialString + dial;
+    outcome = "calls back: " + g_settings.dial_string + dial;
   }
   out += "Outcome: exit code " + std::to_string(code) + ", " + outcome + "\n";
   return code;

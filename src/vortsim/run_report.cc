@@ -134,12 +134,12 @@ RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms
     f.log_bytes_left_out = Watched().left_out;
   }
 
-  f.info_file = g_settings.InfoFile;
+  f.info_file = g_settings.info_file;
   f.record_read = g_caller.Loaded;
   if (f.record_read) {
     f.record_before = g_caller.LoadedRecord;
     std::string bytes;
-    if (!ReadPart(HostPath(g_settings.InfoFile), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
+    if (!ReadPart(HostPath(g_settings.info_file), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
       // the reason is in record_error
     } else if (bytes.size() < kRecordSize) {
       f.record_error = "it holds no whole record";
