@@ -29,24 +29,23 @@ using testenv::WriteRecords;
 
 class RecordFilesTest : public ::testing::Test {
  protected:
-  RecordFilesTest() {
-    g_settings.AreaCode = "201";
-    EXPECT_FALSE(OpenLog());
-  }
+  RecordFilesTest() { EXPECT_FALSE(OpenLog()); }
   std::string Log() const { return ReadFile("vortane.log"); }
   // The caller's record loaded and, as the run does with a number it
   // repaired, written back with the number rebuilt.
   void Load() {
-    UserRecord& r = g_caller.CallerRecord;
+    UserRecord& r = caller_;
     EXPECT_FALSE(LoadCaller(&r));
-    const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone));
+    const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone), "201");
     if (!repaired.rebuilt) return;
     SetPhone(&r, MakePhoneField(repaired.number));
     EXPECT_FALSE(RewriteCaller(r));
   }
-  void Update() { EXPECT_FALSE(UpdateCaller(&g_caller.CallerRecord)); }
+  void Update() { EXPECT_FALSE(UpdateCaller(&caller_)); }
   ModemTestEnv env_;
   UserRecord record_;
+  // The caller's record as the run holds it.
+  UserRecord caller_{};
 };
 
 TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {

@@ -15,7 +15,6 @@
 #include "callers/phone_digits.h"
 #include "callers/phone_number.h"
 #include "callers/table_reading.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "core/text.h"
 #include "platform/dos_names.h"
@@ -104,10 +103,10 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
 
 bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
-Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std::vector<OtherUser>* users,
-                     Notes* notes) {
+Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, const std::string& user_file,
+                     std::vector<OtherUser>* users, Notes* notes) {
   users->clear();
-  const std::string path = HostPath(g_settings.UserFile);
+  const std::string path = HostPath(user_file);
   int err = 0;
   int fd = OpenRecordFile(path, &err);
   if (fd < 0) {
@@ -115,7 +114,7 @@ Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std
     // permission) is a fault of the set-up, not a missing file: skipping the
     // check would call back a caller whose number another user has.
     if (err != ENOENT && err != ENOTDIR) return IoFault(path, err);
-    const std::string name = ProperCase(g_settings.UserFile);
+    const std::string name = ProperCase(user_file);
     NoteTrace(notes, "Can't open/find " + name + "!");
     NoteStatus(notes, "`" + name + "' not found!  Skipping DUPE Check...\n\r");
     NoteLog(notes, " `" + name + "' not found! Skipping DUPE Check.");

@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "callers/screening.h"
-#include "config/settings.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "core/state.h"
 
 extern char** environ;
 
@@ -78,9 +76,6 @@ bool Setup(benchmark::State& state, const bench::BenchDir& dir, const char* name
     return false;
   }
   bench::RawRead(name);  // the page cache warm
-  g_run = RunState{};
-  g_settings = Settings{};
-  g_settings.UserFile = kUsers;
   return true;
 }
 
@@ -116,7 +111,7 @@ void ScanAgainstCat(benchmark::State& state, bool dashes) {
   const NameField name = CallerName();
   std::vector<OtherUser> others;
   Fault fault;
-  double s = bench::SecondsPerPass(state, [&] { fault = FindOtherUsers(number, name, &others); });
+  double s = bench::SecondsPerPass(state, [&] { fault = FindOtherUsers(number, name, kUsers, &others); });
   if (fault || !others.empty()) {
     state.SkipWithError("a duplicate where there is none");
     return;

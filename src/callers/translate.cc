@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "callers/long_distance.h"
-#include "config/settings.h"
 #include "core/text.h"
 #include "console/notes.h"
 #include "callers/table_reading.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -125,7 +123,7 @@ std::string LongDistanceForm(const PhoneField& number) {
   return form;
 }
 
-Translation TranslateNumber(const PhoneField& number, Notes* notes) {
+Translation TranslateNumber(const PhoneField& number, const NumberRules& rules, Notes* notes) {
   Translation result;
   std::string form = LongDistanceForm(number);
   DosTextFile f;
@@ -136,7 +134,7 @@ Translation TranslateNumber(const PhoneField& number, Notes* notes) {
     result.rule = result.old_style.rule;
     if ((result.fault = result.old_style.fault)) return result;
     if (!result.old_style.applied) {
-      AreaCodeDial by_area = CheckAreaCode(number, notes);
+      AreaCodeDial by_area = CheckAreaCode(number, rules, notes);
       result.dial = by_area.dial;
       result.distance = by_area.distance;
       result.fault = by_area.distance.fault;
@@ -144,9 +142,9 @@ Translation TranslateNumber(const PhoneField& number, Notes* notes) {
     }
     // A translated number is dialled as the table wrote it; whether the call
     // is long distance is decided on the number as it is stored.
-    result.distance = DecideLongDistance(number, notes);
+    result.distance = DecideLongDistance(number, rules.home_area, notes);
     if ((result.fault = result.distance.fault)) return result;
-    if (!result.distance.long_distance || g_settings.CallLongDistance) result.dial = UpToNul(result.old_style.number);
+    if (!result.distance.long_distance || rules.call_ld) result.dial = UpToNul(result.old_style.number);
     return result;
   }
   result.rule.table = "CALLXLAT.TXT";
@@ -199,9 +197,9 @@ OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes) {
   return result;
 }
 
-DeTranslation DeTranslate(const std::string& entry, Notes* notes) {
+DeTranslation DeTranslate(const std::string& entry, const std::string& task_hex, Notes* notes) {
   DeTranslation result{entry, false, {}};
-  NoteLog(notes, " " + g_run.TaskHex);
+  NoteLog(notes, " " + task_hex);
   // A number in the stored shape is not in a dial form: read backwards, a
   // pair such as "(514)555- 555-" would only damage it.
   if (InStoredShape(entry)) return result;

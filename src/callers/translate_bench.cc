@@ -10,7 +10,6 @@
 #include "callers/translate.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
-#include "core/state.h"
 
 namespace vortane {
 namespace {
@@ -81,7 +80,7 @@ void BM_TranslateNumber(benchmark::State& state) {
   std::string dial;
   bool long_distance = false;
   double s = bench::SecondsPerPass(state, [&dial, &long_distance] {
-    const Translation t = TranslateNumber(MakePhoneField(kNumber));
+    const Translation t = TranslateNumber(MakePhoneField(kNumber), NumberRules{});
     long_distance = t.distance.long_distance;
     dial = t.dial;
     benchmark::DoNotOptimize(dial);

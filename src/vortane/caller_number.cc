@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "core/caller_state.h"
 #include "core/exit.h"
+#include "core/state.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/dos_text.h"
@@ -77,7 +78,7 @@ Fault LoadCallerNumber(NumberWay* way) {
 
   const PhoneField phone = PhoneOf(c.CallerRecord);
   TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
-  *way = WalkNumber(phone, NameOf(c.CallerRecord));
+  *way = WalkNumber(phone, NameOf(c.CallerRecord), NumberRulesOf(g_settings, g_run.TaskHex));
   WriteNotes(way->repair_notes);
   if (way->repair_fault) return way->repair_fault;
   if (!way->changed() && !g_settings.RealNameIsNumber) return NoFault();
@@ -110,7 +111,7 @@ CheckedNumber CheckCallerNumber(const NumberWay& loaded) {
     // number cut off by the carrier's loss, the end of the console's input)
     // the record keeps the number it had.
     if (NumberIsComplete(answer)) {
-      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord));
+      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord), NumberRulesOf(g_settings, g_run.TaskHex));
       WriteNotes(checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;
       if ((checked.fault = StoreTypedNumber(checked.way))) return checked;

@@ -133,7 +133,7 @@ TEST_F(LoadTest, DeTranslationByABinaryTableStoresTextThenNuls) {
 // The caller's number walked through the tables.
 NumberWay Walked() {
   const UserRecord& r = g_caller.ReferenceRecord;
-  return WalkNumber(PhoneOf(r), NameOf(r));
+  return WalkNumber(PhoneOf(r), NameOf(r), NumberRulesOf(g_settings, g_run.TaskHex));
 }
 
 // The first check of the number the caller's record holds.
