@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"

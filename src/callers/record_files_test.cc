@@ -8,7 +8,6 @@
 
 #include "callers/fault_test_support.h"
 #include "callers/phone_number.h"
-#include "core/caller_state.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
 #include "platform/child_test_support.h"

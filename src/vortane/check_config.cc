@@ -22,7 +22,6 @@
 #include "config/settings.h"
 #include "console/program_info.h"
 #include "console/log.h"
-#include "core/caller_state.h"
 #include "vortane/exit.h"
 #include "core/state.h"
 #include "modem/dial_back.h"

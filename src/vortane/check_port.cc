@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/program_info.h"
 #include "console/log.h"

@@ -4,7 +4,6 @@
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
-#include "core/caller_state.h"
 #include "core/state.h"
 #include "vortane/command_line.h"
 
@@ -14,7 +13,6 @@ void FreshRunState() {
   g_run = RunState{};
   g_settings = Settings{};
   g_log = LogState{};
-  g_caller = CallerState{};
 }
 
 Fault FreshSettings(int argc, const char* const* argv) {

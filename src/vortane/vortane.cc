@@ -4,7 +4,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "core/caller_state.h"
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -35,6 +34,10 @@
 
 namespace vortane {
 namespace {
+
+// The callback run's result, kept where the rehearsal's report finds it
+// however the run ended.
+CallbackEnd run_end;
 
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
@@ -141,9 +144,9 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FossilWatchdog(false);
   ClearBuffers(false);
 
-  CallbackEnd end;
-  if (Fault fault = CallbackSequence(&end)) return fault;
-  return EndOfRun(end);
+  run_end = CallbackEnd{};
+  if (Fault fault = CallbackSequence(g_settings, g_run.TaskHex, &run_end)) return fault;
+  return EndOfRun(run_end);
 }
 
 }  // namespace
@@ -166,6 +169,8 @@ void RunVortane(int argc, const char* const* argv) {
   SetStopHandler(StopOnSignal);
   EndRun(StartAndRun(argc, argv));
 }
+
+const CallbackEnd& RunCallbackEnd() { return run_end; }
 
 Fault EndOfRun(const CallbackEnd& end) {
   if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {
