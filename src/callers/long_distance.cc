@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "config/settings.h"
 #include "console/notes.h"
 #include "callers/table_reading.h"
 
@@ -44,11 +43,12 @@ int ExchangeListedAt(const std::string& exchange, Fault* fault, Notes* notes) {
 // it, or a local exchange of it.
 enum class Distance { kOtherArea, kListedExchange, kLocal };
 
-Distance Decide(const PhoneField& number, std::string* why, Fault* fault, Notes* notes) {
+Distance Decide(const PhoneField& number, const std::string& home_area, std::string* why, Fault* fault,
+                Notes* notes) {
   std::string area = Bytes(number, kAreaAt, kCodeWidth);
   NoteTrace(notes, "areacode " + area);
-  if (area != g_settings.area_code) {
-    *why = "long distance: area code " + area + " is not the home area (AREA " + g_settings.area_code + ")";
+  if (area != home_area) {
+    *why = "long distance: area code " + area + " is not the home area (AREA " + home_area + ")";
     return Distance::kOtherArea;
   }
   NoteTrace(notes, "ld_same_area " + FieldBytes(number));
@@ -66,15 +66,15 @@ Distance Decide(const PhoneField& number, std::string* why, Fault* fault, Notes*
 
 }  // namespace
 
-DistanceVerdict DecideLongDistance(const PhoneField& number, Notes* notes) {
+DistanceVerdict DecideLongDistance(const PhoneField& number, const std::string& home_area, Notes* notes) {
   DistanceVerdict verdict;
-  verdict.long_distance = Decide(number, &verdict.why, &verdict.fault, notes) != Distance::kLocal;
+  verdict.long_distance = Decide(number, home_area, &verdict.why, &verdict.fault, notes) != Distance::kLocal;
   return verdict;
 }
 
-AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes) {
+AreaCodeDial CheckAreaCode(const PhoneField& number, const NumberRules& rules, Notes* notes) {
   AreaCodeDial result;
-  const Distance d = Decide(number, &result.distance.why, &result.distance.fault, notes);
+  const Distance d = Decide(number, rules.home_area, &result.distance.why, &result.distance.fault, notes);
   if (result.distance.fault) return result;
   result.distance.long_distance = d != Distance::kLocal;
   // EEE-NNNN, from the text only: bytes behind a short number's NUL (a
@@ -85,7 +85,7 @@ AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes) {
     result.dial = local;
     return result;
   }
-  const bool refused = !g_settings.call_long_distance;
+  const bool refused = !rules.call_ld;
   if (d == Distance::kOtherArea) {
     // (AAA)EEE-NNNN becomes 1-(AAA)EEE-NNNN. Only the text moves: bytes
     // behind its NUL (a record's leftovers) are not carried into the dial form.

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "callers/number_rules.h"
 #include "console/notes.h"
 #include "core/fault.h"
 #include "core/user_record.h"
@@ -23,18 +24,18 @@ struct DistanceVerdict {
 };
 
 // Decides on a canonical number (AAA)EEE-NNNN whether the call is long
-// distance. The decision made when TRANSLAT.TXT has already given the dial
-// form.
-DistanceVerdict DecideLongDistance(const PhoneField& number, Notes* notes = nullptr);
+// distance, `home_area` being AREA. The decision made when TRANSLAT.TXT has
+// already given the dial form.
+DistanceVerdict DecideLongDistance(const PhoneField& number, const std::string& home_area, Notes* notes = nullptr);
 
 // The dial form of a canonical number and the decision it comes from:
 // EEE-NNNN in the home area, 1-EEE-NNNN for an exchange that CALL_LD.LST
 // lists, 1-(AAA)EEE-NNNN outside the home area. The dial form is empty when
-// the call is long distance and LD is off.
+// the call is long distance and LD (`rules.call_ld`) is off.
 struct AreaCodeDial {
   std::string dial;
   DistanceVerdict distance;
 };
-AreaCodeDial CheckAreaCode(const PhoneField& number, Notes* notes = nullptr);
+AreaCodeDial CheckAreaCode(const PhoneField& number, const NumberRules& rules, Notes* notes = nullptr);
 
 }  // namespace vortane

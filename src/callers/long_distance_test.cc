@@ -4,22 +4,12 @@
 
 #include <filesystem>
 
-#include "core/caller_state.h"
 #include "callers/fault_test_support.h"
-#include "config/settings.h"
 #include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 
 namespace vortane {
 namespace {
-
-// The decisions as the run takes them: what they note is written.
-AreaCodeDial AreaCode(const PhoneField& n) {
-  return testenv::Written([&](Notes* notes) { return CheckAreaCode(n, notes); });
-}
-DistanceVerdict Decided(const PhoneField& n) {
-  return testenv::Written([&](Notes* notes) { return DecideLongDistance(n, notes); });
-}
 
 
 using testenv::ModemTestEnv;
@@ -31,9 +21,14 @@ std::string Blanks(size_t n) { return std::string(n, ' '); }
 std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
 struct Env : ModemTestEnv {
-  Env() {
-    g_caller = CallerState{};
-    g_settings.area_code = "201";
+  NumberRules rules{.home_area = "201", .call_ld = false, .user_file = "user.bbs", .task_hex = ""};
+
+  // The decisions as the run takes them: what they note is written.
+  AreaCodeDial AreaCode(const PhoneField& n) const {
+    return testenv::Written([&](Notes* notes) { return CheckAreaCode(n, rules, notes); });
+  }
+  DistanceVerdict Decided(const PhoneField& n) const {
+    return testenv::Written([&](Notes* notes) { return DecideLongDistance(n, rules.home_area, notes); });
   }
 };
 
@@ -63,10 +58,10 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
   for (const DialCase& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    g_settings.area_code = c.area;
-    g_settings.call_long_distance = c.ld;
+    env.rules.home_area = c.area;
+    env.rules.call_ld = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
-    const AreaCodeDial got = AreaCode(MakePhoneField(c.number));
+    const AreaCodeDial got = env.area_code(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, c.dial);
     EXPECT_EQ(got.distance.long_distance, c.long_distance);
     // Nothing reaches the line on these paths.
@@ -79,11 +74,11 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
 // text (a record's leftovers) carried them into the long-distance dial form.
 TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   Env env;
-  g_settings.call_long_distance = true;
+  env.rules.call_ld = true;
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
-  const AreaCodeDial got = AreaCode(number);
+  const AreaCodeDial got = env.area_code(number);
   EXPECT_EQ(got.dial, "1-(415)55");
   EXPECT_TRUE(got.distance.long_distance);
 }
@@ -93,36 +88,36 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
 // NUL as well.
 TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
   Env env;
-  g_settings.area_code = "201";
+  env.rules.home_area = "201";
   for (bool ld : {false, true}) {
-    g_settings.call_long_distance = ld;
+    env.rules.call_ld = ld;
     PhoneField number;
     const std::string bytes("(201)555-01\0" "3\0\0", 15);
     std::copy(bytes.begin(), bytes.end(), number.begin());
-    EXPECT_EQ(AreaCode(number).dial, "555-01");
+    EXPECT_EQ(env.area_code(number).dial, "555-01");
   }
 }
 
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;
-    AreaCode(MakePhoneField("(201)555-0134"));
+    env.area_code(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(),
               "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
-    AreaCode(MakePhoneField("(201)555-0134"));
+    env.area_code(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\n");
   }
 }
 
 TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   Env env;
-  g_settings.call_long_distance = true;
+  env.rules.call_ld = true;
   WriteFile("call_ld.lst", "555\r\n");
-  AreaCode(MakePhoneField("(201)555-0134"));
+  env.area_code(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +
                              "\r\nTRUE  1-555-0134" + Blanks(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
                              Blanks(5) + "\r\n");
@@ -149,7 +144,7 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
     Env env;
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
     env.modem().set_carrier(true);
-    const AreaCodeDial got = AreaCode(MakePhoneField(c.number));
+    const AreaCodeDial got = env.area_code(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, "");
     EXPECT_TRUE(got.distance.long_distance);
     EXPECT_EQ(got.distance.why, c.why);
@@ -164,11 +159,11 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
 TEST(LongDistanceTest, DecisionAlone) {
   Env env;
   WriteFile("call_ld.lst", "556\r\n");
-  const DistanceVerdict local = Decided(MakePhoneField("(201)555-0134"));
+  const DistanceVerdict local = env.Decided(MakePhoneField("(201)555-0134"));
   EXPECT_FALSE(local.long_distance);
   EXPECT_EQ(local.why, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
-  EXPECT_TRUE(Decided(MakePhoneField("(201)556-0134")).long_distance);
-  EXPECT_TRUE(Decided(MakePhoneField("(415)555-0134")).long_distance);
+  EXPECT_TRUE(env.Decided(MakePhoneField("(201)556-0134")).long_distance);
+  EXPECT_TRUE(env.Decided(MakePhoneField("(415)555-0134")).long_distance);
   EXPECT_EQ(StatusText(), "");
   EXPECT_EQ(env.modem().SentText(), "");
 }
@@ -178,7 +173,7 @@ TEST(LongDistanceTest, DecisionAlone) {
 TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
   std::filesystem::create_directory("call_ld.lst");
-  EXPECT_EQ(testenv::ExitCodeOfFault(AreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(env.area_code(MakePhoneField("(201)555-0134")).distance.fault), 100);
 }
 
 }  // namespace

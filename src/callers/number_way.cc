@@ -14,11 +14,11 @@ const Fault& NumberWay::fault() const {
   return translation.fault;
 }
 
-NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const std::string& task_hex) {
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const NumberRules& rules) {
   NumberWay way;
   const std::string text = FieldText(stored);
-  const RepairedNumber repaired = RepairPhoneFormat(text, &way.repair_notes);
-  const DeTranslation read_back = DeTranslate(repaired.number, task_hex, &way.repair_notes);
+  const RepairedNumber repaired = RepairPhoneFormat(text, rules.home_area, &way.repair_notes);
+  const DeTranslation read_back = DeTranslate(repaired.number, rules.task_hex, &way.repair_notes);
   if ((way.repair_fault = read_back.fault)) return way;
   way.rebuilt = repaired.rebuilt;
   way.read_back = read_back.changed;
@@ -31,9 +31,9 @@ NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, con
   way.bad = CheckBadNumber(way.repaired, caller_name, &way.screen_notes);
   way.screen_fault = way.bad.fault;
   if (!way.screen_fault && !way.bad.listed())
-    way.screen_fault = FindOtherUsers(way.repaired, caller_name, &way.duplicates, &way.screen_notes);
+    way.screen_fault = FindOtherUsers(way.repaired, caller_name, rules.user_file, &way.duplicates, &way.screen_notes);
 
-  if (way.complete()) way.translation = TranslateNumber(way.repaired, &way.translate_notes);
+  if (way.complete()) way.translation = TranslateNumber(way.repaired, rules, &way.translate_notes);
   return way;
 }
 

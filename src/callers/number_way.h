@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "callers/number_rules.h"
 #include "callers/screening.h"
 #include "callers/translate.h"
 #include "console/notes.h"
@@ -60,9 +61,10 @@ struct NumberWay {
 
 // Walks `stored` (the record's number, or a number the caller typed) through
 // the repair, the screening and the translation. `caller_name` is the
-// caller's own record's name, which the duplicate scan passes over. The
+// caller's own record's name, which the duplicate scan passes over; `rules`
+// are what the settings and the command line decide of the way. The
 // screening and the translation are walked each on its own, so a step that
 // cannot read its table leaves the other's result whole.
-NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const std::string& task_hex);
+NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, const NumberRules& rules);
 
 }  // namespace vortane

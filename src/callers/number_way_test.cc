@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
 #include "console/log.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
@@ -33,15 +32,13 @@ std::vector<std::string> Texts(const Notes& notes, Note::Sink sink) {
 // JOHN DOE in the home area 201, with the log and the trace open.
 class NumberWayTest : public ::testing::Test {
  protected:
-  NumberWayTest() {
-    g_settings.area_code = "201";
-    EXPECT_FALSE(OpenLog());
-  }
+  NumberWayTest() { EXPECT_FALSE(OpenLog()); }
   NumberWay Walk(const std::string& stored) {
-    return WalkNumber(MakePhoneField(stored), NameOf(MakeRecord("JOHN DOE", "")), "");
+    return WalkNumber(MakePhoneField(stored), NameOf(MakeRecord("JOHN DOE", "")), rules_);
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
+  NumberRules rules_{.home_area = "201", .call_ld = false, .user_file = "user.bbs", .task_hex = ""};
 };
 
 // The walk only decides: the log, the trace and the status window stay as
@@ -113,7 +110,7 @@ TEST_F(NumberWayTest, AnUnchangedFieldKeepsTheBytesBehindItsNul) {
   WriteRecords("user.bbs", {them});
   PhoneField stored{};
   std::copy(field.begin(), field.end(), stored.begin());
-  const NumberWay way = WalkNumber(stored, NameOf(MakeRecord("JOHN DOE", "")), "");
+  const NumberWay way = WalkNumber(stored, NameOf(MakeRecord("JOHN DOE", "")), rules_);
   EXPECT_EQ(way.repaired, stored);
   EXPECT_FALSE(way.complete());
   EXPECT_EQ(way.duplicates.size(), 1u);

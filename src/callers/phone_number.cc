@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/number_plan.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
@@ -122,11 +121,11 @@ bool IsWellFormedNumber(std::string_view t) {
          t[8] == '-' && digits(9, 4);
 }
 
-RepairedNumber RepairPhoneFormat(const std::string& stored, Notes* notes) {
+RepairedNumber RepairPhoneFormat(const std::string& stored, const std::string& home_area, Notes* notes) {
   if (IsWellFormedNumber(stored)) return {stored, false};
   const std::string d = Digits(stored);
   std::string rebuilt = d;
-  const std::string& area = g_settings.area_code;
+  const std::string& area = home_area;
   if (d.size() == 10) {
     rebuilt = Canonical(d.substr(0, 3), d.substr(3));
   } else if (d.size() == 11 && d[0] == '1') {

@@ -21,12 +21,12 @@ bool IsWellFormedNumber(std::string_view number);
 // home area), where what they make is well formed; the change goes to
 // `*notes` for the log. A well-formed number is left alone. When the digits
 // make no number the result is the bare digits, not rebuilt, which the record
-// never receives.
+// never receives. `home_area` is AREA, the area of a number given without one.
 struct RepairedNumber {
   std::string number;
   bool rebuilt = false;
 };
-RepairedNumber RepairPhoneFormat(const std::string& stored, Notes* notes = nullptr);
+RepairedNumber RepairPhoneFormat(const std::string& stored, const std::string& home_area, Notes* notes = nullptr);
 
 // Asks the caller to type the number again; `asked_about` is the number as
 // the run last had it, for the log. On entry `field` holds the digits of the

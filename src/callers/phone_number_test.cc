@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
@@ -16,8 +15,8 @@ namespace vortane {
 namespace {
 
 // The repair as the run takes it: what it notes is written.
-RepairedNumber Repaired(const std::string& stored) {
-  return testenv::Written([&](Notes* notes) { return RepairPhoneFormat(stored, notes); });
+RepairedNumber Repaired(const std::string& stored, const std::string& home_area) {
+  return testenv::Written([&](Notes* notes) { return RepairPhoneFormat(stored, home_area, notes); });
 }
 
 
@@ -76,8 +75,7 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   for (const Case& c : cases) {
     ModemTestEnv env;
     EXPECT_FALSE(OpenLog());
-    g_settings.area_code = c.area;
-    const RepairedNumber repaired = Repaired(c.in);
+    const RepairedNumber repaired = Repaired(c.in, c.area);
     EXPECT_EQ(repaired.rebuilt, c.rebuilt) << c.in;
     EXPECT_EQ(repaired.number, c.out) << c.in;
     const std::string log = ReadFile("vortane.log");

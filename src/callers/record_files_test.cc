@@ -8,7 +8,6 @@
 
 #include "callers/fault_test_support.h"
 #include "callers/phone_number.h"
-#include "core/caller_state.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
 #include "platform/child_test_support.h"
@@ -29,24 +28,23 @@ using testenv::WriteRecords;
 
 class RecordFilesTest : public ::testing::Test {
  protected:
-  RecordFilesTest() {
-    g_settings.area_code = "201";
-    EXPECT_FALSE(OpenLog());
-  }
+  RecordFilesTest() { EXPECT_FALSE(OpenLog()); }
   std::string Log() const { return ReadFile("vortane.log"); }
   // The caller's record loaded and, as the run does with a number it
   // repaired, written back with the number rebuilt.
   void Load() {
-    UserRecord& r = g_caller.CallerRecord;
+    UserRecord& r = caller_;
     EXPECT_FALSE(LoadCaller(&r));
-    const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone));
+    const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone), "201");
     if (!repaired.rebuilt) return;
     SetPhone(&r, MakePhoneField(repaired.number));
     EXPECT_FALSE(RewriteCaller(r));
   }
-  void Update() { EXPECT_FALSE(UpdateCaller(&g_caller.CallerRecord)); }
+  void Update() { EXPECT_FALSE(UpdateCaller(&caller_)); }
   ModemTestEnv env_;
   UserRecord record_;
+  // The caller's record as the run holds it.
+  UserRecord caller_{};
 };
 
 TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {

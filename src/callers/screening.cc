@@ -15,7 +15,6 @@
 #include "callers/phone_digits.h"
 #include "callers/phone_number.h"
 #include "callers/table_reading.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "core/text.h"
 #include "platform/dos_names.h"
@@ -24,11 +23,8 @@
 namespace vortane {
 namespace {
 
-// The user file is read this many records at a time: 360 KB, so the block and
-// the page-cache pages the kernel copies it from stay in the processor's
-// second-level cache while the block is looked at (a block twice the size
-// made the scan of a large file about 3 % slower).
-constexpr size_t kRecordsPerBlock = 2048;
+// The user file is read this many records at a time.
+constexpr size_t kRecordsPerBlock = 4096;
 
 // A line that is not empty matches a number holding it.
 bool Contains(const std::string& number, const std::string& line) {
@@ -56,7 +52,7 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
     records = std::min(kRecordsPerBlock, static_cast<size_t>(st.st_size) / kRecordSize + 1);
   const size_t block_size = records * kRecordSize;
   // The block starts on a page boundary and every read of a whole block ends on
-  // one (2048 records are 90 pages): the kernel copies from the page cache into
+  // one (4096 records are 180 pages): the kernel copies from the page cache into
   // such a block more than twice as fast as into one a few bytes off.
   const size_t page = static_cast<size_t>(std::max(sysconf(_SC_PAGESIZE), 1L));
   const std::unique_ptr<uint8_t[], FreeBlock> block(
@@ -107,10 +103,10 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
 
 bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
-Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std::vector<OtherUser>* users,
-                     Notes* notes) {
+Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, const std::string& user_file,
+                     std::vector<OtherUser>* users, Notes* notes) {
   users->clear();
-  const std::string path = HostPath(g_settings.user_file);
+  const std::string path = HostPath(user_file);
   int err = 0;
   int fd = OpenRecordFile(path, &err);
   if (fd < 0) {
@@ -118,7 +114,7 @@ Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std
     // permission) is a fault of the set-up, not a missing file: skipping the
     // check would call back a caller whose number another user has.
     if (err != ENOENT && err != ENOTDIR) return IoFault(path, err);
-    const std::string name = ProperCase(g_settings.user_file);
+    const std::string name = ProperCase(user_file);
     NoteTrace(notes, "Can't open/find " + name + "!");
     NoteStatus(notes, "`" + name + "' not found!  Skipping DUPE Check...\n\r");
     NoteLog(notes, " `" + name + "' not found! Skipping DUPE Check.");

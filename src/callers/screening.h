@@ -28,12 +28,13 @@ struct OtherUser {
 
 // The scan of the user file for other users with the number: the same ten
 // digits (TenDigits), however written, or, for a text that is no number, the
-// same 15 phone bytes. The caller's own record is the one with `caller_name`.
+// same 15 phone bytes, in `user_file` (USERFILE). The caller's own record is
+// the one with `caller_name`.
 // `*users` gets them, in the file's order, each noted for the log. A missing
 // user file is noted and skips the check; one that is there but cannot be read
 // is the fault.
-Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, std::vector<OtherUser>* users,
-                     Notes* notes = nullptr);
+Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, const std::string& user_file,
+                     std::vector<OtherUser>* users, Notes* notes = nullptr);
 
 // The NUMBER.BAD line that lists the number: its number (counted from 1; 0
 // when none does) and its text.

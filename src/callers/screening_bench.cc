@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "callers/screening.h"
-#include "config/settings.h"
 #include "platform/bench_support.h"
 #include "platform/dos_text.h"
 
@@ -77,8 +76,6 @@ bool Setup(benchmark::State& state, const bench::BenchDir& dir, const char* name
     return false;
   }
   bench::RawRead(name);  // the page cache warm
-  g_settings = Settings{};
-  g_settings.user_file = kUsers;
   return true;
 }
 
@@ -114,7 +111,7 @@ void ScanAgainstCat(benchmark::State& state, bool dashes) {
   const NameField name = CallerName();
   std::vector<OtherUser> others;
   Fault fault;
-  double s = bench::SecondsPerPass(state, [&] { fault = FindOtherUsers(number, name, &others); });
+  double s = bench::SecondsPerPass(state, [&] { fault = FindOtherUsers(number, name, kUsers, &others); });
   if (fault || !others.empty()) {
     state.SkipWithError("a duplicate where there is none");
     return;

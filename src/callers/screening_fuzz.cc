@@ -19,7 +19,6 @@
 
 #include "callers/screening.h"
 #include "core/user_record.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
 #include "modem/state_test_support.h"
@@ -122,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<OtherUser> others;
   Fault fault;
-  code = box.Run([&] { fault = FindOtherUsers(number, name, &others); });
+  code = box.Run([&] { fault = FindOtherUsers(number, name, "user.bbs", &others); });
   fuzz::Require(code == -1, "the scan ended the process");
   fuzz::Require(!fault, "the scan of a readable user file failed");
   fuzz::Require(!others.empty() == expected_dup, "the duplicate scan is wrong");

@@ -29,24 +29,23 @@ const NameField kCaller = NameOf(MakeRecord("JOHN DOE", ""));
 BadNumberMatch Bad(const PhoneField& number) {
   return testenv::Written([&](Notes* notes) { return CheckBadNumber(number, kCaller, notes); });
 }
-Fault ScanFor(const PhoneField& number, std::vector<OtherUser>* users) {
-  return testenv::Written([&](Notes* notes) { return FindOtherUsers(number, kCaller, users, notes); });
+Fault ScanFor(const PhoneField& number, std::vector<OtherUser>* users, const std::string& user_file = "user.bbs") {
+  return testenv::Written([&](Notes* notes) { return FindOtherUsers(number, kCaller, user_file, users, notes); });
 }
-std::vector<OtherUser> OtherUsers(const PhoneField& number) {
+std::vector<OtherUser> OtherUsers(const PhoneField& number, const std::string& user_file = "user.bbs") {
   std::vector<OtherUser> users;
-  EXPECT_FALSE(ScanFor(number, &users));
+  EXPECT_FALSE(ScanFor(number, &users, user_file));
   return users;
 }
 // Whether another user has the number.
-bool Duplicate(const PhoneField& number) { return !OtherUsers(number).empty(); }
+bool Duplicate(const PhoneField& number, const std::string& user_file = "user.bbs") {
+  return !OtherUsers(number, user_file).empty();
+}
 
 // The caller JOHN DOE, with the log open.
 class ScreeningTest : public ::testing::Test {
  protected:
-  ScreeningTest() {
-    g_settings.area_code = "201";
-    EXPECT_FALSE(OpenLog());
-  }
+  ScreeningTest() { EXPECT_FALSE(OpenLog()); }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
 };
@@ -185,7 +184,7 @@ TEST_F(ScreeningTest, OwnRecordIsSkippedByTheNamesText) {
     const NameField caller = NameOf(name_bytes(c.caller));
     std::vector<OtherUser> users;
     const size_t log_at = Log().size();
-    EXPECT_FALSE(testenv::Written([&](Notes* notes) { return FindOtherUsers(number, caller, &users, notes); }));
+    EXPECT_FALSE(testenv::Written([&](Notes* notes) { return FindOtherUsers(number, caller, "user.bbs", &users, notes); }));
     EXPECT_EQ(!users.empty(), c.dup);
     // The log line keeps its words, and names each side by its text.
     const std::string log = Log().substr(log_at);
@@ -254,15 +253,14 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
   users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(Duplicate(number));
-  users[4095] = users.back();  // the last record of a block
+  users[4095] = users.back();  // the last record of the first block
   users.pop_back();
   WriteRecords("user.bbs", users);
   EXPECT_TRUE(Duplicate(number));
 }
 
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
-  g_settings.user_file = "C:\\BBS\\NOWHERE.BBS";
-  EXPECT_FALSE(Duplicate(MakePhoneField("(201)555-0134")));
+  EXPECT_FALSE(Duplicate(MakePhoneField("(201)555-0134"), "C:\\BBS\\NOWHERE.BBS"));
   EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
   EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);
   EXPECT_TRUE(env_.Trace().ends_with("Can't open/find C:\\Bbs\\Nowhere.Bbs!\r\n"));

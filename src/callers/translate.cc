@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "callers/long_distance.h"
-#include "config/settings.h"
 #include "core/text.h"
 #include "console/notes.h"
 #include "callers/table_reading.h"
@@ -124,7 +123,7 @@ std::string LongDistanceForm(const PhoneField& number) {
   return form;
 }
 
-Translation TranslateNumber(const PhoneField& number, Notes* notes) {
+Translation TranslateNumber(const PhoneField& number, const NumberRules& rules, Notes* notes) {
   Translation result;
   std::string form = LongDistanceForm(number);
   DosTextFile f;
@@ -135,7 +134,7 @@ Translation TranslateNumber(const PhoneField& number, Notes* notes) {
     result.rule = result.old_style.rule;
     if ((result.fault = result.old_style.fault)) return result;
     if (!result.old_style.applied) {
-      AreaCodeDial by_area = CheckAreaCode(number, notes);
+      AreaCodeDial by_area = CheckAreaCode(number, rules, notes);
       result.dial = by_area.dial;
       result.distance = by_area.distance;
       result.fault = by_area.distance.fault;
@@ -143,9 +142,9 @@ Translation TranslateNumber(const PhoneField& number, Notes* notes) {
     }
     // A translated number is dialled as the table wrote it; whether the call
     // is long distance is decided on the number as it is stored.
-    result.distance = DecideLongDistance(number, notes);
+    result.distance = DecideLongDistance(number, rules.home_area, notes);
     if ((result.fault = result.distance.fault)) return result;
-    if (!result.distance.long_distance || g_settings.call_long_distance) result.dial = UpToNul(result.old_style.number);
+    if (!result.distance.long_distance || rules.call_ld) result.dial = UpToNul(result.old_style.number);
     return result;
   }
   result.rule.table = "CALLXLAT.TXT";

@@ -59,19 +59,19 @@ struct Translation {
 // word, blanks before it skipped. Empty for a line of blanks, which is no rule.
 std::string_view XlatRulePrefix(std::string_view line);
 
-Translation TranslateNumber(const PhoneField& number, Notes* notes = nullptr);
+Translation TranslateNumber(const PhoneField& number, const NumberRules& rules, Notes* notes = nullptr);
 OldStyleTranslation TranslateOldStyle(const PhoneField& number, Notes* notes = nullptr);
 
 // TRANSLAT.TXT read backwards on a number given in a dial form: the number in
 // the stored shape, and whether a pair changed it. A number already in the
-// stored shape (AAA)EEE-NNNN is left as it is.
+// stored shape (AAA)EEE-NNNN is left as it is. The log gets `task_hex` (the
+// two hexadecimal digits of /T) first.
 struct DeTranslation {
   std::string number;
   bool changed = false;
   // A TRANSLAT.TXT that is there but cannot be read.
   Fault fault;
 };
-// `task_hex` (the /T number's two hexadecimal digits) goes to the log first.
 DeTranslation DeTranslate(const std::string& number, const std::string& task_hex, Notes* notes = nullptr);
 
 }  // namespace vortane

@@ -80,7 +80,7 @@ void BM_TranslateNumber(benchmark::State& state) {
   std::string dial;
   bool long_distance = false;
   double s = bench::SecondsPerPass(state, [&dial, &long_distance] {
-    const Translation t = TranslateNumber(MakePhoneField(kNumber));
+    const Translation t = TranslateNumber(MakePhoneField(kNumber), NumberRules{});
     long_distance = t.distance.long_distance;
     dial = t.dial;
     benchmark::DoNotOptimize(dial);

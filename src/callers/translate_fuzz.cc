@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "callers/translate.h"
 #include "core/user_record.h"
 #include "config/settings.h"
@@ -118,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 2) box.WriteFile("translat.txt", tables[1]);
   if (flags & 4) box.WriteFile("call_ld.lst", tables[2]);
   if (flags & 64) box.WriteFile("sorry.msg", "No long distance, sorry.\r\n");
-  g_settings.call_long_distance = flags & 8;
-  g_settings.area_code = flags & 32 ? "201" : "514";
+  const NumberRules rules{
+      .home_area = flags & 32 ? "201" : "514", .call_ld = (flags & 8) != 0, .user_file = "user.bbs", .task_hex = ""};
   SimModem modem(box.clock());
   SetPort(&modem);
   modem.set_carrier(flags & 16);
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string form = LongDistanceForm(number);
   Translation t;
-  int code = box.Run([&] { t = TranslateNumber(number); });
+  int code = box.Run([&] { t = TranslateNumber(number, rules); });
   const std::string& dial = t.dial;
   fuzz::Require(code == -1, "the translation ended the run");
   fuzz::Require(!t.fault, "a readable table came back as a fault");
@@ -139,12 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReferenceXlat(fuzz::TextLines(tables[0]), form, &want, &ld);
     fuzz::Require(dial == want.substr(0, want.find('\0')), "the prefix rules and their reading disagree");
     fuzz::Require(t.distance.long_distance == ld, "the long-distance marker was misread");
-  } else if (t.distance.long_distance && !g_settings.call_long_distance) {
+  } else if (t.distance.long_distance && !rules.call_ld) {
     fuzz::Require(dial.empty(), "a refused number is not empty");
   }
 
   DeTranslation back;
-  code = box.Run([&] { back = DeTranslate(entry, ""); });
+  code = box.Run([&] { back = DeTranslate(entry, rules.task_hex); });
   fuzz::Require(code == -1, "the de-translation ended the run");
   fuzz::Require(!back.fault, "a readable table came back as a fault");
   std::string want;

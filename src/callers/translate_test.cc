@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "callers/fault_test_support.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/notes_test_support.h"
 #include "modem/env_test_support.h"
@@ -16,8 +14,8 @@ namespace vortane {
 namespace {
 
 // The translation steps as the run takes them: what they note is written.
-Translation Translated(const PhoneField& n) {
-  return testenv::Written([&](Notes* notes) { return TranslateNumber(n, notes); });
+Translation Translated(const PhoneField& n, const NumberRules& rules) {
+  return testenv::Written([&](Notes* notes) { return TranslateNumber(n, rules, notes); });
 }
 OldStyleTranslation OldStyle(const PhoneField& n) {
   return testenv::Written([&](Notes* notes) { return TranslateOldStyle(n, notes); });
@@ -35,11 +33,8 @@ using testenv::WriteFile;
 std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
 
 struct Env : ModemTestEnv {
-  Env() {
-    g_caller = CallerState{};
-    g_settings.area_code = "201";
-    EXPECT_FALSE(OpenLog());
-  }
+  Env() { EXPECT_FALSE(OpenLog()); }
+  NumberRules rules{.home_area = "201", .call_ld = false, .user_file = "user.bbs", .task_hex = ""};
   // The log's lines, each without its stamp (the clock stands still here).
   static std::vector<std::string> LogMessages() {
     std::vector<std::string> lines;
@@ -109,7 +104,7 @@ TEST(TranslateTest, CallXlatRules) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("CallXlat.Txt", c.callxlat);
-    const Translation t = Translated(MakePhoneField("(201)555-0134"));
+    const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "CALLXLAT.TXT");
@@ -122,7 +117,7 @@ TEST(TranslateTest, CallXlatRules) {
 
 TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   Env env;
-  const Translation t = Translated(MakePhoneField("(201)555-0134"));
+  const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
   EXPECT_EQ(t.dial, "555-0134");
   EXPECT_FALSE(t.distance.long_distance);
   EXPECT_FALSE(t.old_style.applied);
@@ -163,10 +158,10 @@ TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
-    g_settings.call_long_distance = c.ld;
+    env.rules.call_ld = c.ld;
     WriteFile("translat.txt", c.translat);
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
-    const Translation t = Translated(MakePhoneField(c.number));
+    const Translation t = Translated(MakePhoneField(c.number), env.rules);
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "TRANSLAT.TXT");
@@ -276,7 +271,7 @@ TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n" + std::string(300, 'y') + " 1- $\r\n\r";
   WriteFile("callxlat.txt", junk);
-  const Translation t = Translated(MakePhoneField("(201)555-0134"));
+  const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
   EXPECT_EQ(t.dial, "1-201-555-0134");
   EXPECT_TRUE(t.distance.long_distance);
 }
@@ -289,7 +284,7 @@ TEST(TranslateTest, UnreadableTablesAreAnIoErrorStop) {
     SCOPED_TRACE(table);
     Env env;
     std::filesystem::create_directory(table);
-    EXPECT_EQ(testenv::ExitCodeOfFault(Translated(MakePhoneField("(201)555-0134")).fault), 100);
+    EXPECT_EQ(testenv::ExitCodeOfFault(Translated(MakePhoneField("(201)555-0134"), env.rules).fault), 100);
   }
   Env env;
   std::filesystem::create_directory("translat.txt");

@@ -11,7 +11,6 @@
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/clock.h"
-#include "platform/line_to_restore.h"
 
 namespace vortane {
 
@@ -47,30 +46,30 @@ void NoteResult(const std::string& line, DialBackState* d) {
   text = TrimLeft(TrimRight(text));
   if (text.empty() || text == "RINGING") return;
   if (text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') && (text[1] == 'T' || text[1] == 't')) return;
-  d->AttemptResult = text;
+  d->attempt_result = text;
 }
 
 // What the log says of the attempt just made, after `last` ("last" or
 // "Last"): "last attempt was NO CARRIER." or "last attempt had no result.".
 std::string LastAttempt(const char* last, const DialBackState& d) {
-  if (d.AttemptResult.empty()) return std::string(last) + " attempt had no result.";
-  return std::string(last) + " attempt was " + d.AttemptResult + ".";
+  if (d.attempt_result.empty()) return std::string(last) + " attempt had no result.";
+  return std::string(last) + " attempt was " + d.attempt_result + ".";
 }
 
 // The countdown on one status line: the seconds left, a blank and a CR, each
 // time the elapsed seconds change, until the wait has run out.
 void ShowCountdown(int32_t wait, int32_t elapsed, DialBackState* d) {
-  if (elapsed == d->CountdownShown) return;
-  d->CountdownShown = elapsed;
+  if (elapsed == d->countdown_shown) return;
+  d->countdown_shown = elapsed;
   int32_t left = wait - elapsed;
   if (left >= 0) StatusWrite(std::to_string(left) + " \r");
 }
 
 // Reads result lines until one ends the attempt, the carrier comes or more
-// than `wait` seconds have passed since `start`. ResponseLine keeps the last
+// than `wait` seconds have passed since `start`. response_line keeps the last
 // line.
 void ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
-  std::string& line = d->ResponseLine;
+  std::string& line = d->response_line;
   for (;;) {
     line.clear();
     int32_t elapsed = 0;
@@ -130,7 +129,7 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-Fault DialBack(const std::string& number, const DialSettings& settings, DialBackState* attempts) {
+Fault DialBack(const std::string& number, const DialSettings& settings, DialBackState* attempts, void (*on_dial)()) {
   DialBackState& d = *attempts;
   d = DialBackState{};
 
@@ -142,23 +141,24 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
   }
 
   do {
-    ++d.AttemptCount;
-    std::string label = std::to_string(d.AttemptCount + d.BusyCount);
-    if (d.AttemptCount + d.BusyCount > 1) label += ", " + LastAttempt("last", d);
-    d.AttemptResult.clear();
+    ++d.attempt_count;
+    std::string label = std::to_string(d.attempt_count + d.busy_count);
+    if (d.attempt_count + d.busy_count > 1) label += ", " + LastAttempt("last", d);
+    d.attempt_result.clear();
     LogWrite(LogStamp() + " Retry #" + label);
-    TraceWrite("callback retry " + std::to_string(d.AttemptCount));
+    TraceWrite("callback retry " + std::to_string(d.attempt_count));
     StatusWrite("Retry #" + label + "\n\r");
 
     if (Fault fault = ResetLine()) return fault;
     TraceWrite(number);
     SendCommand(settings.dial_string + number);
-    TheLineToRestore().dialled = true;
+    d.dialled = true;
+    if (on_dial) on_dial();
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
     ReadResults(settings.wait_seconds, SecondsOfDay(), &d);
 
-    const std::string& line = d.ResponseLine;
+    const std::string& line = d.response_line;
     if (IsBusyOrNoTone(line)) {
       const bool no_tone = Holds(line, "TONE");
       const bool busy = Holds(line, "BUSY");
@@ -166,13 +166,13 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
       if (busy) TraceWrite("BUSY signal");
       if (no_tone) StatusWrite("NO DIALTONE\n\r");
       if (busy) StatusWrite("BUSY Signal\n\r");
-      --d.AttemptCount;
-      ++d.BusyCount;
+      --d.attempt_count;
+      ++d.busy_count;
       SendCommand(settings.hang_up_string);
       TheClock().Delay(2000);
     }
-  } while (!FossilCarrier() && d.AttemptCount < settings.retry_count &&
-           d.BusyCount < kMaxBusyAttempts);
+  } while (!FossilCarrier() && d.attempt_count < settings.retry_count &&
+           d.busy_count < kMaxBusyAttempts);
 
   if (FossilCarrier()) {
     // The rest of the connect message shows in the modem window.

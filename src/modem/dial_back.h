@@ -27,18 +27,20 @@ DialSettings DialSettingsOf(const Settings& settings);
 // What the attempts of one dial-back came to.
 struct DialBackState {
   // Attempts charged against RETRY.
-  int16_t AttemptCount = 0;
+  int16_t attempt_count = 0;
   // Attempts that ended busy or without a dial tone.
-  int16_t BusyCount = 0;
+  int16_t busy_count = 0;
   // The modem line being read; after an attempt, its last line.
-  std::string ResponseLine;
+  std::string response_line;
   // What the modem answered the attempt with, as the log names it: its last
   // line that was neither blank, an echo of a command nor RINGING, as sent
   // (printable characters only). Empty when it answered nothing.
-  std::string AttemptResult;
+  std::string attempt_result;
   // The elapsed seconds at which the countdown was last looked at, kept from
   // attempt to attempt; -1 before the first.
-  int32_t CountdownShown = -1;
+  int32_t countdown_shown = -1;
+  // A dial command has gone to the modem.
+  bool dialled = false;
 };
 
 // The longest dial string that is dialled: with the DIAL string in front it
@@ -55,7 +57,11 @@ std::string NotDialledBecause(const std::string& dial);
 // when the last attempt did not connect one more line names its result. A dial
 // string that is empty or too long is not dialled at all: a status and a log
 // line say so. `*attempts` starts afresh and ends with what the attempts came
-// to. The fault: a carrier that no hang-up drops before a dial.
-Fault DialBack(const std::string& dial, const DialSettings& settings, DialBackState* attempts);
+// to. `on_dial`, when given, is called each time a dial command has gone to
+// the modem, before its result is read: from then on a stop must hang up
+// first, or the modem would go on dialling. The fault: a carrier that no
+// hang-up drops before a dial.
+Fault DialBack(const std::string& dial, const DialSettings& settings, DialBackState* attempts,
+               void (*on_dial)() = nullptr);
 
 }  // namespace vortane

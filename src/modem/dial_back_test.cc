@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/user_record.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
@@ -32,8 +31,9 @@ struct Scene {
     EXPECT_FALSE(OpenLog());
   }
   // Dials `number` with the settings as the test left them.
-  Fault Dial() { return DialBack(number, DialSettingsOf(g_settings), &attempts); }
+  Fault Dial() { return DialBack(number, settings, &attempts); }
   std::string number = "555-1234";
+  DialSettings settings;
   DialBackState attempts;
   SimModem& modem() { return env.modem(); }
   VirtualClock& clock() { return env.clock(); }
@@ -117,20 +117,20 @@ TEST(DialBackTest, AttemptsAndTheirLabels) {
   for (const AttemptCase& c : cases) {
     SCOPED_TRACE(c.what);
     Scene s;
-    g_settings.retry_count = static_cast<uint8_t>(c.retry);
+    s.settings.retry_count = static_cast<uint8_t>(c.retry);
     for (const SimDial& d : c.answers) s.modem().AddDial(d);
     EXPECT_FALSE(s.Dial());
     EXPECT_EQ(Labels(), c.labels);
     EXPECT_EQ(LogMessages().back(), c.last);
     EXPECT_EQ(s.modem().dial_commands().size(), c.labels.size());
     EXPECT_FALSE(s.modem().carrier());
-    EXPECT_LE(s.attempts.ResponseLine.size(), 255u);
+    EXPECT_LE(s.attempts.response_line.size(), 255u);
   }
 }
 
 TEST(DialBackTest, SilentAttemptsLastWaitPlusOneSecond) {
   Scene s;
-  g_settings.wait_seconds = 30;
+  s.settings.wait_seconds = 30;
   int64_t idles = s.clock().idle_calls();
   EXPECT_FALSE(s.Dial());
   const SimTranscript& t = s.modem().transcript();
@@ -175,15 +175,15 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
   for (const BusyCase& c : cases) {
     SCOPED_TRACE(c.word);
     Scene s;
-    g_settings.retry_count = 1;
+    s.settings.retry_count = 1;
     s.modem().AddDial(SimDial().Result(4000, c.word));
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
     std::string status_in_pause;
     s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
     EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
-    EXPECT_EQ(s.attempts.AttemptCount, 1);
-    EXPECT_EQ(s.attempts.BusyCount, 1);
+    EXPECT_EQ(s.attempts.attempt_count, 1);
+    EXPECT_EQ(s.attempts.busy_count, 1);
     EXPECT_EQ(status_in_pause, c.status);
     const SimTranscript& t = s.modem().transcript();
     // The HANGUP string at once, two seconds, then the next attempt.
@@ -202,7 +202,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
 TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
   {
     Scene s;
-    g_settings.retry_count = 3;
+    s.settings.retry_count = 3;
     s.modem().AddDial(SimDial().Echo().Result(3000, "RINGING").Result(6000, "RINGING").Carrier(9000));
     EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
@@ -215,7 +215,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
   {
     // RING alone ends the attempt at once.
     Scene s;
-    g_settings.retry_count = 1;
+    s.settings.retry_count = 1;
     s.modem().AddDial(SimDial().Result(3000, "RING"));
     EXPECT_FALSE(s.Dial());
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 3000 + 500);
@@ -225,12 +225,12 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
 
 TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   Scene s;
-  g_settings.retry_count = 3;
+  s.settings.retry_count = 3;
   s.modem().AddDial(SimDial().Text(4000, "\r\nCONNECT 96").Carrier(4500).Text(4600, "00\r\n"));
   EXPECT_FALSE(s.Dial());
   EXPECT_TRUE(s.modem().carrier());
   EXPECT_EQ(s.modem().dial_commands().size(), 1u);
-  EXPECT_EQ(s.attempts.ResponseLine, "CONNECT 96");
+  EXPECT_EQ(s.attempts.response_line, "CONNECT 96");
   // A line without its CR is not shown; the dial command as sent is.
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|");
   // Not waiting for the line's CR: the closing LF CR goes out with the carrier.
@@ -240,8 +240,8 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
 
 TEST(DialBackTest, WaitAcrossMidnight) {
   Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
-  g_settings.retry_count = 1;
-  g_settings.wait_seconds = 30;
+  s.settings.retry_count = 1;
+  s.settings.wait_seconds = 30;
   EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 31000 + 500);
   EXPECT_EQ(s.clock().Now().day, 6);
@@ -249,8 +249,8 @@ TEST(DialBackTest, WaitAcrossMidnight) {
 
 TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   Scene s;
-  g_settings.retry_count = 1;
-  g_settings.wait_seconds = 12;
+  s.settings.retry_count = 1;
+  s.settings.wait_seconds = 12;
   std::vector<std::string> seen;
   for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
   EXPECT_FALSE(s.Dial());
@@ -267,8 +267,8 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
   for (const std::string& number : {std::string("1-(514)555-1234"), std::string("9,1-514-555-1234"), std::string(36, ',') + "1234"}) {
     SCOPED_TRACE(number);
     Scene s;
-    g_settings.retry_count = 1;
-    g_settings.dial_string = "ATDP";
+    s.settings.retry_count = 1;
+    s.settings.dial_string = "ATDP";
     s.number = number;
     s.modem().AddDial(SimDial::Connect("CONNECT", 1000));
     EXPECT_FALSE(s.Dial());
@@ -278,13 +278,46 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
   }
 }
 
+// The dial-back says a dial went out the moment the command has gone, before
+// its result comes (a stop from then on hangs up first), and once per dial.
+const SimModem* g_dialling_modem = nullptr;
+std::vector<std::string> g_sent_when_dialled;
+void NoteDial() { g_sent_when_dialled.push_back(g_dialling_modem->SentText()); }
+
+TEST(DialBackTest, SaysWhenADialHasGoneOut) {
+  {
+    Scene s;
+    g_dialling_modem = &s.modem();
+    g_sent_when_dialled.clear();
+    s.settings.retry_count = 2;
+    s.modem().AddDial(SimDial().Result(4000, "NO CARRIER"));
+    s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
+    EXPECT_FALSE(DialBack(s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_TRUE(s.attempts.dialled);
+    ASSERT_EQ(g_sent_when_dialled.size(), 2u);
+    EXPECT_TRUE(g_sent_when_dialled[0].ends_with("ATDT555-1234\r")) << g_sent_when_dialled[0];
+    EXPECT_TRUE(g_sent_when_dialled[1].ends_with("ATDT555-1234\r")) << g_sent_when_dialled[1];
+  }
+  {
+    // A number that is not dialled says no dial went out.
+    Scene s;
+    g_dialling_modem = &s.modem();
+    g_sent_when_dialled.clear();
+    s.number.clear();
+    EXPECT_FALSE(DialBack(s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_FALSE(s.attempts.dialled);
+    EXPECT_TRUE(g_sent_when_dialled.empty());
+  }
+  g_dialling_modem = nullptr;
+}
+
 // One character more is refused whole, never cut to fit.
 TEST(DialBackTest, TooLongDialStringIsNotDialled) {
   Scene s;
   s.number = std::string(37, ',') + "1234";
   EXPECT_FALSE(s.Dial());
   EXPECT_EQ(s.modem().SentText(), "");
-  EXPECT_EQ(s.attempts.AttemptCount, 0);
+  EXPECT_EQ(s.attempts.attempt_count, 0);
   EXPECT_EQ(LogMessages(),
             (std::vector<std::string>{" Dial string of 41 characters, more than 40, no call-back made."}));
 }
@@ -296,7 +329,7 @@ TEST(DialBackTest, EmptyNumberIsNotDialled) {
   EXPECT_EQ(s.modem().SentText(), "");
   EXPECT_EQ(s.modem().dtr_drops(), 0);
   EXPECT_EQ(s.clock().ElapsedMs(), 0);
-  EXPECT_EQ(s.attempts.AttemptCount, 0);
+  EXPECT_EQ(s.attempts.attempt_count, 0);
   EXPECT_EQ(StatusRow(0), "No number to dial, no call-back made.");
   EXPECT_EQ(g_screen.status_y, 2);
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{" No number to dial, no call-back made."}));

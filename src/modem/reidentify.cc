@@ -14,9 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/caller_state.h"
 #include "core/user_record.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/fossil.h"
@@ -50,13 +48,10 @@ struct TypedPasswordWiper {
 
 uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch; }
 
-uint8_t* StoredPassword() { return g_caller.ReferenceRecord.bytes.data() + field::kPassword.offset; }
-
 // Both sides as 16 characters, letters a to z taken as capitals. No copy of
 // either side is made. A record without a password matches nothing: otherwise
 // whoever answers the call-back would pass by pressing ENTER, or by waiting.
-bool TypedPasswordMatches() {
-  const uint8_t* stored = StoredPassword();
+bool TypedPasswordMatches(StoredPassword stored) {
   if (stored[0] == 0) return false;
   uint8_t differ = 0;
   for (size_t i = 0; i < kPasswordWidth; ++i) differ |= AsciiUpper(typed_password[i]) ^ AsciiUpper(stored[i]);
@@ -64,8 +59,7 @@ bool TypedPasswordMatches() {
 }
 
 // Every byte behind the stored password's first NUL becomes NUL.
-void CleanStoredPassword() {
-  uint8_t* stored = StoredPassword();
+void CleanStoredPassword(StoredPassword stored) {
   size_t i = 0;
   while (i < kPasswordWidth && stored[i] != 0) ++i;
   for (; i < kPasswordWidth; ++i) stored[i] = 0;
@@ -88,13 +82,13 @@ void FlushInbound(bool echo) {
 }
 
 // One password entry, into typed_password: it ends at a CR, at the 16th
-// character, when the carrier goes or when WAIT has run out.
+// character, when the carrier goes or when `wait` seconds have run out.
 //
 // Many terminals send CR LF for ENTER, and callers press ENTER after the "Y"
 // of the name question; neither may cost an attempt. So an LF is no character
 // of a password, and a CR while nothing is typed is ignored (an empty entry
 // could never match: a record without a password validates nobody).
-void ReadPassword(uint32_t start) {
+void ReadPassword(uint32_t start, int32_t wait) {
   size_t length = 0;
   for (;;) {
     uint8_t ch = LocalKey();
@@ -116,7 +110,7 @@ void ReadPassword(uint32_t start) {
       StatusWrite(".");
     }
     const int32_t elapsed = ElapsedSince(start);
-    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > g_settings.wait_seconds) {
+    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > wait) {
       return;
     }
     if (ch == 0) AwaitNextPass(PassWait::kCallerAndKeys);
@@ -127,16 +121,15 @@ void ReadPassword(uint32_t start) {
 
 const uint8_t* TypedPasswordBuffer() { return typed_password; }
 
-Fault Reidentify(bool* confirmed) {
+Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, bool* confirmed) {
   *confirmed = false;
   TypedPasswordWiper wiper;
-  const int32_t wait = g_settings.wait_seconds;
+  const int32_t wait = wait_seconds;
 
   uint32_t start = SecondsOfDay();
   FlushInbound(true);
 
   // The name question: WAIT limits all three askings together.
-  const std::string name = FieldText(g_caller.ReferenceRecord, field::kName);
   uint8_t answer = 0;
   for (int questions = 1;; ++questions) {
     SendToCaller("\n\rHello, we're back again huh? Is your name\n\r");
@@ -162,7 +155,7 @@ Fault Reidentify(bool* confirmed) {
   }
 
   FlushInbound(false);
-  CleanStoredPassword();
+  CleanStoredPassword(stored);
 
   bool matches = false;
   for (int attempts = 1;; ++attempts) {
@@ -171,8 +164,8 @@ Fault Reidentify(bool* confirmed) {
     StatusWrite(" -->");
     WipeTypedPassword();
     start = SecondsOfDay();  // each attempt has its own WAIT
-    ReadPassword(start);
-    matches = TypedPasswordMatches();
+    ReadPassword(start, wait);
+    matches = TypedPasswordMatches(stored);
     WipeTypedPassword();
     TraceWrite(std::to_string(attempts));
     if (matches || attempts == kPasswordAttempts || !FossilCarrier() || ElapsedSince(start) > wait) break;

@@ -4,15 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "core/fault.h"
+#include "core/user_record.h"
 
 namespace vortane {
 
-// `*confirmed` true when the typed password matches the one in ReferenceRecord
-// (ASCII letters in either case) and the carrier is still there. The fault: a
-// carrier that no hang-up drops after a "no" to the name.
-Fault Reidentify(bool* confirmed);
+// The stored password, where the run's record holds it: it is compared where
+// it stands, never copied, and every byte behind its first NUL is made NUL.
+using StoredPassword = std::span<uint8_t, field::kPassword.width>;
+inline StoredPassword PasswordOf(UserRecord* record) {
+  return StoredPassword(record->bytes.data() + field::kPassword.offset, field::kPassword.width);
+}
+
+// Asks whoever answered whether they are `name`, then for the password, each
+// attempt given `wait_seconds` (WAIT). `*confirmed` true when the typed
+// password matches `stored` (ASCII letters in either case) and the carrier is
+// still there. The fault: a carrier that no hang-up drops after a "no" to the
+// name.
+Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, bool* confirmed);
 
 // The buffer the password is typed into, for tests: all NULs whenever
 // Reidentify is not comparing or reading a password.

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/caller_state.h"
 #include "core/user_record.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
@@ -25,13 +23,6 @@ namespace {
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
-
-// Whether the name and the password were confirmed; a run that goes on.
-bool Confirmed() {
-  bool confirmed = false;
-  EXPECT_FALSE(Reidentify(&confirmed));
-  return confirmed;
-}
 
 // None of the characters of these passwords (in either case) appears in a
 // fixed text of the program, the name or the trace header, so finding one of
@@ -46,12 +37,17 @@ const char* const kPasswordPrompt = "\n\rPlease enter your password: ";
 struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}, const char* stored = kStored)
       : env(start), keyboard(env.clock()) {
-    g_caller = CallerState{};
-    StoreText(&g_caller.ReferenceRecord, field::kName, kName);
-    StoreText(&g_caller.ReferenceRecord, field::kPassword, stored);
+    StoreText(&record, field::kName, kName);
+    StoreText(&record, field::kPassword, stored);
     EXPECT_FALSE(OpenLog());
     SetKeyboard(&keyboard);
     env.modem().set_carrier(true);
+  }
+  // Whether the name and the password were confirmed; a run that goes on.
+  bool Confirmed() {
+    bool confirmed = false;
+    EXPECT_FALSE(Reidentify(FieldText(record, field::kName), PasswordOf(&record), wait_seconds, &confirmed));
+    return confirmed;
   }
   SimModem& modem() { return env.modem(); }
   VirtualClock& clock() { return env.clock(); }
@@ -67,6 +63,9 @@ struct Scene {
 
   ModemTestEnv env;
   SimKeyboard keyboard;
+  // The caller's record as the run holds it, and WAIT.
+  UserRecord record{};
+  int32_t wait_seconds = 30;
 };
 
 std::string WholeScreen() {
@@ -142,7 +141,7 @@ TEST(ReidentifyTest, NameQuestion) {
     for (size_t i = 0; i < c.line_answers.size(); ++i) s.Line(1000 * (i + 1), c.line_answers.substr(i, 1));
     for (size_t i = 0; i < c.local_answers.size(); ++i) s.keyboard.TypeAt(1000 * (i + 1), c.local_answers.substr(i, 1));
     s.Line(10000, std::string(kStored) + "\r");
-    bool ok = Confirmed();
+    bool ok = s.Confirmed();
     EXPECT_EQ(ok, !c.hung_up);
     EXPECT_EQ(s.modem().carrier(), !c.hung_up);
     EXPECT_EQ(s.Count("\n\rHello, we're back again huh? Is your name\n\r"), c.questions);
@@ -168,11 +167,11 @@ TEST(ReidentifyTest, NameQuestion) {
 TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
   {
     Scene s;
-    g_settings.wait_seconds = 10;
+    s.wait_seconds = 10;
     s.Line(4000, "k");
     s.Line(8000, "k");
     s.Line(12500, std::string(kStored) + "\r");
-    EXPECT_TRUE(Confirmed());
+    EXPECT_TRUE(s.Confirmed());
     EXPECT_EQ(s.Count(kNamePrompt), 3);
     // The third asking runs out at the first reading 11 s after the start; the
     // password attempt has a WAIT of its own.
@@ -182,8 +181,8 @@ TEST(ReidentifyTest, OneWaitForTheWholeNameQuestion) {
   {
     // Without any answer the later askings follow at once.
     Scene s;
-    g_settings.wait_seconds = 5;
-    EXPECT_FALSE(Confirmed());
+    s.wait_seconds = 5;
+    EXPECT_FALSE(s.Confirmed());
     EXPECT_EQ(s.Count(kNamePrompt), 3);
     EXPECT_EQ(s.modem().transcript().SentAt(kPasswordPrompt), 6000);
     EXPECT_EQ(s.clock().ElapsedMs(), 12000);  // one attempt, run out
@@ -226,7 +225,7 @@ TEST(ReidentifyTest, PasswordComparison) {
     Scene s(DosDateTime{1991, 3, 5, 12, 0, 0}, c.stored);
     s.Line(1000, "y");
     s.Line(2000, c.typed);
-    EXPECT_EQ(Confirmed(), c.accepted);
+    EXPECT_EQ(s.Confirmed(), c.accepted);
     EXPECT_EQ(s.clock().ElapsedMs(), c.ends_ms);
     // The caller sees a full stop per character and each backspace that
     // removed one.
@@ -275,7 +274,7 @@ TEST(ReidentifyTest, EnterAndLineFeedCostNoAttempt) {
     Scene s;
     s.Line(1000, "y");
     for (const auto& [ms, bytes] : c.line) s.Line(ms, bytes);
-    EXPECT_TRUE(Confirmed());
+    EXPECT_TRUE(s.Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), c.ends_ms);
     EXPECT_EQ(s.Count(kPasswordPrompt), 1);
     const std::string sent = s.modem().SentText();
@@ -290,7 +289,7 @@ TEST(ReidentifyTest, BackspaceShowsOnBothSides) {
   Scene s;
   s.Line(1000, "y");
   s.Line(2000, "\bQJ#ZJ\b%X!\r");
-  EXPECT_TRUE(Confirmed());
+  EXPECT_TRUE(s.Confirmed());
   const std::string sent = s.modem().SentText();
   EXPECT_TRUE(sent.ends_with(std::string(kPasswordPrompt) + ".....\b \b...")) << sent;
   // The status window: the arrow and one full stop per character kept.
@@ -305,7 +304,7 @@ TEST(ReidentifyTest, TheLocalKeyboardTypesThePassword) {
     Scene s;
     s.keyboard.TypeAt(1000, "Y");
     s.keyboard.TypeAt(2000, "qJ#z%X!\r");
-    EXPECT_TRUE(Confirmed());
+    EXPECT_TRUE(s.Confirmed());
     ExpectSecretsKept(s, {"qJ#z%X!"});
   }
   {
@@ -314,7 +313,7 @@ TEST(ReidentifyTest, TheLocalKeyboardTypesThePassword) {
     s.Line(1000, "y");
     s.keyboard.TypeAt(2000, "&");
     s.Line(2000, std::string(kStored) + "\r");
-    EXPECT_TRUE(Confirmed());
+    EXPECT_TRUE(s.Confirmed());
     ExpectSecretsKept(s, {"&"});
   }
 }
@@ -326,7 +325,7 @@ TEST(ReidentifyTest, ThreeWrongPasswordsAndTheTrace) {
   s.Line(3000, "ZZZZ\r");
   s.Line(4000, "XXXXX\r");
   s.Line(5000, std::string(kStored) + "\r");  // too late
-  EXPECT_FALSE(Confirmed());
+  EXPECT_FALSE(s.Confirmed());
   EXPECT_EQ(s.Count(kPasswordPrompt), 3);
   EXPECT_EQ(s.clock().ElapsedMs(), 4000);
   // What was sent, with its LF CR as blanks.
@@ -350,7 +349,7 @@ TEST(ReidentifyTest, WhatCameAfterTheConnectionIsShownAndDropped) {
   s.clock().Delay(1);
   s.Line(1000, "y");
   s.Line(2000, std::string(kStored) + "\r");
-  EXPECT_TRUE(Confirmed());
+  EXPECT_TRUE(s.Confirmed());
   EXPECT_TRUE(s.env.Trace().starts_with("Attempting to flush inbound buffer\r\nclear buffer TRUE\r\nSending"));
   EXPECT_TRUE(s.env.Trace().ends_with("\r\n1\r\nPassword:TRUE\r\n"));
   EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with("CONNECT 2400|"));
@@ -367,7 +366,7 @@ TEST(ReidentifyTest, WrongThenRightIsAccepted) {
   // first was wiped once compared.
   s.clock().At(3500, [&] { seen_in_second = BufferText(); });
   s.Line(4000, "Z%X!\r");
-  EXPECT_TRUE(Confirmed());
+  EXPECT_TRUE(s.Confirmed());
   EXPECT_EQ(seen_in_second, "QJ#");
   EXPECT_EQ(s.Count(kPasswordPrompt), 2);
   ExpectSecretsKept(s, {"JJJ"});
@@ -375,10 +374,10 @@ TEST(ReidentifyTest, WrongThenRightIsAccepted) {
 
 TEST(ReidentifyTest, AnAttemptNotFinishedInTimeEndsTheAttempts) {
   Scene s;
-  g_settings.wait_seconds = 5;
+  s.wait_seconds = 5;
   s.Line(1000, "y");
   s.Line(2000, "QJ#");
-  EXPECT_FALSE(Confirmed());
+  EXPECT_FALSE(s.Confirmed());
   EXPECT_EQ(s.Count(kPasswordPrompt), 1);
   EXPECT_EQ(s.clock().ElapsedMs(), 1000 + 6000);
   ExpectSecretsKept(s, {"QJ#"});
@@ -391,7 +390,7 @@ TEST(ReidentifyTest, CarrierLoss) {
     s.Line(1000, "y");
     s.Line(2000, kStored);
     s.modem().HangUpAt(3000);
-    EXPECT_FALSE(Confirmed());
+    EXPECT_FALSE(s.Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 3000);
     EXPECT_EQ(s.Count(kPasswordPrompt), 1);
     EXPECT_TRUE(s.env.Trace().ends_with("\r\n1\r\nPassword:FALSE\r\n"));
@@ -402,7 +401,7 @@ TEST(ReidentifyTest, CarrierLoss) {
     Scene s;
     s.modem().HangUpAt(500);
     s.Line(2000, std::string(kStored) + "\r");
-    EXPECT_FALSE(Confirmed());
+    EXPECT_FALSE(s.Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 500);
     EXPECT_EQ(s.Count(kNamePrompt), 1);
     ExpectSecretsKept(s, {});
@@ -414,14 +413,14 @@ TEST(ReidentifyTest, PasswordAttemptAcrossMidnight) {
     Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
     s.Line(1000, "y");
     s.Line(25000, std::string(kStored) + "\r");  // 00:00:15
-    EXPECT_TRUE(Confirmed());
+    EXPECT_TRUE(s.Confirmed());
     ExpectSecretsKept(s, {});
   }
   {
     Scene s(DosDateTime{1991, 3, 5, 23, 59, 50});
     s.Line(1000, "y");
     s.Line(2000, "QJ");
-    EXPECT_FALSE(Confirmed());
+    EXPECT_FALSE(s.Confirmed());
     EXPECT_EQ(s.clock().ElapsedMs(), 1000 + 31000);  // 00:00:21
     ExpectSecretsKept(s, {"QJ"});
   }
@@ -429,7 +428,7 @@ TEST(ReidentifyTest, PasswordAttemptAcrossMidnight) {
 
 TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   Scene s;
-  auto& bytes = g_caller.ReferenceRecord.bytes;
+  auto& bytes = s.record.bytes;
   uint8_t* stored = bytes.data() + field::kPassword.offset;
   stored[5] = 0;     // "QJ#Z%" then NUL
   stored[9] = 'W';   // rubbish behind the NUL
@@ -438,8 +437,8 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   bytes[field::kPassword.offset + 16] = 'K';
   s.Line(1000, "y");
   s.Line(2000, "qj#z%\r");
-  EXPECT_TRUE(Confirmed());
-  EXPECT_EQ(FieldBytes(g_caller.ReferenceRecord, field::kPassword), std::string("QJ#Z%") + std::string(11, '\0'));
+  EXPECT_TRUE(s.Confirmed());
+  EXPECT_EQ(FieldBytes(s.record, field::kPassword), std::string("QJ#Z%") + std::string(11, '\0'));
   EXPECT_EQ(bytes[field::kPassword.offset - 1], 'K');
   EXPECT_EQ(bytes[field::kPassword.offset + 16], 'K');
   ExpectSecretsKept(s, {});
@@ -486,7 +485,7 @@ TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
       raise(SIGTERM);
     });
     int code = 0;
-    EXPECT_TRUE(WipedBeforeTheEnd([] { Confirmed(); }, &code));
+    EXPECT_TRUE(WipedBeforeTheEnd([&] { s.Confirmed(); }, &code));
     EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_EQ(in_buffer, "QJ#Z");  // it was there, and now it is gone
     EXPECT_EQ(s.clock().ElapsedMs(), 2500);
@@ -510,7 +509,7 @@ TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
   });
   s.Line(3000, "\b");
   int code = 0;
-  EXPECT_TRUE(WipedBeforeTheEnd([] { Confirmed(); }, &code));
+  EXPECT_TRUE(WipedBeforeTheEnd([&] { s.Confirmed(); }, &code));
   EXPECT_EQ(code, kIoErrorExitCode);
   EXPECT_EQ(s.clock().ElapsedMs(), 3000);
   ExpectSecretsKept(s, {"QJ#Z"});

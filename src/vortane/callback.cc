@@ -1,10 +1,8 @@
 // The steps of one callback run, in their fixed order.
 #include "vortane/callback.h"
 
-#include "core/caller_state.h"
 #include "callers/record_files.h"
 #include "callers/number_way.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "modem/dial_back.h"
@@ -15,6 +13,7 @@
 #include "platform/clock.h"
 #include "vortane/caller_number.h"
 #include "core/exit.h"
+#include "platform/line_to_restore.h"
 
 namespace vortane {
 namespace {
@@ -26,15 +25,14 @@ std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone
 
 // The log names the number the run decided on: after the number dialogue the
 // one the caller typed, not the one the record held before.
-Fault RefuseLongDistance(const PhoneField& number) {
+Fault RefuseLongDistance(const UserRecord& ref, const PhoneField& number) {
   StatusWrite("This is a long distance that we will not call back.\n\r");
-  const UserRecord& ref = g_caller.ReferenceRecord;
   LogWrite(LogStamp() + " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
   ClearWindow();  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
 }
 
-Fault RefuseWrongPassword() {
+Fault RefuseWrongPassword(const UserRecord& ref) {
   SendToCaller("\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
   SendToCaller("password. IF you want to get validated, please call back the BBS and \n\r");
   SendToCaller("try again.");
@@ -42,7 +40,7 @@ Fault RefuseWrongPassword() {
   StatusWrite("Wrong password. Userfile NOT updated!\n\r");
   // A record without a password validates nobody; the log says why, so the
   // sysop does not look for a caller who forgot one.
-  if (FieldText(g_caller.ReferenceRecord, field::kPassword).empty()) {
+  if (FieldText(ref, field::kPassword).empty()) {
     LogWrite(LogStamp() + " The record holds no password: not validated.");
   }
   LogWrite(LogStamp() + " Wrong password. Userfile NOT updated!");
@@ -60,19 +58,23 @@ Fault TellWhyNotCalledBack() {
 }
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
-void InitialiseModem() {
-  SendCommand(g_settings.init_string);
+void InitialiseModem(const Settings& settings) {
+  SendCommand(settings.init_string);
   TheClock().Delay(500);
   ClearBuffers(false);
-  SendCommand("ATS7=" + std::to_string(g_settings.wait_seconds));
+  SendCommand("ATS7=" + std::to_string(settings.wait_seconds));
   TheClock().Delay(500);
   ClearBuffers(false);
 }
 
+// From the moment a dial command has gone out, a stop hangs up first.
+void NoteDialled() { TheLineToRestore().dialled = true; }
+
 }  // namespace
 
-Fault Greeting(const std::string& task_hex, NumberWay* way) {
-  if (Fault fault = LoadCallerNumber(task_hex, way)) return fault;
+Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
+                         NumberWay* way) {
+  if (Fault fault = LoadCallerNumber(rules, caller, first_read, way)) return fault;
   if (FossilCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
   } else {
@@ -82,19 +84,20 @@ Fault Greeting(const std::string& task_hex, NumberWay* way) {
   return SendIntroduction();
 }
 
-Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end) {
-  CallerState& c = g_caller;
+Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
+  const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number};
+  Caller c;
   ClearBuffers(true);
   NumberWay loaded;
-  if (Fault fault = Greeting(task_hex, &loaded)) return fault;
+  if (Fault fault = LoadCallerAndGreet(rules, &c, &end->first_read, &loaded)) return fault;
 
   // Screening, with the caller on line.
   SendToCaller("Checking for dups...Please wait!\n\r");
   StatusWrite("Checking for dups and bad phone format!\n\r");
-  c.ReferenceRecord = c.CallerRecord;
+  c.reference = c.record;
   // The first check starts from the number as the repair left it; a number
   // typed in the dialogue is screened there at once.
-  const CheckedNumber checked = CheckCallerNumber(loaded, task_hex);
+  const CheckedNumber checked = CheckCallerNumber(rules, loaded, &c);
   if (checked.fault) return checked.fault;
   const NumberWay& way = checked.way;
   end->caller_hung_up = checked.hung_up;
@@ -111,7 +114,7 @@ Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end) {
 
   // The hang-up.
   if (end->caller_hung_up) StatusWrite("User hung-up!!! Bad boy!\n\r");
-  const bool refused = !end->caller_hung_up && end->long_distance && !g_settings.call_long_distance;
+  const bool refused = !end->caller_hung_up && end->long_distance && !settings.call_long_distance;
   if (refused) {
     if (Fault fault = TellWhyNotCalledBack()) return fault;
   } else {
@@ -122,24 +125,24 @@ Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end) {
     if (Fault fault = HangUpCall()) return fault;
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
-             TruthText(g_settings.call_long_distance));
-  if (refused) return RefuseLongDistance(way.repaired);
+             TruthText(settings.call_long_distance));
+  if (refused) return RefuseLongDistance(c.reference, way.repaired);
   if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.
   TheClock().Delay(1000);
-  InitialiseModem();
-  LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.CallerRecord) + "' at " + PhoneTextOf(c.CallerRecord) + ".");
+  InitialiseModem(settings);
+  LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
-    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.CallerRecord) + " to " + to.substr(0, to.find('\0')) + ".");
+    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.record) + " to " + to.substr(0, to.find('\0')) + ".");
   }
   LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
-  StatusWrite("Calling back " + NameTextOf(c.CallerRecord) + " at " + dial + "\n\r");
+  StatusWrite("Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
   TheClock().Delay(500);
   ClearBuffers(false);
   DialBackState attempts;
-  if (Fault fault = DialBack(dial, DialSettingsOf(g_settings), &attempts)) return fault;
+  if (Fault fault = DialBack(dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
   if (!FossilCarrier()) return NoFault();
 
   // Connected.
@@ -147,12 +150,13 @@ Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end) {
   StatusWrite("CONNECTED!");
   TheClock().Delay(3000);
   bool confirmed = false;
-  if (Fault fault = Reidentify(&confirmed)) return fault;
-  if (!confirmed) return RefuseWrongPassword();
+  const std::string name = FieldText(c.reference, field::kName);
+  if (Fault fault = Reidentify(name, PasswordOf(&c.reference), settings.wait_seconds, &confirmed)) return fault;
+  if (!confirmed) return RefuseWrongPassword(c.reference);
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;
-  if (Fault fault = UpdateCaller(&c.CallerRecord)) return fault;
+  if (Fault fault = UpdateCaller(&c.record)) return fault;
   end->validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
   return NoFault();

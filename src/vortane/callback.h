@@ -5,8 +5,14 @@
 // exit code, the caller told and the log written.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "callers/number_way.h"
+#include "config/settings.h"
 #include "core/fault.h"
+#include "core/user_record.h"
+#include "vortane/caller_number.h"
 
 namespace vortane {
 
@@ -18,13 +24,20 @@ struct CallbackEnd {
   bool long_distance = false;
   // The caller passed the re-identification and the record was updated.
   bool validated = false;
+  // The caller's record as the run first read it, for the rehearsal's
+  // report of what the run changed; none when it was not read.
+  std::optional<UserRecord> first_read;
 };
 
-Fault CallbackSequence(const std::string& task_hex, CallbackEnd* end);
+// The callback run with `settings`; `task_hex` is the two hexadecimal digits
+// of /T.
+Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end);
 
-// The first block of the run: the caller's record read and its number
-// repaired (LoadCallerNumber), the title line, and the introduction with its
-// ENTER pause. `*way` gets the way of the caller's number.
-Fault Greeting(const std::string& task_hex, NumberWay* way);
+// The first block of the run: the caller's record read, its number repaired
+// and the record rewritten with the repair (LoadCallerNumber), then the title
+// line, and the introduction with its ENTER pause. `*first_read` gets the
+// record as read, `*way` the way of the caller's number.
+Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
+                         NumberWay* way);
 
 }  // namespace vortane

@@ -59,7 +59,7 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data())); });
+    return ExitCodeOf([&] { RunVortane(static_cast<int>(args.size()), args.data()); });
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {
@@ -201,7 +201,10 @@ TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
     WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
     env.modem().set_carrier(carrier);
     NumberWay way;
-    EXPECT_FALSE(Greeting("", &way));
+    Caller caller;
+    std::optional<UserRecord> first_read;
+    EXPECT_FALSE(LoadCallerAndGreet(CallerNumberRules{}, &caller, &first_read, &way));
+    EXPECT_EQ(first_read, caller.record);
     EXPECT_EQ(way.repaired_text, "(201)555-0134");
     const std::string title = "Vortane  v2.01\xEE";
     if (carrier) {

@@ -6,11 +6,9 @@
 #include "callers/phone_number.h"
 #include "callers/record_files.h"
 #include "callers/table_reading.h"
-#include "config/settings.h"
 #include "console/log.h"
 #include "console/notes.h"
 #include "console/screen.h"
-#include "core/caller_state.h"
 #include "core/exit.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
@@ -59,34 +57,33 @@ Fault RefuseDuplicate() {
 
 // Writes the number the caller typed (its way's repaired form) into the
 // record as it is in the file now.
-Fault StoreTypedNumber(const NumberWay& way) {
-  CallerState& c = g_caller;
-  if (Fault fault = ReReadCaller(&c.CallerRecord)) return fault;
-  SetPhone(&c.CallerRecord, way.repaired);
-  if (g_settings.real_name_is_number) StoreText(&c.CallerRecord, field::kRealName, FieldText(way.repaired));
-  return RewriteCaller(c.CallerRecord);
+Fault StoreTypedNumber(const CallerNumberRules& rules, const NumberWay& way, UserRecord* record) {
+  if (Fault fault = ReReadCaller(record)) return fault;
+  SetPhone(record, way.repaired);
+  if (rules.real_name_is_number) StoreText(record, field::kRealName, FieldText(way.repaired));
+  return RewriteCaller(*record);
 }
 
 }  // namespace
 
-Fault LoadCallerNumber(const std::string& task_hex, NumberWay* way) {
-  CallerState& c = g_caller;
-  if (Fault fault = LoadCaller(&c.CallerRecord)) return fault;
-  c.LoadedRecord = c.CallerRecord;
-  c.Loaded = true;
+Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
+                       NumberWay* way) {
+  UserRecord& record = caller->record;
+  if (Fault fault = LoadCaller(&record)) return fault;
+  *first_read = record;
 
-  const PhoneField phone = PhoneOf(c.CallerRecord);
-  TraceWrite("User_info: " + FieldText(c.CallerRecord, field::kName) + "   " + FieldText(phone));
-  *way = WalkNumber(phone, NameOf(c.CallerRecord), task_hex);
+  const PhoneField phone = PhoneOf(record);
+  TraceWrite("User_info: " + FieldText(record, field::kName) + "   " + FieldText(phone));
+  *way = WalkNumber(phone, NameOf(record), rules.number);
   WriteNotes(way->repair_notes);
   if (way->repair_fault) return way->repair_fault;
-  if (!way->changed() && !g_settings.real_name_is_number) return NoFault();
-  if (g_settings.real_name_is_number) StoreText(&c.CallerRecord, field::kRealName, way->read_back_text);
-  if (way->changed()) SetPhone(&c.CallerRecord, way->repaired);
-  return RewriteCaller(c.CallerRecord);
+  if (!way->changed() && !rules.real_name_is_number) return NoFault();
+  if (rules.real_name_is_number) StoreText(&record, field::kRealName, way->read_back_text);
+  if (way->changed()) SetPhone(&record, way->repaired);
+  return RewriteCaller(record);
 }
 
-CheckedNumber CheckCallerNumber(const NumberWay& loaded, const std::string& task_hex) {
+CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
   CheckedNumber checked;
   checked.way = loaded;
   if (!loaded.complete()) {
@@ -110,10 +107,10 @@ CheckedNumber CheckCallerNumber(const NumberWay& loaded, const std::string& task
     // number cut off by the carrier's loss, the end of the console's input)
     // the record keeps the number it had.
     if (NumberIsComplete(answer)) {
-      checked.way = WalkNumber(answer, NameOf(g_caller.ReferenceRecord), task_hex);
+      checked.way = WalkNumber(answer, NameOf(caller->reference), rules.number);
       WriteNotes(checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;
-      if ((checked.fault = StoreTypedNumber(checked.way))) return checked;
+      if ((checked.fault = StoreTypedNumber(rules, checked.way, &caller->record))) return checked;
       SendToCaller("\n\r");
       SendToCaller("Re-Checking for dups...Please wait!\n\r");
       StatusWrite("Re-Checking for dups and bad phone format!\n\r");

@@ -4,16 +4,41 @@
 // duplicate number, and the translation the dial-back takes.
 #pragma once
 
+#include <optional>
+
+#include "callers/number_rules.h"
 #include "callers/number_way.h"
 #include "core/fault.h"
+#include "core/user_record.h"
 
 namespace vortane {
 
-// Reads the caller's record into CallerRecord (LoadCaller) and walks its
-// number (`task_hex` as WalkNumber takes it); `*way` gets the walk. The repair is written: its lines, and the
-// record with the repaired number (and, with REALNAME, the number as the real
-// name) back into the last-caller file.
-Fault LoadCallerNumber(const std::string& task_hex, NumberWay* way);
+// What the caller's number takes of the settings: the number's rules, and
+// REALNAME (the number is also stored as the real name).
+struct CallerNumberRules {
+  NumberRules number;
+  bool real_name_is_number = false;
+};
+
+// The caller of one run, held by the callback run.
+struct Caller {
+  // The caller's record, from the first record of the last-caller file, kept
+  // in step with every rewrite of it.
+  UserRecord record{};
+  // The copy the callback run takes after the greeting: its name recognises
+  // the caller's own record in the user file, its phone field is what the
+  // re-checks start from, and its password is what the caller must type
+  // after the call-back.
+  UserRecord reference{};
+};
+
+// Reads the caller's record (LoadCaller) into `caller->record`, and the
+// record as read, before any repair, into `*first_read` at once; then walks
+// its number; `*way` gets the walk. The repair
+// is written: its lines, and the record with the repaired number (and, with
+// REALNAME, the number as the real name) back into the last-caller file.
+Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
+                       NumberWay* way);
 
 // What the first check of the number settled on: the number's way, which
 // after the dialogue is the way of the number the caller typed.
@@ -34,7 +59,7 @@ struct CheckedNumber {
 // (or three minutes without a keystroke) before one was typed the record
 // keeps its number. Then the translation is written, unless the caller hung
 // up.
-CheckedNumber CheckCallerNumber(const NumberWay& loaded, const std::string& task_hex);
+CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller);
 
 // The screening written: its lines, then BADNBR.TXT and the line cut for a
 // bad number (code 3), the duplicate's message and the hang-up for another

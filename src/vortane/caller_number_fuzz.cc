@@ -20,7 +20,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/caller_state.h"
 #include "core/user_record.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -87,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   quiet.Off();
   NumberWay way;
+  Caller caller;
+  std::optional<UserRecord> first_read;
   Fault fault;
-  const int ended = box.Run([&] { fault = LoadCallerNumber("", &way); });
+  const int ended = box.Run([&] { fault = LoadCallerNumber({NumberRulesOf(g_settings, ""), g_settings.real_name_is_number}, &caller, &first_read, &way); });
   quiet.On();
   fuzz::Require(ended == -1, "the load ended the process");
   fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");
@@ -122,11 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       fuzz::Require(memcmp(now.bytes.data() + field::kRealName.offset, file + field::kRealName.offset,
                            field::kRealName.width) == 0, "the real name changed without REALNAME=NUMBER");
-    fuzz::Require(now == g_caller.CallerRecord, "the record in memory is not the one written");
+    fuzz::Require(now == caller.record, "the record in memory is not the one written");
   }
   if (code == -1) {
-    fuzz::Require(g_caller.Loaded, "the record is not marked loaded");
-    fuzz::Require(memcmp(g_caller.LoadedRecord.bytes.data(), file, kRecordSize) == 0,
+    fuzz::Require(first_read.has_value(), "the record is not marked loaded");
+    fuzz::Require(memcmp(first_read->bytes.data(), file, kRecordSize) == 0,
                   "the loaded record is not the first record");
     fuzz::Require(way.repaired_text.size() <= 255, "a number text longer than 255");
   }

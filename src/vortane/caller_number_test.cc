@@ -8,7 +8,6 @@
 
 #include "callers/fault_test_support.h"
 #include "callers/screening.h"
-#include "core/caller_state.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
@@ -25,6 +24,9 @@ using testenv::ReadRecord;
 using testenv::WriteFile;
 using testenv::WriteRecords;
 
+// The rules as the test has set the settings.
+CallerNumberRules Rules() { return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number}; }
+
 // The caller's record read at the start of the run, with the log open.
 class LoadTest : public ::testing::Test {
  protected:
@@ -37,17 +39,19 @@ class LoadTest : public ::testing::Test {
   // run now has it.
   std::string Load() {
     NumberWay way;
-    EXPECT_FALSE(LoadCallerNumber("", &way));
+    EXPECT_FALSE(LoadCallerNumber(Rules(), &caller_, &first_read_, &way));
     return way.repaired_text;
   }
   ModemTestEnv env_;
+  Caller caller_;
+  std::optional<UserRecord> first_read_;
 };
 
 TEST_F(LoadTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("lastuser.bbs", {first, MakeRecord("OTHER", "(201)555-9999", 9)});
   EXPECT_EQ(Load(), "(201)555-0134");
-  EXPECT_EQ(g_caller.CallerRecord, first);
+  EXPECT_EQ(caller_.record, first);
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize) << "not rewritten";
   EXPECT_NE(env_.Trace().find("User_info: JOHN DOE   (201)555-0134\r\n"), std::string::npos);
 }
@@ -78,13 +82,12 @@ TEST_F(LoadTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
   EXPECT_EQ(ReadFile("LASTUSER.BBS").size(), 2 * kRecordSize);
   EXPECT_EQ(ReadRecord("LASTUSER.BBS", 1), second);
   const UserRecord now = ReadRecord("LASTUSER.BBS");
-  EXPECT_EQ(now, g_caller.CallerRecord);
+  EXPECT_EQ(now, caller_.record);
   EXPECT_EQ(FieldBytes(now, field::kPhone), std::string("(201)555-0134\0\0", 15));
   EXPECT_TRUE(OnlyFieldsDiffer(first, now, {field::kPhone}));
   // The repair, then the de-translation's line (the task number, empty here).
   EXPECT_EQ(Log(), "91/3/5  12:00:00 Bad Format `201 555 0134' changed to (201)555-0134.\r\n91/3/5  12:00:00 \r\n");
-  EXPECT_EQ(g_caller.LoadedRecord, first);
-  EXPECT_TRUE(g_caller.Loaded);
+  EXPECT_EQ(first_read_, first);
 }
 
 TEST_F(LoadTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
@@ -103,7 +106,7 @@ TEST_F(LoadTest, NumberThatCannotBeRebuiltStaysAsTyped) {
   // will ask for it again, naming it as typed.
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "201-555-013")});
   EXPECT_EQ(Load(), "201-555-013");
-  EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "201-555-013");
+  EXPECT_EQ(FieldText(caller_.record, field::kPhone), "201-555-013");
   EXPECT_EQ(Log(), "91/3/5  12:00:00 \r\n") << "no repair logged";
 }
 
@@ -131,13 +134,13 @@ TEST_F(LoadTest, DeTranslationByABinaryTableStoresTextThenNuls) {
 }
 
 // The caller's number walked through the tables.
-NumberWay Walked() {
-  const UserRecord& r = g_caller.ReferenceRecord;
-  return WalkNumber(PhoneOf(r), NameOf(r), "");
+NumberWay Walked(const Caller& caller) {
+  const UserRecord& r = caller.reference;
+  return WalkNumber(PhoneOf(r), NameOf(r), Rules().number);
 }
 
 // The first check of the number the caller's record holds.
-CheckedNumber FirstCheck() { return CheckCallerNumber(Walked(), ""); }
+CheckedNumber FirstCheck(Caller* caller) { return CheckCallerNumber(Rules(), Walked(*caller), caller); }
 
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.
@@ -146,19 +149,20 @@ class CheckTest : public ::testing::Test {
   CheckTest() {
     g_settings.area_code = "201";
     EXPECT_FALSE(OpenLog());
-    g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
-    g_caller.CallerRecord = g_caller.ReferenceRecord;
+    caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
+    caller_.record = caller_.reference;
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
+  Caller caller_;
 };
 
 TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked())), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked(caller_))), 3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -166,7 +170,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked())), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked(caller_))), 3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);
@@ -174,8 +178,8 @@ TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
 
 TEST_F(CheckTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
-  g_caller.ReferenceRecord = MakeRecord("JOHN DOE", "(201)555-0134");
-  EXPECT_EQ(FirstCheck().way.translation.dial, "555-0134");
+  caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
+  EXPECT_EQ(FirstCheck(&caller_).way.translation.dial, "555-0134");
   EXPECT_EQ(Log().find("Incomplete number"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
@@ -194,11 +198,11 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
     WriteRecords("lastuser.bbs", {record});
-    g_caller.ReferenceRecord = record;
-    g_caller.CallerRecord = record;
+    caller_.reference = record;
+    caller_.record = record;
     env.modem().set_carrier(true);
     env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
-    EXPECT_EQ(FirstCheck().way.translation.dial, "555-0199");
+    EXPECT_EQ(FirstCheck(&caller_).way.translation.dial, "555-0199");
     EXPECT_NE(ReadFile("vortane.log").find(std::string(" Incomplete number -=> ") + stored + ".\r\n"), std::string::npos);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
   }
@@ -207,14 +211,14 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
 TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   UserRecord stored = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {stored, stored});
-  g_caller.ReferenceRecord = stored;
-  g_caller.CallerRecord = stored;
+  caller_.reference = stored;
+  caller_.record = stored;
   g_settings.real_name_is_number = true;
   env_.modem().set_carrier(true);
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  const CheckedNumber checked = FirstCheck();
+  const CheckedNumber checked = FirstCheck(&caller_);
   EXPECT_EQ(checked.way.translation.dial, "555-0134");
   EXPECT_FALSE(checked.hung_up);
   const UserRecord now = ReadRecord("lastuser.bbs");
@@ -222,7 +226,7 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   EXPECT_EQ(ReadRecord("lastuser.bbs", 1), stored);
   EXPECT_EQ(FieldText(now, field::kPhone), "(201)555-0134");
   EXPECT_EQ(FieldText(now, field::kRealName), "(201)555-0134");
-  EXPECT_EQ(now, g_caller.CallerRecord);
+  EXPECT_EQ(now, caller_.record);
   EXPECT_TRUE(OnlyFieldsDiffer(stored, now, {field::kPhone, field::kRealName}));
   const std::string heard = env_.modem().far_end_heard();
   EXPECT_NE(heard.find("\n\rThanks!\n\r\n\rRe-Checking for dups...Please wait!\n\r"), std::string::npos);
@@ -233,10 +237,10 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
 TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
-  g_caller.ReferenceRecord = ReadRecord("lastuser.bbs");
+  caller_.reference = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOfFault(FirstCheck().fault), 4);
+  EXPECT_EQ(ExitCodeOfFault(FirstCheck(&caller_).fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -245,11 +249,11 @@ TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
 
 TEST_F(CheckTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "555-01")});
-  g_caller.ReferenceRecord = ReadRecord("lastuser.bbs");
+  caller_.reference = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
   env_.modem().HangUpAt(5000);
-  EXPECT_TRUE(FirstCheck().hung_up);
+  EXPECT_TRUE(FirstCheck(&caller_).hung_up);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   // What was typed when the line dropped is no answer: the record keeps its number.
@@ -262,12 +266,12 @@ TEST_F(CheckTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
 TEST_F(CheckTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
   const UserRecord stored = MakeRecord("JOHN DOE", "555-01");
   WriteRecords("lastuser.bbs", {stored});
-  g_caller.ReferenceRecord = stored;
-  g_caller.CallerRecord = stored;
+  caller_.reference = stored;
+  caller_.record = stored;
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
   env_.modem().HangUpAt(6000);
-  const CheckedNumber checked = FirstCheck();
+  const CheckedNumber checked = FirstCheck(&caller_);
   EXPECT_EQ(checked.way.translation.dial, "");
   EXPECT_TRUE(checked.hung_up);
   EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
@@ -291,23 +295,24 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ModemTestEnv env;
+    Caller caller_;
     g_settings.area_code = "201";
     g_settings.real_name_is_number = true;
     EXPECT_FALSE(OpenLog());
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});
-    g_caller.ReferenceRecord = stored;
-    g_caller.CallerRecord = stored;
+    caller_.reference = stored;
+    caller_.record = stored;
     env.modem().set_carrier(c.carrier);
     if (c.hang_up_ms) env.modem().HangUpAt(c.hang_up_ms);
     SimKeyboard keyboard(env.clock());
     if (c.console) keyboard.TypeAt(1000, c.console);
     SetKeyboard(&keyboard);
-    const CheckedNumber checked = FirstCheck();
+    const CheckedNumber checked = FirstCheck(&caller_);
     EXPECT_EQ(checked.way.translation.dial, "");
     EXPECT_TRUE(checked.hung_up);
     EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
-    EXPECT_EQ(FieldText(g_caller.CallerRecord, field::kPhone), "555-12");
+    EXPECT_EQ(FieldText(caller_.record, field::kPhone), "555-12");
     const std::string log = ReadFile("vortane.log");
     EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
     EXPECT_EQ(log.find("counted as a hang-up") != std::string::npos, c.carrier && !c.hang_up_ms) << log;

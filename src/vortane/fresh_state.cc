@@ -3,15 +3,14 @@
 
 #include "config/settings.h"
 #include "console/log.h"
-#include "core/caller_state.h"
 #include "platform/line_to_restore.h"
+#include "vortane/command_line.h"
 
 namespace vortane {
 
 void FreshRunState() {
   g_settings = Settings{};
   g_log = LogState{};
-  g_caller = CallerState{};
   TheLineToRestore() = LineToRestore{};
 }
 

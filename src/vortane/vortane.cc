@@ -35,6 +35,10 @@
 namespace vortane {
 namespace {
 
+// The callback run's result, kept where the rehearsal's report finds it
+// however the run ended.
+CallbackEnd run_end;
+
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
@@ -134,9 +138,9 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FossilWatchdog(false);
   ClearBuffers(false);
 
-  CallbackEnd end;
-  if (Fault fault = CallbackSequence(options.task_hex, &end)) return fault;
-  return EndOfRun(end);
+  run_end = CallbackEnd{};
+  if (Fault fault = CallbackSequence(g_settings, options.task_hex, &run_end)) return fault;
+  return EndOfRun(run_end);
 }
 
 }  // namespace
@@ -159,6 +163,8 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   SetStopHandler(StopOnSignal);
   return EndRun(StartAndRun(argc, argv));
 }
+
+const CallbackEnd& RunCallbackEnd() { return run_end; }
 
 Fault EndOfRun(const CallbackEnd& end) {
   if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {

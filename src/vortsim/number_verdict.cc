@@ -77,7 +77,8 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   out += "Caller: " + name + "\n";
   out += "Stored number: " + Quoted(FieldText(as_stored)) + "\n";
 
-  const NumberWay way = WalkNumber(as_stored, NameOf(caller), options.task_hex);
+  const NumberRules rules = NumberRulesOf(config.settings, options.task_hex);
+  const NumberWay way = WalkNumber(as_stored, NameOf(caller), rules);
   // A table that is there but cannot be read stops vortsim as it stops a run.
   if (way.fault()) return Stopped(way.fault(), stop);
   const PhoneField& stored = way.repaired;
@@ -114,10 +115,10 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
       out += ')';
     }
     out += "\n";
-  } else if (access(HostPath(g_settings.user_file).c_str(), F_OK) != 0) {
-    out += "Duplicates: not looked for, " + g_settings.user_file + " not found\n";
+  } else if (access(HostPath(rules.user_file).c_str(), F_OK) != 0) {
+    out += "Duplicates: not looked for, " + rules.user_file + " not found\n";
   } else {
-    out += "Duplicates: none in " + g_settings.user_file + "\n";
+    out += "Duplicates: none in " + rules.user_file + "\n";
   }
 
   const Translation& t = way.translation;
@@ -132,7 +133,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
              Quoted(t.rule.text) + "\n";
     }
     out += "Dial string: " + (dial.empty() ? std::string("(none)") : dial) + "\n";
-    out += "Distance: " + t.distance.why + (g_settings.call_long_distance ? " (LD is on)" : " (LD is off)") + "\n";
+    out += "Distance: " + t.distance.why + (rules.call_ld ? " (LD is on)" : " (LD is off)") + "\n";
   } else {
     out += "Translation: none until the caller has typed a complete number\n";
   }
@@ -151,13 +152,13 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     outcome = "another user has the number: hang-up";
   } else if (!complete) {
     outcome = "the caller would be asked for the number; nothing is dialled without an answer";
-  } else if (t.distance.long_distance && !g_settings.call_long_distance) {
+  } else if (t.distance.long_distance && !rules.call_ld) {
     code = kExitLongDistance;
     outcome = "long distance and LD is off: SORRY.MSG, hang-up";
   } else if (std::string why = NotDialledBecause(dial); !why.empty()) {
     outcome = why;
   } else {
-    outcome = "calls back: " + g_settings.dial_string + dial;
+    outcome = "calls back: " + config.settings.dial_string + dial;
   }
   out += "Outcome: exit code " + std::to_string(code) + ", " + outcome + "\n";
   return code;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/caller_state.h"
 #include "config/settings.h"
 #include "console/log.h"
 #include "platform/dos_names.h"
@@ -120,7 +119,8 @@ std::string ExitMeaning(int code) {
   return "not an exit code of vortane";
 }
 
-RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms) {
+RunFacts GatherRunFacts(int exit_code, const std::optional<UserRecord>& first_read, const SimModem& modem,
+                        int64_t elapsed_ms) {
   RunFacts f;
   f.exit_code = exit_code;
   f.elapsed_ms = elapsed_ms;
@@ -135,9 +135,9 @@ RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms
   }
 
   f.info_file = g_settings.info_file;
-  f.record_read = g_caller.Loaded;
+  f.record_read = first_read.has_value();
   if (f.record_read) {
-    f.record_before = g_caller.LoadedRecord;
+    f.record_before = *first_read;
     std::string bytes;
     if (!ReadPart(HostPath(g_settings.info_file), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
       // the reason is in record_error

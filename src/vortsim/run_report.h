@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ void WatchLogLines();
 // What an exit code of a run tells the BBS.
 std::string ExitMeaning(int code);
 
-// Collects the facts from the run state the program left behind (the log
-// lines watched, the caller data, the settings) and from the modem.
-RunFacts GatherRunFacts(int exit_code, const SimModem& modem, int64_t elapsed_ms);
+// Collects the facts from what the run left behind (the log lines watched,
+// the settings), the caller's record as the run first read it (none when it
+// was not read), and the modem.
+RunFacts GatherRunFacts(int exit_code, const std::optional<UserRecord>& first_read, const SimModem& modem,
+                        int64_t elapsed_ms);
 
 std::string RunReport(const RunFacts& facts);
 
