@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/settings.h"
 #include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
@@ -63,13 +62,13 @@ Fault BytesAfterFirstRecord(const std::string& path, std::string* rest) {
   return NoFault();
 }
 
-Fault NoLastCaller(int err) {
-  const std::string name = ProperCase(g_settings.info_file);
+Fault NoLastCaller(const std::string& info, int err) {
+  const std::string name = ProperCase(info);
   TraceWrite("`" + name + "' not found");
   // A file that is there but cannot be read, or is too short to hold a caller,
   // is named with the reason, so the operator does not look for a missing file.
   if (err != ENOENT) {
-    const std::string why = LastCallerPath() + ": " + NoCallerReason(err);
+    const std::string why = LastCallerPath(info) + ": " + NoCallerReason(err);
     TraceWrite(why);
     AddEndNote(why);
   }
@@ -80,18 +79,18 @@ Fault NoLastCaller(int err) {
 
 }  // namespace
 
-std::string LastCallerPath() { return HostPath(g_settings.info_file); }
+std::string LastCallerPath(const std::string& info) { return HostPath(info); }
 
-Fault PeekCaller(UserRecord* record, bool* whole, int* err) {
-  return ReadFirstRecord(LastCallerPath(), record, whole, err);
+Fault PeekCaller(const std::string& info, UserRecord* record, bool* whole, int* err) {
+  return ReadFirstRecord(LastCallerPath(info), record, whole, err);
 }
 
 std::string NoCallerReason(int err) {
   return err == 0 ? "shorter than one 180-byte record" : NotOpenedBecause(err);
 }
 
-Fault ReReadCaller(UserRecord* record) {
-  const std::string path = LastCallerPath();
+Fault ReReadCaller(const std::string& info, UserRecord* record) {
+  const std::string path = LastCallerPath(info);
   int err = 0;
   bool whole = false;
   if (Fault f = ReadFirstRecord(path, record, &whole, &err)) return f;
@@ -99,8 +98,8 @@ Fault ReReadCaller(UserRecord* record) {
   return NoFault();
 }
 
-Fault RewriteCaller(const UserRecord& record) {
-  const std::string path = LastCallerPath();
+Fault RewriteCaller(const std::string& info, const UserRecord& record) {
+  const std::string path = LastCallerPath(info);
   int err = 0;
   std::string rest;
   if (Fault f = BytesAfterFirstRecord(path, &rest)) return f;
@@ -119,8 +118,8 @@ Fault RewriteCaller(const UserRecord& record) {
   return NoFault();
 }
 
-Fault CheckCallerWritable() {
-  const std::string path = LastCallerPath();
+Fault CheckCallerWritable(const std::string& info) {
+  const std::string path = LastCallerPath(info);
   bool in_place = false;
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) return IoFault(path, err);
@@ -131,25 +130,25 @@ Fault CheckCallerWritable() {
   return NoFault();
 }
 
-Fault LoadCaller(UserRecord* record) {
+Fault LoadCaller(const std::string& info, UserRecord* record) {
   int err = 0;
   bool whole = false;
-  if (Fault f = PeekCaller(record, &whole, &err)) return f;
+  if (Fault f = PeekCaller(info, record, &whole, &err)) return f;
   // A file too short to hold a record holds no caller, like a missing one.
-  if (!whole) return NoLastCaller(err);
+  if (!whole) return NoLastCaller(info, err);
   // A record that could not be written back would stop the run later, after
   // the caller was called back and had typed the password: find out now.
-  return CheckCallerWritable();
+  return CheckCallerWritable(info);
 }
 
-Fault UpdateCaller(UserRecord* caller) {
+Fault UpdateCaller(const std::string& info, const Validation& validation, UserRecord* caller) {
   UserRecord r;
-  if (Fault f = ReReadCaller(&r)) return f;
-  SetLevel(&r, g_settings.validated_level);
-  SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ g_settings.toggle_keys));
-  if (Fault f = RewriteCaller(r)) return f;
+  if (Fault f = ReReadCaller(info, &r)) return f;
+  SetLevel(&r, validation.level);
+  SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ validation.toggle_keys));
+  if (Fault f = RewriteCaller(info, r)) return f;
   *caller = r;
-  TraceWrite("info updated to " + std::to_string(g_settings.validated_level));
+  TraceWrite("info updated to " + std::to_string(validation.level));
   return NoFault();
 }
 

@@ -11,6 +11,7 @@
 // file (or the new one could not keep the owner) is it written in place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/fault.h"
@@ -18,38 +19,48 @@
 
 namespace vortane {
 
+// Every function below works on the last-caller file named `info` (the INFO
+// setting, with the /T tag put in), looked up in the current folder.
+
+// What a validated caller's record gets: the LEVEL setting, and the KEYS mask
+// whose keys are toggled.
+struct Validation {
+  uint16_t level = 0;
+  uint8_t toggle_keys = 0;
+};
+
 // Reads the first record of the last-caller file into `*record`. A missing
 // file, or one too short to hold a record, ends the run with exit code 1 (the
 // messages written); one that can be written neither way is the I/O error
 // stop, found before the caller is told anything.
-Fault LoadCaller(UserRecord* record);
+Fault LoadCaller(const std::string& info, UserRecord* record);
 
 // After the caller has confirmed name and password: the record in the
-// last-caller file (as it is now, with every repair of the run) gets the LEVEL
-// setting and its access keys toggled by the key mask; `*caller` gets the
-// record as written.
-Fault UpdateCaller(UserRecord* caller);
+// last-caller file (as it is now, with every repair of the run) gets the level
+// and its access keys toggled by the key mask of `validation`; `*caller` gets
+// the record as written.
+Fault UpdateCaller(const std::string& info, const Validation& validation, UserRecord* caller);
 
-// The host path of the last-caller file (the INFO setting).
-std::string LastCallerPath();
+// The host path of the last-caller file.
+std::string LastCallerPath(const std::string& info);
 // The first record of the last-caller file, read and nothing else: `*whole`
 // is false when the file cannot be opened (the reason in `*err`) or holds no
 // whole record (`*err` 0). A read that fails is the fault.
-Fault PeekCaller(UserRecord* record, bool* whole, int* err);
+Fault PeekCaller(const std::string& info, UserRecord* record, bool* whole, int* err);
 // Why a last-caller file that is there holds no caller, from PeekCaller's
 // `err`: too short, not a regular file, or the system's reason.
 std::string NoCallerReason(int err);
 // Reads the first record of the last-caller file again. A file that can no
 // longer be read, or holds no whole record, is the I/O error stop.
-Fault ReReadCaller(UserRecord* record);
+Fault ReReadCaller(const std::string& info, UserRecord* record);
 // Replaces the first record of the last-caller file with `record`, keeping
 // what follows it. Where no new file can be made in its folder (or could not
 // keep the old one's owner) but the file itself may be written, it is written
 // over the old one in place (noted in the trace). A failure is the I/O error
 // stop, and the old file stays as it was.
-Fault RewriteCaller(const UserRecord& record);
+Fault RewriteCaller(const std::string& info, const UserRecord& record);
 // The I/O error stop when the last-caller file can be written neither way;
 // LoadCaller checks it before the caller is told anything.
-Fault CheckCallerWritable();
+Fault CheckCallerWritable(const std::string& info);
 
 }  // namespace vortane

@@ -8,6 +8,7 @@
 
 #include "callers/fault_test_support.h"
 #include "callers/phone_number.h"
+#include "config/settings.h"
 #include "core/record_test_support.h"
 #include "modem/env_test_support.h"
 #include "platform/child_test_support.h"
@@ -34,14 +35,16 @@ class RecordFilesTest : public ::testing::Test {
   // repaired, written back with the number rebuilt.
   void Load() {
     UserRecord& r = caller_;
-    EXPECT_FALSE(LoadCaller(&r));
+    EXPECT_FALSE(LoadCaller(settings_.info_file, &r));
     const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone), "201");
     if (!repaired.rebuilt) return;
     SetPhone(&r, MakePhoneField(repaired.number));
-    EXPECT_FALSE(RewriteCaller(r));
+    EXPECT_FALSE(RewriteCaller(settings_.info_file, r));
   }
-  void Update() { EXPECT_FALSE(UpdateCaller(&caller_)); }
+  void Update() { EXPECT_FALSE(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &caller_)); }
   ModemTestEnv env_;
+  // The settings the run would have read.
+  Settings settings_;
   UserRecord record_;
   // The caller's record as the run holds it.
   UserRecord caller_{};
@@ -61,7 +64,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     EXPECT_FALSE(OpenTrace());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 1);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 1);
     // A file that is there but too short says so; a missing one needs no reason.
     const std::string why = c.make ? "lastuser.bbs: shorter than one 180-byte record" : "";
     // Standard error is no terminal: the screen's message comes first.
@@ -83,7 +86,7 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
   ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
   EXPECT_FALSE(OpenTrace());  // the exit routine closed it
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 1);
+  EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
   EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
@@ -106,8 +109,8 @@ TEST_F(RecordFilesTest, UpdateSetsTheLevelAndTogglesTheKeysOfTheRecordAsItIsNow)
   };
   uint8_t keys = 0x5A;
   for (const Case& c : {Case{20, 0, 0x5A}, Case{40000, 0x81, 0xDB}, Case{3, 0x81, 0x5A}}) {
-    g_settings.validated_level = c.level;
-    g_settings.toggle_keys = c.mask;
+    settings_.validated_level = c.level;
+    settings_.toggle_keys = c.mask;
     Update();
     const UserRecord now = ReadRecord("lastuser.bbs");
     EXPECT_EQ(ReadFile("lastuser.bbs").size(), 2 * kRecordSize);
@@ -126,10 +129,10 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
   Load();
   WriteFile("lastuser.bbs", "short");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
   EXPECT_EQ(ReadFile("lastuser.bbs"), "short");
   unlink("lastuser.bbs");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
+  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
   EXPECT_FALSE(FileExists("lastuser.bbs"));
 }
 
@@ -138,14 +141,14 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("bbs/lastuser.bbs", {r});
-  g_settings.info_file = "BBS\\LASTUSER.BBS";
+  settings_.info_file = "BBS\\LASTUSER.BBS";
   Load();
   chmod("bbs", 0555);
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(UpdateCaller(&record_)), 100);
+    EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
   }
   chmod("bbs", 0755);
@@ -160,12 +163,12 @@ TEST_F(RecordFilesTest, AFailedWriteInPlaceReportsItsOwnError) {
   mkdir("bbs", 0755);
   mkdir("bbs/lastuser.bbs", 0777);  // the in-place write cannot open it
   chmod("bbs", 0555);
-  g_settings.info_file = "BBS\\LASTUSER.BBS";
+  settings_.info_file = "BBS\\LASTUSER.BBS";
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(RewriteCaller(MakeRecord("JOHN DOE", "(201)555-0134"))), 100);
+    EXPECT_EQ(ExitCodeOfFault(RewriteCaller(settings_.info_file, MakeRecord("JOHN DOE", "(201)555-0134"))), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Is a directory\n");
   }
   chmod("bbs", 0755);
@@ -181,7 +184,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
   mkdir("bbs", 0755);
   const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");  // repaired, so written back at once
   WriteRecords("bbs/lastuser.bbs", {r, r});
-  g_settings.info_file = "BBS\\LASTUSER.BBS";
+  settings_.info_file = "BBS\\LASTUSER.BBS";
   chmod("vortane.log", 0666);
   chmod("bbs/lastuser.bbs", 0666);
   chmod("bbs", 0555);
@@ -201,7 +204,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
                                 "record was written in place"),
               std::string::npos);
   }
-  EXPECT_EQ(LevelOf(ReadRecord("bbs/lastuser.bbs")), g_settings.validated_level);
+  EXPECT_EQ(LevelOf(ReadRecord("bbs/lastuser.bbs")), settings_.validated_level);
 
   chmod("bbs", 0755);
   WriteRecords("bbs/lastuser.bbs", {r});
@@ -212,7 +215,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
     ASSERT_TRUE(as_nobody.ok());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(&record_)), 100);
+    EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 I/O error on bbs/lastuser.bbs: Permission denied\r\n");
@@ -235,7 +238,7 @@ TEST_F(RecordFilesTest, EveryRewriteKeepsTheBytesAfterTheFirstRecord) {
     const std::string now = ReadFile("lastuser.bbs");
     EXPECT_EQ(now.substr(kRecordSize), tail);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0134");
-    EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), g_settings.validated_level);
+    EXPECT_EQ(LevelOf(ReadRecord("lastuser.bbs")), settings_.validated_level);
   }
 }
 
@@ -246,7 +249,7 @@ TEST_F(RecordFilesTest, TheRewrittenFileStaysTheBBSUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
   chmod(".", 0755);
   mkdir("bbs", 0777);
-  g_settings.info_file = "BBS\\LASTUSER.BBS";
+  settings_.info_file = "BBS\\LASTUSER.BBS";
   const UserRecord r = MakeRecord("JOHN DOE", "201 555 0134");
   struct Case {
     const char* name;
@@ -293,7 +296,7 @@ TEST_F(RecordFilesTest, KillDuringRewriteLeavesTheOldOrTheNewRecord) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0;; ++i) (void)RewriteCaller(i % 2 ? a : b);
+      for (int i = 0;; ++i) (void)RewriteCaller(settings_.info_file, i % 2 ? a : b);
     }
     usleep(static_cast<useconds_t>(200 + (round * 397) % 3000));
     kill(pid, SIGKILL);

@@ -31,15 +31,6 @@ struct ValueLines {
   int level = 0;
 };
 
-// The log's settings: MAXILOG, and the shared log it may name.
-struct LogSettings {
-  // The day-and-month stamp.
-  bool maxi_log = false;
-  // MAXILOG named a log other than VORTANE.LOG, shared with other programs.
-  bool shared_log = false;
-  std::string file_name = kDefaultLogFileName;
-};
-
 // What the reader takes of the command line: the /T tag for the INFO name,
 // and /P's 1-based port number when it was given, which PORT lines then leave
 // alone.

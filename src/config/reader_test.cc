@@ -262,7 +262,7 @@ TEST(ReaderTest, MaxiLog) {
   EXPECT_FALSE(log.shared_log);
   EXPECT_EQ(log.file_name, "C:\\BBS\\VORTANE.LOG");
   // The reader leaves the log itself alone: the run hands it these settings.
-  EXPECT_FALSE(g_log.MaxiLog);
+  EXPECT_FALSE(g_log.settings.maxi_log);
   EXPECT_TRUE(Read("REALNAME=NUMBER").settings.real_name_is_number);
 }
 

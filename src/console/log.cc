@@ -129,7 +129,7 @@ void LogIoStop(const std::string& file, const std::string& line) {
 
 // The date part of a stamp for the moment `t`.
 std::string DateOf(const DosDateTime& t) {
-  if (!g_log.MaxiLog) {
+  if (!g_log.settings.maxi_log) {
     return std::to_string(t.year - 1900) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + "  ";
   }
   int month = (t.month >= 1 && t.month <= 12) ? t.month : 1;
@@ -143,7 +143,7 @@ std::string LogStamp() {
   // day's date with the next day's time.
   const DosDateTime t = TheClock().Now();
   std::string stamp = DateOf(t) + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-  if (g_log.MaxiLog && g_log.SharedLog) stamp += " VTN ";
+  if (g_log.settings.maxi_log && g_log.settings.shared_log) stamp += " VTN ";
   return stamp;
 }
 
@@ -180,10 +180,10 @@ Fault OpenTrace() {
   g_log.trace_path = HostPath(kTraceFileName);
   if (Fault fault = OpenAppend(g_log.trace_path, true, &g_log.trace_fd, &created)) return fault;
   // The configuration is not read yet, so this stamp is always the plain one.
-  bool maxi = g_log.MaxiLog;
-  g_log.MaxiLog = false;
+  bool maxi = g_log.settings.maxi_log;
+  g_log.settings.maxi_log = false;
   std::string stamp = LogStamp();
-  g_log.MaxiLog = maxi;
+  g_log.settings.maxi_log = maxi;
   if (created) {
     std::string rule(47, '=');
     TraceWrite(rule);
@@ -198,10 +198,12 @@ Fault OpenTrace() {
   return NoFault();
 }
 
+void UseLogSettings(const LogSettings& settings) { g_log.settings = settings; }
+
 Fault OpenLog() {
   bool created = false;
-  g_log.log_path = HostPath(g_log.LogFileName);
-  if (Fault fault = OpenAppend(g_log.log_path, !g_log.SharedLog, &g_log.log_fd, &created)) return fault;
+  g_log.log_path = HostPath(g_log.settings.file_name);
+  if (Fault fault = OpenAppend(g_log.log_path, !g_log.settings.shared_log, &g_log.log_fd, &created)) return fault;
   SetIoStopReporter(LogIoStop);
   return NoFault();
 }

@@ -21,13 +21,19 @@ namespace vortane {
 constexpr const char* kTraceFileName = "vortane.deb";
 constexpr const char* kDefaultLogFileName = "vortane.log";
 
+// The log's settings, as vortane.cfg gives them: MAXILOG, and the shared log
+// it may name.
+struct LogSettings {
+  // The day-and-month stamp.
+  bool maxi_log = false;
+  // MAXILOG named a log other than VORTANE.LOG, shared with other programs:
+  // each stamp carries the program tag and no start banner is written.
+  bool shared_log = false;
+  std::string file_name = kDefaultLogFileName;
+};
+
 struct LogState {
-  // The day-and-month stamp (MAXILOG).
-  bool MaxiLog = false;
-  // The log is shared with other programs (MAXILOG with a file name): each
-  // stamp carries the program tag and no start banner is written.
-  bool SharedLog = false;
-  std::string LogFileName = kDefaultLogFileName;
+  LogSettings settings;
 
   int log_fd = -1;
   std::string log_path;
@@ -39,7 +45,7 @@ struct LogState {
 
 extern LogState g_log;
 
-// The date "91/3/5  " (or, with MaxiLog, "+ 05 Mar ") and the time
+// The date "91/3/5  " (or, with MAXILOG, "+ 05 Mar ") and the time
 // "14:02:09", with " VTN " behind it on a shared log.
 std::string LogStamp();
 // Writes one line to the log. A write that fails goes to the write fault
@@ -70,7 +76,9 @@ const char* TruthText(bool value);
 // appending). The stamp is always the plain one here. A file that cannot be
 // opened or created is the I/O error stop's fault.
 Fault OpenTrace();
-// Opens the log named by LogFileName; a fault as OpenTrace.
+// Opens the log named by the settings' file name; a fault as OpenTrace.
+// Puts `settings` in force for the log the run opens.
+void UseLogSettings(const LogSettings& settings);
 Fault OpenLog();
 void CloseTrace();
 void CloseLog();

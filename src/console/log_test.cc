@@ -26,12 +26,12 @@ TEST(LogTest, StampLayouts) {
   VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
   SetClock(&clock);
   EXPECT_EQ(LogStamp(), "91/3/5  14:02:09");
-  g_log.MaxiLog = true;
+  g_log.settings.maxi_log = true;
   EXPECT_EQ(LogStamp(), "+ 05 Mar 14:02:09");
-  g_log.SharedLog = true;
+  g_log.settings.shared_log = true;
   EXPECT_EQ(LogStamp(), "+ 05 Mar 14:02:09 VTN ");
   // The tag belongs to the day-and-month style only.
-  g_log.MaxiLog = false;
+  g_log.settings.maxi_log = false;
   EXPECT_EQ(LogStamp(), "91/3/5  14:02:09");
 }
 
@@ -58,7 +58,7 @@ TEST(LogTest, AStampReadsTheClockOnce) {
   for (bool maxi : {false, true}) {
     TickingClock clock;
     SetClock(&clock);
-    g_log.MaxiLog = maxi;
+    g_log.settings.maxi_log = maxi;
     EXPECT_EQ(LogStamp(), maxi ? "+ 31 Dec 23:59:59" : "99/12/31  23:59:59");
   }
   SetClock(nullptr);
@@ -78,7 +78,7 @@ TEST(LogTest, YearsAndPadding) {
   }
   VirtualClock clock(DosDateTime{2024, 12, 25, 8, 0, 0});
   SetClock(&clock);
-  g_log.MaxiLog = true;
+  g_log.settings.maxi_log = true;
   EXPECT_EQ(LogStamp(), "+ 25 Dec 08:00:00");
 }
 
@@ -158,8 +158,8 @@ TEST(LogTest, CutLastLineIsEndedFirst) {
   CloseLog();
   EXPECT_EQ(ReadFile("vortane.log"), "91/3/5  12:00:00 Calling ba\r\n next\r\n");
   testenv::WriteFile("shared.log", "BBS line in pieces");
-  g_log.LogFileName = "shared.log";
-  g_log.SharedLog = true;
+  g_log.settings.file_name = "shared.log";
+  g_log.settings.shared_log = true;
   EXPECT_FALSE(OpenLog());
   CloseLog();
   EXPECT_EQ(ReadFile("shared.log"), "BBS line in pieces");
@@ -179,7 +179,7 @@ TEST(LogTest, TraceHeaders) {
   TestEnv env;
   VirtualClock clock(DosDateTime{1991, 3, 5, 14, 2, 9});
   SetClock(&clock);
-  g_log.MaxiLog = true;  // the header stamp is always the plain one
+  g_log.settings.maxi_log = true;  // the header stamp is always the plain one
   EXPECT_FALSE(OpenTrace());
   TraceWrite("line");
   CloseTrace();
@@ -201,7 +201,7 @@ TEST(LogTest, FilesMadeByRootAreTheFolderOwners) {
   ASSERT_EQ(chdir("bbs"), 0);
   testenv::WriteFile("shared.log", "");  // root's
   for (const char* name : {"vortane.log", "shared.log"}) {
-    g_log.LogFileName = name;
+    g_log.settings.file_name = name;
     EXPECT_FALSE(OpenLog());
     CloseLog();
   }

@@ -85,10 +85,11 @@ Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::op
 }
 
 Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
-  const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number};
+  const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file};
   Caller c;
   ClearBuffers(true);
   NumberWay loaded;
+  end->info_file = rules.info_file;
   if (Fault fault = LoadCallerAndGreet(rules, &c, &end->first_read, &loaded)) return fault;
 
   // Screening, with the caller on line.
@@ -156,7 +157,8 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;
-  if (Fault fault = UpdateCaller(&c.record)) return fault;
+  if (Fault fault = UpdateCaller(settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))
+    return fault;
   end->validated = true;
   LogWrite(LogStamp() + " Userfile updated.");
   return NoFault();

@@ -27,6 +27,8 @@ struct CallbackEnd {
   // The caller's record as the run first read it, for the rehearsal's
   // report of what the run changed; none when it was not read.
   std::optional<UserRecord> first_read;
+  // The last-caller file it was read from (INFO).
+  std::string info_file;
 };
 
 // The callback run with `settings`; `task_hex` is the two hexadecimal digits

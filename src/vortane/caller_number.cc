@@ -58,10 +58,10 @@ Fault RefuseDuplicate() {
 // Writes the number the caller typed (its way's repaired form) into the
 // record as it is in the file now.
 Fault StoreTypedNumber(const CallerNumberRules& rules, const NumberWay& way, UserRecord* record) {
-  if (Fault fault = ReReadCaller(record)) return fault;
+  if (Fault fault = ReReadCaller(rules.info_file, record)) return fault;
   SetPhone(record, way.repaired);
   if (rules.real_name_is_number) StoreText(record, field::kRealName, FieldText(way.repaired));
-  return RewriteCaller(*record);
+  return RewriteCaller(rules.info_file, *record);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ Fault StoreTypedNumber(const CallerNumberRules& rules, const NumberWay& way, Use
 Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
                        NumberWay* way) {
   UserRecord& record = caller->record;
-  if (Fault fault = LoadCaller(&record)) return fault;
+  if (Fault fault = LoadCaller(rules.info_file, &record)) return fault;
   *first_read = record;
 
   const PhoneField phone = PhoneOf(record);
@@ -80,7 +80,7 @@ Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::opti
   if (!way->changed() && !rules.real_name_is_number) return NoFault();
   if (rules.real_name_is_number) StoreText(&record, field::kRealName, way->read_back_text);
   if (way->changed()) SetPhone(&record, way->repaired);
-  return RewriteCaller(record);
+  return RewriteCaller(rules.info_file, record);
 }
 
 CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {

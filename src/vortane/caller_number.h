@@ -18,6 +18,8 @@ namespace vortane {
 struct CallerNumberRules {
   NumberRules number;
   bool real_name_is_number = false;
+  // The last-caller file the record is read from and written back to (INFO).
+  std::string info_file = "lastuser.bbs";
 };
 
 // The caller of one run, held by the callback run.

@@ -25,7 +25,9 @@ using testenv::WriteFile;
 using testenv::WriteRecords;
 
 // The rules as the test has set the settings.
-CallerNumberRules Rules() { return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number}; }
+CallerNumberRules Rules() {
+  return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number, g_settings.info_file};
+}
 
 // The caller's record read at the start of the run, with the log open.
 class LoadTest : public ::testing::Test {

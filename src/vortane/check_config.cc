@@ -195,8 +195,10 @@ void CheckRecordFiles(const Settings& settings, Findings* out) {
     return;
   }
   CloseRecordFile(fd);
-  if (Fault unwritable = CheckCallerWritable()) {
-    Add(out, caller, 0, "cannot be written back (" + (ForeignLinkNote(caller).empty() ? Reason(unwritable.err) : ForeignLinkNote(caller)) + "); a run stops with exit code " +
+  if (Fault unwritable = CheckCallerWritable(settings.info_file)) {
+    const std::string link = ForeignLinkNote(caller);
+    Add(out, caller, 0, "cannot be written back (" + (link.empty() ? Reason(unwritable.err) : link) +
+                            "); a run stops with exit code " +
                             std::to_string(kIoErrorExitCode));
   }
 }

@@ -20,9 +20,7 @@ ReadRequest ReadRequestOf(const Options& options) {
 
 void UseConfiguration(const Configuration& config) {
   g_settings = config.settings;
-  g_log.MaxiLog = config.log.maxi_log;
-  g_log.SharedLog = config.log.shared_log;
-  g_log.LogFileName = config.log.file_name;
+  UseLogSettings(config.log);
 }
 
 Fault FreshSettings(int argc, const char* const* argv, Options* options, Configuration* config) {

@@ -84,6 +84,10 @@ Fault StartAndRun(int argc, const char* const* argv) {
   SelectWindow(kFullScreen);
   ClearWindow();
   FreshRunState();
+  // Until vortane.cfg is read, the last-caller file is the one it names by
+  // default.
+  run_end = CallbackEnd{};
+  run_end.info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
   if (real_line) SettleHold(options.hold_host);
@@ -94,10 +98,11 @@ Fault StartAndRun(int argc, const char* const* argv) {
   Configuration config;
   if (Fault fault = ReadSettings(ReadRequestOf(options), &config)) return fault;
   UseConfiguration(config);
+  run_end.info_file = config.settings.info_file;
   const Port port = config.port;
   if (real_line) SettleConsoles(port, options.hold_host);
   if (Fault fault = OpenLog()) return fault;
-  if (!g_log.SharedLog) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
+  if (!config.log.shared_log) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
 
   if (!port.supported()) {
@@ -138,8 +143,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   FossilWatchdog(false);
   ClearBuffers(false);
 
-  run_end = CallbackEnd{};
-  if (Fault fault = CallbackSequence(g_settings, options.task_hex, &run_end)) return fault;
+  if (Fault fault = CallbackSequence(config.settings, options.task_hex, &run_end)) return fault;
   return EndOfRun(run_end);
 }
 

@@ -213,7 +213,7 @@ int CreateOutput(const std::string& path) {
   };
   save(r.sent_fd, r.sent_path, r.modem->SentText());
   save(r.transcript_fd, r.transcript_path, r.modem->Dump());
-  RunFacts facts = GatherRunFacts(code, RunCallbackEnd().first_read, *r.modem, r.clock->ElapsedMs());
+  RunFacts facts = GatherRunFacts(code, RunCallbackEnd().info_file, RunCallbackEnd().first_read, *r.modem, r.clock->ElapsedMs());
   facts.unused_lines = UnusedScenarioLines(*r.scenario, *r.modem);
   Say(STDOUT_FILENO, RunReport(facts));
   fflush(nullptr);

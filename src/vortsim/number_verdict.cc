@@ -23,17 +23,17 @@ const char* const kPlaceholder = "(NO LAST CALLER)";
 // Where a run would stop before it screens the number, as a run checks in
 // its order: the port, then the last-caller file, read and then writable.
 // The run's exit code and why; 0 when the run would go on.
-int SetUpFault(Port port, bool have_caller, int caller_err, std::string* why) {
+int SetUpFault(Port port, const std::string& info, bool have_caller, int caller_err, std::string* why) {
   if (!port.supported()) {
     *why = "only COM1 and COM2 are supported (port " + std::to_string(port.number()) + ")";
     return kExitNoPort;
   }
-  const std::string path = LastCallerPath();
+  const std::string path = LastCallerPath(info);
   if (!have_caller) {
     *why = path + (caller_err == ENOENT ? " not found" : ": " + NoCallerReason(caller_err));
     return kExitNoLastCaller;
   }
-  if (Fault unwritable = CheckCallerWritable()) {
+  if (Fault unwritable = CheckCallerWritable(info)) {
     *why = "I/O error on " + unwritable.file + ": " + strerror(unwritable.err) +
            " (the record could not be written back)";
     return kIoErrorExitCode;
@@ -64,13 +64,13 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   UserRecord caller{};
   int caller_err = 0;
   bool have_caller = false;
-  if (Fault fault = PeekCaller(&caller, &have_caller, &caller_err)) return Stopped(fault, stop);
+  if (Fault fault = PeekCaller(config.settings.info_file, &caller, &have_caller, &caller_err)) return Stopped(fault, stop);
   if (!have_caller) {
     caller = UserRecord{};
     StoreText(&caller, field::kName, kPlaceholder);
   }
   std::string fault;
-  const int fault_code = SetUpFault(config.port, have_caller, caller_err, &fault);
+  const int fault_code = SetUpFault(config.port, config.settings.info_file, have_caller, caller_err, &fault);
   const std::string name = FieldText(caller, field::kName);
   // The run reads the number from the record's 15-character field.
   const PhoneField as_stored = MakePhoneField(number);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/settings.h"
 #include "console/log.h"
 #include "platform/dos_names.h"
 #include "vortsim/record_diff.h"
@@ -119,8 +118,8 @@ std::string ExitMeaning(int code) {
   return "not an exit code of vortane";
 }
 
-RunFacts GatherRunFacts(int exit_code, const std::optional<UserRecord>& first_read, const SimModem& modem,
-                        int64_t elapsed_ms) {
+RunFacts GatherRunFacts(int exit_code, const std::string& info_file, const std::optional<UserRecord>& first_read,
+                        const SimModem& modem, int64_t elapsed_ms) {
   RunFacts f;
   f.exit_code = exit_code;
   f.elapsed_ms = elapsed_ms;
@@ -134,12 +133,12 @@ RunFacts GatherRunFacts(int exit_code, const std::optional<UserRecord>& first_re
     f.log_bytes_left_out = Watched().left_out;
   }
 
-  f.info_file = g_settings.info_file;
+  f.info_file = info_file;
   f.record_read = first_read.has_value();
   if (f.record_read) {
     f.record_before = *first_read;
     std::string bytes;
-    if (!ReadPart(HostPath(g_settings.info_file), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
+    if (!ReadPart(HostPath(info_file), 0, kRecordSize, &bytes, nullptr, &f.record_error)) {
       // the reason is in record_error
     } else if (bytes.size() < kRecordSize) {
       f.record_error = "it holds no whole record";

@@ -51,11 +51,11 @@ void WatchLogLines();
 // What an exit code of a run tells the BBS.
 std::string ExitMeaning(int code);
 
-// Collects the facts from what the run left behind (the log lines watched,
-// the settings), the caller's record as the run first read it (none when it
-// was not read), and the modem.
-RunFacts GatherRunFacts(int exit_code, const std::optional<UserRecord>& first_read, const SimModem& modem,
-                        int64_t elapsed_ms);
+// Collects the facts from what the run left behind (the log lines watched),
+// the last-caller file `info_file` and the caller's record as the run first
+// read it (none when it was not read), and the modem.
+RunFacts GatherRunFacts(int exit_code, const std::string& info_file, const std::optional<UserRecord>& first_read,
+                        const SimModem& modem, int64_t elapsed_ms);
 
 std::string RunReport(const RunFacts& facts);
 

@@ -60,7 +60,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   CloseLog();
 
   // Before the record is read.
-  RunFacts facts = GatherRunFacts(0, first_read, modem, 30000);
+  RunFacts facts = GatherRunFacts(0, "lastuser.bbs", first_read, modem, 30000);
   std::string report = RunReport(facts);
   EXPECT_EQ(report,
             "Exit code 0: normal end: validated, hung up while asked for the number, or not connected.\n"
@@ -76,7 +76,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   first_read = Record("514 555 0134", 10);
   UserRecord now = Record("(514)555-0134", 20);
   WriteFile("lastuser.bbs", std::string(reinterpret_cast<const char*>(now.bytes.data()), kRecordSize));
-  report = RunReport(GatherRunFacts(6, first_read, modem, 30000));
+  report = RunReport(GatherRunFacts(6, "lastuser.bbs", first_read, modem, 30000));
   EXPECT_NE(report.find("Last-caller record (lastuser.bbs):\n"
                         "  phone: \"514 555 0134\" -> \"(514)555-0134\"\n"
                         "  level: 10 -> 20\n"),
@@ -86,9 +86,9 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
 
   // Unchanged, then gone short.
   first_read = now;
-  EXPECT_NE(RunReport(GatherRunFacts(0, first_read, modem, 0)).find("(lastuser.bbs): unchanged.\n"), std::string::npos);
+  EXPECT_NE(RunReport(GatherRunFacts(0, "lastuser.bbs", first_read, modem, 0)).find("(lastuser.bbs): unchanged.\n"), std::string::npos);
   WriteFile("lastuser.bbs", "short");
-  EXPECT_NE(RunReport(GatherRunFacts(0, first_read, modem, 0)).find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
+  EXPECT_NE(RunReport(GatherRunFacts(0, "lastuser.bbs", first_read, modem, 0)).find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
             std::string::npos);
 }
 
@@ -96,7 +96,7 @@ TEST(RunReportTest, ARunThatOpenedNoLog) {
   TestEnv env;
   VirtualClock clock;
   SimModem modem(clock);
-  std::string report = RunReport(GatherRunFacts(2, std::nullopt, modem, 0));
+  std::string report = RunReport(GatherRunFacts(2, "lastuser.bbs", std::nullopt, modem, 0));
   EXPECT_NE(report.find("Exit code 2: vortane.cfg not found in the current directory.\n"), std::string::npos);
   EXPECT_NE(report.find("Dial commands: none\nLog: not opened by this run.\n"), std::string::npos) << report;
 }
