@@ -6,7 +6,7 @@
 
 namespace vortane {
 
-bool NumberWay::complete() const { return NumberIsComplete(repaired); }
+bool NumberWay::well_formed() const { return IsWellFormedNumber(repaired); }
 
 const Fault& NumberWay::fault() const {
   if (repair_fault) return repair_fault;
@@ -33,7 +33,7 @@ NumberWay WalkNumber(const PhoneField& stored, const NameField& caller_name, con
   if (!way.screen_fault && !way.bad.listed())
     way.screen_fault = FindOtherUsers(way.repaired, caller_name, rules.user_file, &way.duplicates, &way.screen_notes);
 
-  if (way.complete()) way.translation = TranslateNumber(way.repaired, rules, &way.translate_notes);
+  if (way.well_formed()) way.translation = TranslateNumber(way.repaired, rules, &way.translate_notes);
   return way;
 }
 

@@ -41,7 +41,7 @@ struct NumberWay {
   // The repair changed the number, so the record gets it back.
   bool changed() const { return rebuilt || read_back; }
   // Well formed: screened and dialled without the number dialogue.
-  bool complete() const;
+  bool well_formed() const;
 
   // The screening: the bad-number list, then (for a number it does not list)
   // the other users. `screen_fault`: NUMBER.BAD or the user file is there but

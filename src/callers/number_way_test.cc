@@ -57,7 +57,7 @@ TEST_F(NumberWayTest, WritesNothingAndReturnsEachStepsLines) {
 
   EXPECT_FALSE(way.fault());
   EXPECT_TRUE(way.rebuilt);
-  EXPECT_TRUE(way.complete());
+  EXPECT_TRUE(way.well_formed());
   EXPECT_EQ(FieldText(way.repaired), "(201)555-0134");
   EXPECT_FALSE(way.bad.listed());
   ASSERT_EQ(way.duplicates.size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(NumberWayTest, AnUnchangedFieldKeepsTheBytesBehindItsNul) {
   std::copy(field.begin(), field.end(), stored.begin());
   const NumberWay way = WalkNumber(stored, NameOf(MakeRecord("JOHN DOE", "")), rules_);
   EXPECT_EQ(way.repaired, stored);
-  EXPECT_FALSE(way.complete());
+  EXPECT_FALSE(way.well_formed());
   EXPECT_EQ(way.duplicates.size(), 1u);
   EXPECT_EQ(Walk("1-800-FLOWERS").duplicates.size(), 0u) << "the same text with NULs behind it";
 }

@@ -101,7 +101,7 @@ Fault ScanUserFile(int fd, const std::string& path, const PhoneField& number, co
 
 }  // namespace
 
-bool NumberIsComplete(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
+bool IsWellFormedNumber(const PhoneField& number) { return IsWellFormedNumber(FieldText(number)); }
 
 Fault FindOtherUsers(const PhoneField& number, const NameField& caller_name, const std::string& user_file,
                      std::vector<OtherUser>* users, Notes* notes) {

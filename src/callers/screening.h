@@ -15,9 +15,9 @@
 
 namespace vortane {
 
-// Whether the number passes without the number dialogue: it is well formed
-// (IsWellFormedNumber).
-bool NumberIsComplete(const PhoneField& number);
+// The phone field's text is well formed (the rule in callers/phone_number.h, on the
+// text before the NUL): the number passes without the number dialogue.
+bool IsWellFormedNumber(const PhoneField& number);
 
 // Another user of the BBS with the caller's number: the name and the record
 // number (the first record of the user file is record 0).

@@ -98,7 +98,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   c.reference = c.record;
   // The first check starts from the number as the repair left it; a number
   // typed in the dialogue is screened there at once.
-  const CheckedNumber checked = CheckCallerNumber(rules, loaded, &c);
+  const CheckedNumber checked = CompleteAndTranslateNumber(rules, loaded, &c);
   if (checked.fault) return checked.fault;
   const NumberWay& way = checked.way;
   end->caller_hung_up = checked.hung_up;

@@ -83,15 +83,15 @@ Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::opti
   return RewriteCaller(rules.info_file, record);
 }
 
-CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
+CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
   CheckedNumber checked;
   checked.way = loaded;
-  if (!loaded.complete()) {
+  if (!loaded.well_formed()) {
     // Only a well-formed number is screened and dialled: any other is asked
     // for until the caller types one or hangs up.
     PhoneField answer = loaded.repaired;
     std::string answer_text = loaded.repaired_text;
-    while (!NumberIsComplete(answer) && !checked.hung_up) {
+    while (!IsWellFormedNumber(answer) && !checked.hung_up) {
       PhoneField typed = DigitsOf(answer);
       const Answer a = AskCompleteNumber(&typed, answer_text);
       answer = typed;
@@ -100,13 +100,13 @@ CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay&
       // well-formed answer the caller ended over the line stands even when
       // the carrier dropped in the same instant; with any other, nobody is
       // there to be asked again.
-      const bool answered = a.ended_on_line && NumberIsComplete(answer);
+      const bool answered = a.ended_on_line && IsWellFormedNumber(answer);
       checked.hung_up = a.hung_up || (!answered && !FossilCarrier());
     }
     // Without a well-formed answer before the hang-up (nothing typed, a
     // number cut off by the carrier's loss, the end of the console's input)
     // the record keeps the number it had.
-    if (NumberIsComplete(answer)) {
+    if (IsWellFormedNumber(answer)) {
       checked.way = WalkNumber(answer, NameOf(caller->reference), rules.number);
       WriteNotes(checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;

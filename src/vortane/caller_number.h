@@ -54,14 +54,15 @@ struct CheckedNumber {
   NumberWay way;
 };
 
-// The first check, from the number LoadCallerNumber walked. A number that is
-// not well formed is asked for until the caller types one or hangs up; a
+// The first check, from the number LoadCallerNumber walked: the number made
+// complete, stored and screened, then translated. A number that is not well
+// formed is asked for until the caller types one or hangs up; a
 // well-formed answer replaces the record's number, is written back and is
 // screened at once. Only a well-formed answer replaces it: after a hang-up
 // (or three minutes without a keystroke) before one was typed the record
 // keeps its number. Then the translation is written, unless the caller hung
 // up.
-CheckedNumber CheckCallerNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller);
+CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller);
 
 // The screening written: its lines, then BADNBR.TXT and the line cut for a
 // bad number (code 3), the duplicate's message and the hang-up for another

@@ -142,7 +142,7 @@ NumberWay Walked(const Caller& caller) {
 }
 
 // The first check of the number the caller's record holds.
-CheckedNumber FirstCheck(Caller* caller) { return CheckCallerNumber(Rules(), Walked(*caller), caller); }
+CheckedNumber FirstCheck(Caller* caller) { return CompleteAndTranslateNumber(Rules(), Walked(*caller), caller); }
 
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.

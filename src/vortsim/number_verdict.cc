@@ -82,7 +82,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   // A table that is there but cannot be read stops vortsim as it stops a run.
   if (way.fault()) return Stopped(way.fault(), stop);
   const PhoneField& stored = way.repaired;
-  const bool complete = way.complete();
+  const bool complete = way.well_formed();
   if (way.read_back) {
     out += "Repaired: " + FieldText(stored) + " (read back from its dial form with TRANSLAT.TXT)\n";
   } else if (way.rebuilt) {
