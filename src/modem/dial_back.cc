@@ -101,11 +101,11 @@ void ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
 }
 
 // Puts the modem on hook and resets the line before a dial command.
-Fault ResetLine() {
+Fault ResetLine(const std::string& hang_up) {
   ClearBuffers(false);
   LowerDtr();
   if (FossilCarrier()) {
-    if (Fault fault = HangUpCall()) return fault;
+    if (Fault fault = HangUpCall(hang_up)) return fault;
   }
   RaiseDtr();
   ClearBuffers(false);
@@ -149,7 +149,7 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
     TraceWrite("callback retry " + std::to_string(d.attempt_count));
     StatusWrite("Retry #" + label + "\n\r");
 
-    if (Fault fault = ResetLine()) return fault;
+    if (Fault fault = ResetLine(settings.hang_up_string)) return fault;
     TraceWrite(number);
     SendCommand(settings.dial_string + number);
     d.dialled = true;

@@ -75,7 +75,7 @@ void SendCommand(const std::string& command) {
 
 namespace {
 
-Fault DropCarrier(bool trace) {
+Fault DropCarrier(bool trace, const std::string& hang_up) {
   for (int pass = 0; FossilCarrier(); ++pass) {
     if (pass == kMaxHangUpPasses) {
       const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
@@ -89,7 +89,7 @@ Fault DropCarrier(bool trace) {
     }
     if (trace) TraceWrite("Raccroche");
     LowerDtr();
-    SendCommand(g_settings.hang_up_string);
+    SendCommand(hang_up);
     RaiseDtr();
   }
   return NoFault();
@@ -97,9 +97,9 @@ Fault DropCarrier(bool trace) {
 
 }  // namespace
 
-Fault HangUpCall() { return DropCarrier(true); }
+Fault HangUpCall(const std::string& hang_up) { return DropCarrier(true, hang_up); }
 
-Fault CutCall() { return DropCarrier(false); }
+Fault CutCall(const std::string& hang_up) { return DropCarrier(false, hang_up); }
 
 void ClearBuffers(bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));

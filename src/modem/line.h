@@ -22,15 +22,15 @@ void SendToCaller(const std::string& text);
 // keeps every byte before the CR as part of the command). The modem window
 // gets a line end of its own, so that what follows shows on the next line.
 void SendCommand(const std::string& command);
-// While a carrier is present: DTR down, the HANGUP string and CR, DTR up, each
+// While a carrier is present: DTR down, `hang_up` (the HANGUP string) and CR, DTR up, each
 // pass with its trace line. Ends when the carrier is gone. A carrier that
 // outlasts kMaxHangUpPasses passes (about two minutes) is one the modem will
 // never drop, because it does not hang up when DTR drops or because DCD is
 // forced on: the fault then ends the run with code 7, the reason told, instead
 // of holding the node for ever.
-[[nodiscard]] Fault HangUpCall();
+[[nodiscard]] Fault HangUpCall(const std::string& hang_up);
 // The same loop without its trace lines: the line cut after a farewell text.
-[[nodiscard]] Fault CutCall();
+[[nodiscard]] Fault CutCall(const std::string& hang_up);
 constexpr int kMaxHangUpPasses = 60;
 // Drops what the port already holds, showing it in the modem window when `echo`.
 void ClearBuffers(bool echo);

@@ -40,7 +40,7 @@ TEST(LineTest, DtrSwitchesAndWaits) {
 
 TEST(LineTest, HangUpWithoutCarrierDoesNothing) {
   ModemTestEnv env;
-  EXPECT_FALSE(HangUpCall());
+  EXPECT_FALSE(HangUpCall("ATH0"));
   EXPECT_EQ(env.modem().dtr_drops(), 0);
   EXPECT_EQ(env.clock().ElapsedMs(), 0);
   EXPECT_EQ(env.Trace(), "");
@@ -50,7 +50,7 @@ TEST(LineTest, HangUpRepeatsUntilTheCarrierDrops) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().set_stubborn(1);  // survives the first DTR drop
-  EXPECT_FALSE(HangUpCall());
+  EXPECT_FALSE(HangUpCall("ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().dtr_drops(), 2);
   EXPECT_TRUE(env.modem().dtr());
@@ -71,7 +71,7 @@ TEST(LineTest, HangUpOutlastsAStubbornCarrier) {
   env.modem().set_carrier(true);
   env.modem().set_stubborn(SimModem::kForever);
   env.clock().At(60000, [&] { env.modem().DropCarrier(); });
-  EXPECT_FALSE(HangUpCall());
+  EXPECT_FALSE(HangUpCall("ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().dtr_drops(), 30);  // one pass every two seconds
 }
@@ -83,7 +83,7 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     ModemTestEnv env;
     env.modem().set_carrier(true);
     env.modem().set_stubborn(SimModem::kForever);
-    EXPECT_EQ(traced ? HangUpCall() : CutCall(), EndsWithCode(kExitNoPort));
+    EXPECT_EQ(traced ? HangUpCall("ATH0") : CutCall("ATH0"), EndsWithCode(kExitNoPort));
     EXPECT_EQ(env.modem().dtr_drops(), kMaxHangUpPasses);
     EXPECT_EQ(env.clock().ElapsedMs(), 2000 * kMaxHangUpPasses);
     EXPECT_NE(env.Trace().find("The carrier stayed up through 60 hang-ups: the modem must hang up when DTR drops "

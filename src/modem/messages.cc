@@ -72,7 +72,7 @@ Fault SendAfterConnectText() {
   return NoFault();
 }
 
-Fault SendFarewellAndCut() {
+Fault SendFarewellAndCut(const std::string& hang_up) {
   TraceWrite("cut_line");
   DosTextFile f;
   if (!DosTextOpen(&f, "User_up.msg")) {
@@ -80,7 +80,7 @@ Fault SendFarewellAndCut() {
   } else {
     if (Fault fault = SendLines(&f)) return fault;
   }
-  return CutCall();
+  return CutCall(hang_up);
 }
 
 }  // namespace vortane

@@ -14,6 +14,6 @@ namespace vortane {
 Fault SendIntroduction();       // call1.msg
 Fault SendLongDistanceText();   // sorry.msg
 Fault SendAfterConnectText();   // call2.msg
-Fault SendFarewellAndCut();     // User_up.msg
+Fault SendFarewellAndCut(const std::string& hang_up);  // User_up.msg, then the line cut with `hang_up`
 
 }  // namespace vortane

@@ -110,7 +110,7 @@ TEST(MessagesTest, FarewellCutsTheLine) {
   env.modem().set_carrier(true);
   env.modem().set_stubborn(1);
   WriteFile("USER_UP.MSG", "Bye\r\n");
-  EXPECT_FALSE(SendFarewellAndCut());
+  EXPECT_FALSE(SendFarewellAndCut("ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().SentText(), "Bye\n\rATH0\rATH0\r");
   EXPECT_EQ(env.modem().dtr_drops(), 2);

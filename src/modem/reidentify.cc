@@ -121,7 +121,8 @@ void ReadPassword(uint32_t start, int32_t wait) {
 
 const uint8_t* TypedPasswordBuffer() { return typed_password; }
 
-Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, bool* confirmed) {
+Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
+                 bool* confirmed) {
   *confirmed = false;
   TypedPasswordWiper wiper;
   const int32_t wait = wait_seconds;
@@ -151,7 +152,7 @@ Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_se
   // log tells a stranger on the number from a caller who forgot the password.
   if (AsciiUpper(answer) == 'N') {
     LogWrite(LogStamp() + " Answered N: not the caller.");
-    if (Fault fault = HangUpCall()) return fault;
+    if (Fault fault = HangUpCall(hang_up)) return fault;
   }
 
   FlushInbound(false);

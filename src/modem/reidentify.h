@@ -22,9 +22,10 @@ inline StoredPassword PasswordOf(UserRecord* record) {
 // Asks whoever answered whether they are `name`, then for the password, each
 // attempt given `wait_seconds` (WAIT). `*confirmed` true when the typed
 // password matches `stored` (ASCII letters in either case) and the carrier is
-// still there. The fault: a carrier that no hang-up drops after a "no" to the
-// name.
-Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, bool* confirmed);
+// still there. A "no" to the name hangs up with `hang_up` (HANGUP). The fault:
+// a carrier that no hang-up drops after a "no" to the name.
+Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
+                 bool* confirmed);
 
 // The buffer the password is typed into, for tests: all NULs whenever
 // Reidentify is not comparing or reading a password.

@@ -46,7 +46,7 @@ struct Scene {
   // Whether the name and the password were confirmed; a run that goes on.
   bool Confirmed() {
     bool confirmed = false;
-    EXPECT_FALSE(Reidentify(FieldText(record, field::kName), PasswordOf(&record), wait_seconds, &confirmed));
+    EXPECT_FALSE(Reidentify(FieldText(record, field::kName), PasswordOf(&record), wait_seconds, "ATH0", &confirmed));
     return confirmed;
   }
   SimModem& modem() { return env.modem(); }

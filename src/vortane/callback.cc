@@ -32,11 +32,11 @@ Fault RefuseLongDistance(const UserRecord& ref, const PhoneField& number) {
   return EndsWithCode(kExitLongDistance);
 }
 
-Fault RefuseWrongPassword(const UserRecord& ref) {
+Fault RefuseWrongPassword(const UserRecord& ref, const std::string& hang_up) {
   SendToCaller("\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
   SendToCaller("password. IF you want to get validated, please call back the BBS and \n\r");
   SendToCaller("try again.");
-  if (Fault fault = HangUpCall()) return fault;
+  if (Fault fault = HangUpCall(hang_up)) return fault;
   StatusWrite("Wrong password. Userfile NOT updated!\n\r");
   // A record without a password validates nobody; the log says why, so the
   // sysop does not look for a caller who forgot one.
@@ -85,7 +85,8 @@ Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::op
 }
 
 Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
-  const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file};
+  const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
+                                settings.hang_up_string};
   Caller c;
   ClearBuffers(true);
   NumberWay loaded;
@@ -105,7 +106,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   // Then the number the first check settled on (the completed one, written
   // back) is screened, and, unless the caller hung up in the dialogue,
   // translated again.
-  if (Fault fault = ScreenCallerNumber(way)) return fault;
+  if (Fault fault = ScreenCallerNumber(rules, way)) return fault;
   if (!checked.hung_up) {
     if (Fault fault = WriteTranslation(way)) return fault;
     end->long_distance = way.translation.distance.long_distance;
@@ -123,7 +124,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   }
   TheClock().Delay(1000);
   while (FossilCarrier()) {
-    if (Fault fault = HangUpCall()) return fault;
+    if (Fault fault = HangUpCall(settings.hang_up_string)) return fault;
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
              TruthText(settings.call_long_distance));
@@ -152,8 +153,10 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   TheClock().Delay(3000);
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
-  if (Fault fault = Reidentify(name, PasswordOf(&c.reference), settings.wait_seconds, &confirmed)) return fault;
-  if (!confirmed) return RefuseWrongPassword(c.reference);
+  if (Fault fault = Reidentify(name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
+                               &confirmed))
+    return fault;
+  if (!confirmed) return RefuseWrongPassword(c.reference, settings.hang_up_string);
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;

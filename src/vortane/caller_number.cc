@@ -27,7 +27,7 @@ PhoneField DigitsOf(const PhoneField& f) {
 
 // BADNBR.TXT to the caller (or, without a carrier, to the local screen), the
 // line cut; the run ends with code 3.
-Fault RefuseBadNumber() {
+Fault RefuseBadNumber(const std::string& hang_up) {
   DosTextFile f;
   if (DosTextOpen(&f, "badnbr.txt")) {
     std::string line;
@@ -45,13 +45,13 @@ Fault RefuseBadNumber() {
   } else {
     TraceWrite("badnbr.txt not there,");
   }
-  if (Fault fault = CutCall()) return fault;
+  if (Fault fault = CutCall(hang_up)) return fault;
   return EndsWithCode(kExitBadNumber);
 }
 
-Fault RefuseDuplicate() {
+Fault RefuseDuplicate(const std::string& hang_up) {
   SendToCaller("This phone number is already in use by another user...\n\r");
-  if (Fault fault = HangUpCall()) return fault;
+  if (Fault fault = HangUpCall(hang_up)) return fault;
   return EndsWithCode(kExitDuplicate);
 }
 
@@ -114,7 +114,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
       SendToCaller("\n\r");
       SendToCaller("Re-Checking for dups...Please wait!\n\r");
       StatusWrite("Re-Checking for dups and bad phone format!\n\r");
-      if ((checked.fault = ScreenCallerNumber(checked.way))) return checked;
+      if ((checked.fault = ScreenCallerNumber(rules, checked.way))) return checked;
     }
   }
 
@@ -128,11 +128,11 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
   return checked;
 }
 
-Fault ScreenCallerNumber(const NumberWay& way) {
+Fault ScreenCallerNumber(const CallerNumberRules& rules, const NumberWay& way) {
   WriteNotes(way.screen_notes);
   if (way.screen_fault) return way.screen_fault;
-  if (way.bad.listed()) return RefuseBadNumber();
-  if (!way.duplicates.empty()) return RefuseDuplicate();
+  if (way.bad.listed()) return RefuseBadNumber(rules.hang_up);
+  if (!way.duplicates.empty()) return RefuseDuplicate(rules.hang_up);
   return NoFault();
 }
 

@@ -20,6 +20,8 @@ struct CallerNumberRules {
   bool real_name_is_number = false;
   // The last-caller file the record is read from and written back to (INFO).
   std::string info_file = "lastuser.bbs";
+  // The modem's hang-up command for a refused caller (HANGUP).
+  std::string hang_up = "ATH0";
 };
 
 // The caller of one run, held by the callback run.
@@ -67,7 +69,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
 // The screening written: its lines, then BADNBR.TXT and the line cut for a
 // bad number (code 3), the duplicate's message and the hang-up for another
 // user's number (code 4).
-Fault ScreenCallerNumber(const NumberWay& way);
+Fault ScreenCallerNumber(const CallerNumberRules& rules, const NumberWay& way);
 
 // The translation written: the number on the status window, the steps'
 // lines, and the dial string in the trace. The translation's fault.

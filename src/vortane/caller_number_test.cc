@@ -26,7 +26,8 @@ using testenv::WriteRecords;
 
 // The rules as the test has set the settings.
 CallerNumberRules Rules() {
-  return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number, g_settings.info_file};
+  return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number, g_settings.info_file,
+          g_settings.hang_up_string};
 }
 
 // The caller's record read at the start of the run, with the log open.
@@ -164,7 +165,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked(caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(), Walked(caller_))), 3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -172,7 +173,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Walked(caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(), Walked(caller_))), 3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);

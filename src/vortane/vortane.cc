@@ -144,7 +144,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   ClearBuffers(false);
 
   if (Fault fault = CallbackSequence(config.settings, options.task_hex, &run_end)) return fault;
-  return EndOfRun(run_end);
+  return EndOfRun(run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
@@ -170,9 +170,9 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
 
 const CallbackEnd& RunCallbackEnd() { return run_end; }
 
-Fault EndOfRun(const CallbackEnd& end) {
+Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up) {
   if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {
-    if (Fault fault = SendFarewellAndCut()) return fault;
+    if (Fault fault = SendFarewellAndCut(hang_up)) return fault;
   }
   if (!FossilCarrier()) {
     // A validated long-distance caller has just been cut on purpose: that is

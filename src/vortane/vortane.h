@@ -13,10 +13,10 @@ namespace vortane {
 RunOutcome RunVortane(int argc, const char* const* argv);
 
 // The end of a run whose callback steps returned: a long-distance caller still
-// on line gets the farewell and the line is cut; without a carrier the failed
-// connection is logged (unless the caller was validated) and the modem reset;
-// then the screen is cleared. No fault: the run ends with code 0.
-Fault EndOfRun(const CallbackEnd& end);
+// on line gets the farewell and the line is cut with `hang_up` (HANGUP);
+// without a carrier the failed connection is logged (unless the caller was
+// validated) and the modem reset; then the screen is cleared. No fault: the run ends with code 0.
+Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up);
 
 // What the callback run of this process has come to so far, however the run
 // ended: the rehearsal reports what the run changed in the caller's record
