@@ -20,7 +20,6 @@
 namespace vortane {
 
 // Set by vortane/ from what ReadSettings returns; the reader leaves it alone.
-Settings g_settings;
 
 namespace {
 

@@ -34,8 +34,4 @@ struct Settings {
 // The default port, 1-based (COM1).
 constexpr uint16_t kDefaultPort = 1;
 
-// The settings of the run in force: set once by vortane/ from what the reader
-// returned, read by the steps that have not yet been handed their own.
-extern Settings g_settings;
-
 }  // namespace vortane

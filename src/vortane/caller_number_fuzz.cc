@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* file = table + table_size;
   const size_t file_size = size - 2 - table_size;
 
-  g_settings.real_name_is_number = flags & 1;
-  if (flags & 4) g_settings.area_code = "201";
+  Settings settings;
+  settings.real_name_is_number = flags & 1;
+  if (flags & 4) settings.area_code = "201";
   if (flags & 2) box.WriteFile("translat.txt", table, table_size);
   box.WriteFile("lastuser.bbs", file, file_size);
   fuzz::Require(!OpenLog(), "the log was not opened");
@@ -89,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Caller caller;
   std::optional<UserRecord> first_read;
   Fault fault;
-  const int ended = box.Run([&] { fault = LoadCallerNumber({NumberRulesOf(g_settings, ""), g_settings.real_name_is_number}, &caller, &first_read, &way); });
+  const CallerNumberRules rules{NumberRulesOf(settings, ""), settings.real_name_is_number, settings.info_file,
+                                settings.hang_up_string};
+  const int ended = box.Run([&] { fault = LoadCallerNumber(rules, &caller, &first_read, &way); });
   quiet.On();
   fuzz::Require(ended == -1, "the load ended the process");
   fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A field the load wrote holds a text and NULs; one it kept is as it was.
     if (memcmp(now.bytes.data() + field::kPhone.offset, file + field::kPhone.offset, field::kPhone.width) != 0)
       fuzz::Require(TextThenNuls(now, field::kPhone), "the phone field is not text then NULs");
-    if (g_settings.real_name_is_number)
+    if (settings.real_name_is_number)
       fuzz::Require(TextThenNuls(now, field::kRealName), "the real name is not text then NULs");
     else
       fuzz::Require(memcmp(now.bytes.data() + field::kRealName.offset, file + field::kRealName.offset,

@@ -24,17 +24,16 @@ using testenv::ReadRecord;
 using testenv::WriteFile;
 using testenv::WriteRecords;
 
-// The rules as the test has set the settings.
-CallerNumberRules Rules() {
-  return {NumberRulesOf(g_settings, ""), g_settings.real_name_is_number, g_settings.info_file,
-          g_settings.hang_up_string};
+// The rules a run takes from `s`.
+CallerNumberRules Rules(const Settings& s) {
+  return {NumberRulesOf(s, ""), s.real_name_is_number, s.info_file, s.hang_up_string};
 }
 
 // The caller's record read at the start of the run, with the log open.
 class LoadTest : public ::testing::Test {
  protected:
   LoadTest() {
-    g_settings.area_code = "201";
+    settings_.area_code = "201";
     EXPECT_FALSE(OpenLog());
   }
   std::string Log() const { return ReadFile("vortane.log"); }
@@ -42,10 +41,12 @@ class LoadTest : public ::testing::Test {
   // run now has it.
   std::string Load() {
     NumberWay way;
-    EXPECT_FALSE(LoadCallerNumber(Rules(), &caller_, &first_read_, &way));
+    EXPECT_FALSE(LoadCallerNumber(Rules(settings_), &caller_, &first_read_, &way));
     return way.repaired_text;
   }
   ModemTestEnv env_;
+  // The settings the run would have read.
+  Settings settings_;
   Caller caller_;
   std::optional<UserRecord> first_read_;
 };
@@ -63,7 +64,7 @@ TEST_F(LoadTest, CanonicalNumberIsLeftAloneAndTheFileIsNotWritten) {
 // shape would turn (514)555-0134 into (514)(514)555-0 if it were read
 // backwards; such a number is left as it is, with no log line and no write.
 TEST_F(LoadTest, CanonicalNumberIsNeverDeTranslated) {
-  g_settings.area_code = "514";
+  settings_.area_code = "514";
   WriteFile("translat.txt", "(514)555- 555-\r\n");
   const UserRecord first = MakeRecord("MARC TREMBLAY", "(514)555-0134");
   WriteRecords("lastuser.bbs", {first});
@@ -96,7 +97,7 @@ TEST_F(LoadTest, RepairedNumberIsWrittenBackAsTheFirstRecord) {
 TEST_F(LoadTest, RealNameIsNumberRewritesEvenAnUnchangedNumber) {
   const UserRecord first = MakeRecord("JOHN DOE", "(201)555-0134");
   WriteRecords("lastuser.bbs", {first});
-  g_settings.real_name_is_number = true;
+  settings_.real_name_is_number = true;
   Load();
   const UserRecord now = ReadRecord("lastuser.bbs");
   EXPECT_EQ(ReadFile("lastuser.bbs").size(), kRecordSize);
@@ -137,20 +138,22 @@ TEST_F(LoadTest, DeTranslationByABinaryTableStoresTextThenNuls) {
 }
 
 // The caller's number walked through the tables.
-NumberWay Walked(const Caller& caller) {
+NumberWay Walked(const Settings& s, const Caller& caller) {
   const UserRecord& r = caller.reference;
-  return WalkNumber(PhoneOf(r), NameOf(r), Rules().number);
+  return WalkNumber(PhoneOf(r), NameOf(r), Rules(s).number);
 }
 
 // The first check of the number the caller's record holds.
-CheckedNumber FirstCheck(Caller* caller) { return CompleteAndTranslateNumber(Rules(), Walked(*caller), caller); }
+CheckedNumber FirstCheck(const Settings& s, Caller* caller) {
+  return CompleteAndTranslateNumber(Rules(s), Walked(s, *caller), caller);
+}
 
 // A caller JOHN DOE on line, with the log open and a translation table that
 // dials the home area without its code.
 class CheckTest : public ::testing::Test {
  protected:
   CheckTest() {
-    g_settings.area_code = "201";
+    settings_.area_code = "201";
     EXPECT_FALSE(OpenLog());
     caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
     caller_.record = caller_.reference;
@@ -158,6 +161,8 @@ class CheckTest : public ::testing::Test {
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
+  // The settings the run would have read.
+  Settings settings_;
   Caller caller_;
 };
 
@@ -165,7 +170,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(), Walked(caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(settings_), Walked(settings_, caller_))), 3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -173,7 +178,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(), Walked(caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(settings_), Walked(settings_, caller_))), 3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);
@@ -182,7 +187,7 @@ TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
 TEST_F(CheckTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
   caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
-  EXPECT_EQ(FirstCheck(&caller_).way.translation.dial, "555-0134");
+  EXPECT_EQ(FirstCheck(settings_, &caller_).way.translation.dial, "555-0134");
   EXPECT_EQ(Log().find("Incomplete number"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
@@ -196,7 +201,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
                              "(121)255-5013", "(abc)d f-ghij"}) {
     SCOPED_TRACE(stored);
     ModemTestEnv env;
-    g_settings.area_code = "201";
+    settings_.area_code = "201";
     EXPECT_FALSE(OpenLog());
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
@@ -205,7 +210,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
     caller_.record = record;
     env.modem().set_carrier(true);
     env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
-    EXPECT_EQ(FirstCheck(&caller_).way.translation.dial, "555-0199");
+    EXPECT_EQ(FirstCheck(settings_, &caller_).way.translation.dial, "555-0199");
     EXPECT_NE(ReadFile("vortane.log").find(std::string(" Incomplete number -=> ") + stored + ".\r\n"), std::string::npos);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
   }
@@ -216,12 +221,12 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   WriteRecords("lastuser.bbs", {stored, stored});
   caller_.reference = stored;
   caller_.record = stored;
-  g_settings.real_name_is_number = true;
+  settings_.real_name_is_number = true;
   env_.modem().set_carrier(true);
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  const CheckedNumber checked = FirstCheck(&caller_);
+  const CheckedNumber checked = FirstCheck(settings_, &caller_);
   EXPECT_EQ(checked.way.translation.dial, "555-0134");
   EXPECT_FALSE(checked.hung_up);
   const UserRecord now = ReadRecord("lastuser.bbs");
@@ -243,7 +248,7 @@ TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   caller_.reference = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOfFault(FirstCheck(&caller_).fault), 4);
+  EXPECT_EQ(ExitCodeOfFault(FirstCheck(settings_, &caller_).fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -256,7 +261,7 @@ TEST_F(CheckTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
   env_.modem().HangUpAt(5000);
-  EXPECT_TRUE(FirstCheck(&caller_).hung_up);
+  EXPECT_TRUE(FirstCheck(settings_, &caller_).hung_up);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   // What was typed when the line dropped is no answer: the record keeps its number.
@@ -274,7 +279,7 @@ TEST_F(CheckTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
   env_.modem().HangUpAt(6000);
-  const CheckedNumber checked = FirstCheck(&caller_);
+  const CheckedNumber checked = FirstCheck(settings_, &caller_);
   EXPECT_EQ(checked.way.translation.dial, "");
   EXPECT_TRUE(checked.hung_up);
   EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
@@ -299,8 +304,9 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     SCOPED_TRACE(c.what);
     ModemTestEnv env;
     Caller caller_;
-    g_settings.area_code = "201";
-    g_settings.real_name_is_number = true;
+    Settings settings_;
+    settings_.area_code = "201";
+    settings_.real_name_is_number = true;
     EXPECT_FALSE(OpenLog());
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});
@@ -311,7 +317,7 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     SimKeyboard keyboard(env.clock());
     if (c.console) keyboard.TypeAt(1000, c.console);
     SetKeyboard(&keyboard);
-    const CheckedNumber checked = FirstCheck(&caller_);
+    const CheckedNumber checked = FirstCheck(settings_, &caller_);
     EXPECT_EQ(checked.way.translation.dial, "");
     EXPECT_TRUE(checked.hung_up);
     EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);

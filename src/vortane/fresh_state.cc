@@ -9,7 +9,6 @@
 namespace vortane {
 
 void FreshRunState() {
-  g_settings = Settings{};
   g_log = LogState{};
   TheLineToRestore() = LineToRestore{};
 }
@@ -19,7 +18,6 @@ ReadRequest ReadRequestOf(const Options& options) {
 }
 
 void UseConfiguration(const Configuration& config) {
-  g_settings = config.settings;
   UseLogSettings(config.log);
 }
 
