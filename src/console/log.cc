@@ -200,6 +200,8 @@ Fault OpenTrace() {
 
 void UseLogSettings(const LogSettings& settings) { g_log.settings = settings; }
 
+void FreshLog() { g_log = LogState{}; }
+
 Fault OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.settings.file_name);

@@ -79,6 +79,9 @@ Fault OpenTrace();
 // Opens the log named by the settings' file name; a fault as OpenTrace.
 // Puts `settings` in force for the log the run opens.
 void UseLogSettings(const LogSettings& settings);
+// Forgets the log and the trace of an earlier run in this process (both
+// closed) and every line held for the log: a run starts from nothing.
+void FreshLog();
 Fault OpenLog();
 void CloseTrace();
 void CloseLog();

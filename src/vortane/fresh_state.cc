@@ -9,7 +9,7 @@
 namespace vortane {
 
 void FreshRunState() {
-  g_log = LogState{};
+  FreshLog();
   TheLineToRestore() = LineToRestore{};
 }
 
