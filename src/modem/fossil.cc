@@ -25,6 +25,5 @@ bool FossilCarrier() { return ThePort()->Carrier(); }
 
 bool FossilDataReady() { return ThePort()->DataReady(); }
 
-void FossilWatchdog(bool on) { ThePort()->Watchdog(on); }
 
 }  // namespace vortane

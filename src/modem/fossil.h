@@ -1,6 +1,6 @@
 // The port operations the rest of vortane is written in: the presence test and
-// release, sending and receiving one byte, the carrier and the receive status,
-// and the watchdog switch. They work on the run's port (ThePort), ask it afresh
+// release, sending and receiving one byte, the carrier and the receive
+// status. They work on the run's port (ThePort), ask it afresh
 // on every call and keep no state. Every byte sent is echoed into the local
 // modem window, in the order sent; received bytes are echoed only where a caller
 // chooses to.
@@ -20,6 +20,5 @@ void FossilSendChar(uint8_t ch);
 uint8_t FossilReceiveChar();
 bool FossilCarrier();
 bool FossilDataReady();
-void FossilWatchdog(bool on);
 
 }  // namespace vortane

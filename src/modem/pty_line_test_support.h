@@ -32,7 +32,6 @@ class PtyLine : public SerialPort {
   uint8_t Receive() override { return device_.Receive(); }
   bool Carrier() override { return carrier_.load(); }
   bool DataReady() override { return device_.DataReady(); }
-  void Watchdog(bool on) override { device_.Watchdog(on); }
   void Release() override { device_.Release(); }
   void SetDtr(bool on) override { device_.SetDtr(on); }
 

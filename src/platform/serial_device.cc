@@ -291,7 +291,6 @@ bool SerialDevice::Carrier() {
   return (lines & TIOCM_CAR) != 0;
 }
 
-void SerialDevice::Watchdog(bool) {}
 
 void SerialDevice::SetDtr(bool on) {
   if (fd_ < 0) return;

@@ -67,7 +67,6 @@ class SerialDevice : public SerialPort {
   uint8_t Receive() override;
   bool Carrier() override;
   bool DataReady() override;
-  void Watchdog(bool on) override;
   void Release() override;
   void SetDtr(bool on) override;
   std::string OpenFailure() const override { return failure_; }

@@ -304,7 +304,6 @@ TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
   EXPECT_FALSE(dev.Carrier());
   dev.SetDtr(false);
   dev.SetDtr(true);
-  dev.Watchdog(false);
   dev.Send('x');
   EXPECT_EQ(pty.ReadMaster(1), Bytes{'x'});
 }

@@ -23,8 +23,6 @@ class SerialPort {
   virtual bool Carrier() = 0;
   // At least one received byte waits.
   virtual bool DataReady() = 0;
-  // The driver's watchdog switch; only ever switched off.
-  virtual void Watchdog(bool on) = 0;
   // Releases the port at the end of the run. Never drops the line.
   virtual void Release() = 0;
   // Raises or lowers DTR alone, every other modem-control line as it was.

@@ -137,11 +137,6 @@ bool SimModem::Open() {
   return present_;
 }
 
-void SimModem::Watchdog(bool on) {
-  watchdog_ = on;
-  Note(on ? "watchdog on" : "watchdog off");
-}
-
 void SimModem::Release() {
   released_ = true;
   Note("release");

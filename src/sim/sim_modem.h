@@ -91,7 +91,6 @@ class SimModem : public SerialPort {
   int dtr_drops() const { return dtr_drops_; }
   bool opened() const { return opened_; }
   bool released() const { return released_; }
-  bool watchdog() const { return watchdog_; }
   // Every command line taken, without its CR and leading blanks (one answered
   // ERROR is not taken), and the dial lines among them with the virtual time of
   // their CR.
@@ -115,7 +114,6 @@ class SimModem : public SerialPort {
   uint8_t Receive() override;
   bool Carrier() override { return carrier_; }
   bool DataReady() override { return !rx_.empty(); }
-  void Watchdog(bool on) override;
   void Release() override;
   void SetDtr(bool on) override;
 
@@ -141,7 +139,6 @@ class SimModem : public SerialPort {
   bool present_ = true;
   bool opened_ = false;
   bool released_ = false;
-  bool watchdog_ = true;
   bool carrier_ = false;
   bool dtr_ = true;
   bool echo_ = false;

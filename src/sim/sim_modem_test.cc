@@ -141,10 +141,8 @@ TEST_F(SimModemTest, OnlyALineThatBeginsWithAtdDials) {
 
 TEST_F(SimModemTest, PresenceAndPortHousekeeping) {
   EXPECT_TRUE(modem.Open());
-  modem.Watchdog(false);
   modem.Release();
   EXPECT_TRUE(modem.opened());
-  EXPECT_FALSE(modem.watchdog());
   EXPECT_TRUE(modem.released());
 
   SimModem missing(clock);

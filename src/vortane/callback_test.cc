@@ -107,7 +107,6 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
   EXPECT_TRUE(OnlyFieldsDiffer(caller_, now, {field::kLevel, field::kKeys}));
   EXPECT_TRUE(modem().carrier());
   EXPECT_TRUE(modem().released());
-  EXPECT_FALSE(modem().watchdog());
   EXPECT_EQ(modem().dial_commands(), std::vector<std::string>{"ATDT555-0134"});
   const std::vector<std::string> want = {
       " =-=-=-=-=-=-= Vortane  v2.01\xEE =-=-=-=-=-=-=",

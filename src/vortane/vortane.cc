@@ -140,7 +140,6 @@ Fault StartAndRun(int argc, const char* const* argv) {
   TraceWrite(std::to_string(port.index) + "   (port)");
   SelectWindow(kFullScreen);
   DrawScreen();
-  FossilWatchdog(false);
   ClearBuffers(false);
 
   if (Fault fault = CallbackSequence(config.settings, options.task_hex, &run_end)) return fault;
