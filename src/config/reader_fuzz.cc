@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       StartsWith(lines[i], "Not a number, vortane.cfg line ") ||
                       StartsWith(lines[i], "Unknown setting, vortane.cfg line ") ||
                       StartsWith(lines[i], "Not an area code, vortane.cfg line ") ||
+                      StartsWith(lines[i], "Begins with a tab, vortane.cfg line ") ||
                       (i == 100 && StartsWith(lines[i], "More lines of vortane.cfg named")),
                   "an unexpected trace line");
   for (size_t i = 0; i < kTracedCount; ++i)
