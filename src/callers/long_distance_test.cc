@@ -61,7 +61,7 @@ TEST(LongDistanceTest, DialFormsThatAreNotRefused) {
     env.rules.home_area = c.area;
     env.rules.call_ld = c.ld;
     if (c.call_ld) WriteFile("CALL_LD.LST", c.call_ld);
-    const AreaCodeDial got = env.area_code(MakePhoneField(c.number));
+    const AreaCodeDial got = env.AreaCode(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, c.dial);
     EXPECT_EQ(got.distance.long_distance, c.long_distance);
     // Nothing reaches the line on these paths.
@@ -78,7 +78,7 @@ TEST(LongDistanceTest, LongDistanceFormTakesOnlyTheText) {
   PhoneField number;
   const std::string bytes("(415)55\0\0(201)5", 15);
   std::copy(bytes.begin(), bytes.end(), number.begin());
-  const AreaCodeDial got = env.area_code(number);
+  const AreaCodeDial got = env.AreaCode(number);
   EXPECT_EQ(got.dial, "1-(415)55");
   EXPECT_TRUE(got.distance.long_distance);
 }
@@ -94,21 +94,21 @@ TEST(LongDistanceTest, LocalFormTakesOnlyTheText) {
     PhoneField number;
     const std::string bytes("(201)555-01\0" "3\0\0", 15);
     std::copy(bytes.begin(), bytes.end(), number.begin());
-    EXPECT_EQ(env.area_code(number).dial, "555-01");
+    EXPECT_EQ(env.AreaCode(number).dial, "555-01");
   }
 }
 
 TEST(LongDistanceTest, TraceOfALocalNumber) {
   {
     Env env;
-    env.area_code(MakePhoneField("(201)555-0134"));
+    env.AreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(),
               "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\nCALL_LD.LST not found\r\n");
   }
   {
     Env env;
     WriteFile("call_ld.lst", "999\r\n");
-    env.area_code(MakePhoneField("(201)555-0134"));
+    env.AreaCode(MakePhoneField("(201)555-0134"));
     EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) + "\r\n");
   }
 }
@@ -117,7 +117,7 @@ TEST(LongDistanceTest, TraceOfAListedExchangeWithLdOn) {
   Env env;
   env.rules.call_ld = true;
   WriteFile("call_ld.lst", "555\r\n");
-  env.area_code(MakePhoneField("(201)555-0134"));
+  env.AreaCode(MakePhoneField("(201)555-0134"));
   EXPECT_EQ(env.Trace(), "areacode 201\r\nld_same_area (201)555-0134" + Blanks(2) +
                              "\r\nTRUE  1-555-0134" + Blanks(5) + "  this is ld\r\nfin ld_same_area 1-555-0134" +
                              Blanks(5) + "\r\n");
@@ -144,7 +144,7 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
     Env env;
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
     env.modem().set_carrier(true);
-    const AreaCodeDial got = env.area_code(MakePhoneField(c.number));
+    const AreaCodeDial got = env.AreaCode(MakePhoneField(c.number));
     EXPECT_EQ(got.dial, "");
     EXPECT_TRUE(got.distance.long_distance);
     EXPECT_EQ(got.distance.why, c.why);
@@ -173,7 +173,7 @@ TEST(LongDistanceTest, DecisionAlone) {
 TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
   std::filesystem::create_directory("call_ld.lst");
-  EXPECT_EQ(testenv::ExitCodeOfFault(env.area_code(MakePhoneField("(201)555-0134")).distance.fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(env.AreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
 }
 
 }  // namespace

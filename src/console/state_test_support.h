@@ -15,7 +15,6 @@ inline const bool kConsoleStateHooks = AddStateHooks(
     [] {
       g_log = LogState{};
       g_screen = Screen{};
-      SetWriteFaultHandler(nullptr);
       ClearWriteFault();
     },
     [] {

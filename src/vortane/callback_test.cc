@@ -59,7 +59,7 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { RunVortane(static_cast<int>(args.size()), args.data()); });
+    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data())); });
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {
