@@ -2,8 +2,8 @@
 // (the terminal's settings and colours) registers a restore hook here; the I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
-// only vortane/ (the end of a run, vortane/exit.h) and the programs' main files call
-// `EndProcess` and `IoErrorStop`.
+// only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
+// and vortsim's through `EndProcessAs`, vortane/exit.h).
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
 // pending stop that the waits of the program return to their callers, up to
