@@ -7,6 +7,7 @@
 #include "core/number_plan.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/clock.h"
@@ -54,19 +55,26 @@ constexpr int kBytesReadAfterLoss = 1024;
 // field, or three minutes without a keystroke that changed the answer. The
 // field starts empty. What arrived before the line dropped is read first: an
 // answer ended with Enter stands even when the carrier drops in the same
-// instant.
-Typed TypeOverTheLine(PhoneField* field) {
+// instant. How it ended goes to `*typed`, unless the run must end.
+Fault TypeOverTheLine(PhoneField* field, Typed* typed) {
+  *typed = Typed::kAnswer;
   size_t count = 0;
   uint32_t last_key = SecondsOfDay();
   int after_loss = 0;
   while (count < field->size()) {
     // Noise that changes nothing (a stream of control bytes) does not hold
     // the dialogue either.
-    if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) return Typed::kSilence;
+    if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) {
+      *typed = Typed::kSilence;
+      return NoFault();
+    }
     const bool carrier = FossilCarrier();
-    if (!carrier && (!FossilDataReady() || ++after_loss > kBytesReadAfterLoss)) return Typed::kCarrierLost;
+    if (!carrier && (!FossilDataReady() || ++after_loss > kBytesReadAfterLoss)) {
+      *typed = Typed::kCarrierLost;
+      return NoFault();
+    }
     if (!FossilDataReady()) {
-      AwaitNextPass(PassWait::kCaller);
+      if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
       continue;
     }
     uint8_t ch = FossilReceiveChar();
@@ -87,7 +95,7 @@ Typed TypeOverTheLine(PhoneField* field) {
     (*field)[count++] = static_cast<char>(ch);
     FossilSendChar(ch);
   }
-  return Typed::kAnswer;
+  return NoFault();
 }
 
 // One line from the local keyboard, printable characters only. False after
@@ -156,7 +164,9 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
   if (!FossilCarrier()) {
     // Used from the local console: one line from the keyboard.
     Answer answer;
-    if (!TypeAtTheConsole(&answer.text)) {
+    const bool typed_in_time = TypeAtTheConsole(&answer.text);
+    if ((answer.fault = PendingFault())) return answer;
+    if (!typed_in_time) {
       LogSilence();
       answer.hung_up = true;
     }
@@ -166,7 +176,8 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
     return answer;
   }
 
-  const Typed typed = TypeOverTheLine(field);
+  Typed typed = Typed::kAnswer;
+  if (Fault fault = TypeOverTheLine(field, &typed)) return Answer{{}, false, false, fault};
   // A fragment dropped is no answer, so the log does not show it as one.
   const bool fragment = typed != Typed::kAnswer && (*field)[0] != 0;
   if (typed == Typed::kSilence) {
@@ -178,7 +189,7 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
     LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
     field->fill(0);
   }
-  Answer answer{FieldText(*field), false};
+  Answer answer{FieldText(*field), false, false, NoFault()};
   if (!fragment) LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
   answer.hung_up = typed != Typed::kAnswer;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/notes.h"
+#include "core/fault.h"
 #include "core/user_record.h"
 
 namespace vortane {
@@ -47,6 +48,8 @@ struct Answer {
   // The caller ended the answer over the line, with Enter or a full field
   // (the carrier may be gone by now).
   bool ended_on_line = false;
+  // The run must end (a stop, a failed write): nothing else here counts.
+  Fault fault;
 };
 Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about);
 

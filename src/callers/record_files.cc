@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "console/log.h"
+#include "console/write_fault.h"
 #include "console/screen.h"
 #include "platform/dos_names.h"
 #include "platform/process.h"
@@ -106,7 +107,11 @@ Fault RewriteCaller(const std::string& info, const UserRecord& record) {
   std::string bytes(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize);
   bytes += rest;
   bool in_place = false;
-  if (!WriteWholeFile(path, bytes, &err, &in_place)) return IoFault(path, err);
+  if (!WriteWholeFile(path, bytes, &err, &in_place)) {
+    // A stop that came in meanwhile left the old file as it was.
+    if (Fault fault = PendingFault()) return fault;
+    return IoFault(path, err);
+  }
   // No new file can be made beside it (a folder the BBS's user owns, the file
   // writable for the group), or it would not be the BBS's user's file any
   // more: the record was written over the old one instead.

@@ -38,9 +38,11 @@ std::string TwoDigits(int n) {
   return s;
 }
 
-// One line, one write: the text and CR LF together. A failure goes to the
-// write fault handler, and the line is given up.
+// One line, one write: the text and CR LF together. A failure is kept as the
+// write fault, and the line is given up; once one is kept, nothing more is
+// written until the top of the program has taken it.
 void WriteLine(int fd, const std::string& path, const std::string& text) {
+  if (KeptWriteFault()) return;
   if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(IoFault(path, errno));
 }
 

@@ -43,9 +43,9 @@ class TickingClock : public Clock {
     return reads_++ == 0 ? DosDateTime{1999, 12, 31, 23, 59, 59} : DosDateTime{2000, 1, 1, 0, 0, 0};
   }
   int64_t NowMs() override { return 0; }
-  void Delay(int) override {}
-  void IdleUntil(int64_t, bool) override {}
-  void AwaitRoom(int, int64_t) override {}
+  bool Delay(int) override { return false; }
+  bool IdleUntil(int64_t, bool) override { return false; }
+  bool AwaitRoom(int, int64_t) override { return false; }
 
  private:
   int reads_ = 0;
@@ -230,9 +230,9 @@ TEST(LogTest, UnwritableLogIsAnIoErrorStop) {
   EXPECT_EQ(OpenLog(), IoFault("vortane.log", EISDIR));
 }
 
-// A line that cannot be written goes to the program's handler of a failed
-// write (which ends the run); without one it is kept, and the log goes on.
-TEST(LogTest, AFailedWriteGoesToTheWriteFaultHandler) {
+// A line that cannot be written is kept as the write fault (the first one),
+// and nothing more is written until it has been taken.
+TEST(LogTest, AFailedWriteIsKeptUntilTaken) {
   TestEnv env;
   ASSERT_FALSE(OpenLog());
   ASSERT_FALSE(OpenTrace());
@@ -240,16 +240,17 @@ TEST(LogTest, AFailedWriteGoesToTheWriteFaultHandler) {
   ASSERT_GE(full, 0);
   dup2(full, g_log.trace_fd);
   close(full);
-  static std::vector<Fault> handed;
-  handed.clear();
-  SetWriteFaultHandler([](const Fault& fault) { handed.push_back(fault); });
   TraceWrite("lost");
-  SetWriteFaultHandler(nullptr);
-  EXPECT_EQ(handed, std::vector<Fault>{IoFault("vortane.deb", ENOSPC)});
+  EXPECT_EQ(KeptWriteFault(), IoFault("vortane.deb", ENOSPC));
+  EXPECT_EQ(PendingFault(), IoFault("vortane.deb", ENOSPC));
+  LogWrite(" not written");
+  EXPECT_EQ(testenv::ReadFile("vortane.log").find("not written"), std::string::npos);
   ClearWriteFault();
   TraceWrite("lost too");
   LogWrite(" still written");
   EXPECT_EQ(KeptWriteFault(), IoFault("vortane.deb", ENOSPC));
+  ClearWriteFault();
+  LogWrite(" still written");
   EXPECT_TRUE(testenv::ReadFile("vortane.log").ends_with(" still written\r\n"));
 }
 

@@ -1,5 +1,5 @@
 // Test support, included by tests only: the log, the trace, the local screen and
-// the write fault handler set back to their start values before every test, and the log and the trace
+// the kept write fault set back to their start values before every test, and the log and the trace
 // closed after it (see platform/env_test_support.h).
 #pragma once
 
@@ -15,7 +15,6 @@ inline const bool kConsoleStateHooks = AddStateHooks(
     [] {
       g_log = LogState{};
       g_screen = Screen{};
-      SetWriteFaultHandler(nullptr);
       ClearWriteFault();
     },
     [] {

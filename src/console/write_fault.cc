@@ -1,10 +1,10 @@
-// The handler of a failed write, and the fault kept when there is none.
+// The kept write fault, and the fault a step boundary returns.
 #include "console/write_fault.h"
+
+#include "platform/process.h"
 
 namespace vortane {
 namespace {
-
-void (*g_handler)(const Fault&) = nullptr;
 
 Fault& Kept() {
   static Fault kept;
@@ -13,15 +13,19 @@ Fault& Kept() {
 
 }  // namespace
 
-void SetWriteFaultHandler(void (*handler)(const Fault& fault)) { g_handler = handler; }
-
 void ReportWriteFault(const Fault& fault) {
-  if (g_handler) g_handler(fault);
   if (!Kept()) Kept() = fault;
 }
 
 const Fault& KeptWriteFault() { return Kept(); }
 
 void ClearWriteFault() { Kept() = NoFault(); }
+
+Fault PendingFault() {
+  if (Kept()) return Kept();
+  if (!StopPending()) return NoFault();
+  if (const int signo = PendingStopSignal()) return StoppedBy(signo);
+  return StopAsked(static_cast<uint8_t>(RequestedStopCode()));
+}
 
 }  // namespace vortane

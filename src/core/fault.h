@@ -7,7 +7,8 @@
 // messages to the caller, the status window and the log already written by
 // the step), the input/output error stop (a file that could not be read or
 // written, with the system's error number), which ends with its own code, and
-// a stop signal (its number), which ends with 128 + that number.
+// a stop (a signal's number, which ends with 128 + that number, or the
+// program's own stop with its code).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ struct [[nodiscard]] Fault {
   uint8_t code = 0;
   // kIoError: the file, as the program named it, and the system's error number.
   std::string file;
-  // kIoError: the system's error number; kStopped: the signal's number.
+  // kIoError: the system's error number; kStopped: the signal's number (0 for
+  // the program's own stop, whose exit code is `code`).
   int err = 0;
 
   // True when the run must end.
@@ -41,5 +43,8 @@ inline Fault IoFault(std::string file, int err) { return Fault{Fault::kIoError, 
 inline Fault StoppedBy(int signo) {
   return Fault{Fault::kStopped, static_cast<uint8_t>(128 + signo), {}, signo};
 }
+
+// The program's own stop (vortsim's rehearsal limit): the run ends with `code`.
+inline Fault StopAsked(uint8_t code) { return Fault{Fault::kStopped, code, {}, 0}; }
 
 }  // namespace vortane

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
 #include "platform/clock.h"
@@ -68,7 +69,7 @@ void ShowCountdown(int32_t wait, int32_t elapsed, DialBackState* d) {
 // Reads result lines until one ends the attempt, the carrier comes or more
 // than `wait` seconds have passed since `start`. response_line keeps the last
 // line.
-void ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
+Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
   std::string& line = d->response_line;
   for (;;) {
     line.clear();
@@ -89,25 +90,27 @@ void ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
           FossilCarrier()) {
         break;
       }
-      if (!received) AwaitNextPass(PassWait::kDialResult);
+      if (!received) {
+        if (Fault fault = AwaitNextPass(PassWait::kDialResult)) return fault;
+      }
     }
     std::erase(line, '\n');
     NoteResult(line, d);
     size_t cr = line.find('\r');
     if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
     ModemWindowWrite("\n\r");
-    if (FossilCarrier() || EndsAttempt(line) || elapsed > wait) return;
+    if (FossilCarrier() || EndsAttempt(line) || elapsed > wait) return NoFault();
   }
 }
 
 // Puts the modem on hook and resets the line before a dial command.
 Fault ResetLine(const std::string& hang_up) {
   ClearBuffers(false);
-  LowerDtr();
+  if (Fault fault = LowerDtr()) return fault;
   if (FossilCarrier()) {
     if (Fault fault = HangUpCall(hang_up)) return fault;
   }
-  RaiseDtr();
+  if (Fault fault = RaiseDtr()) return fault;
   ClearBuffers(false);
   return NoFault();
 }
@@ -141,6 +144,8 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
   }
 
   do {
+    // Each attempt begins only while the run may go on.
+    if (Fault fault = PendingFault()) return fault;
     ++d.attempt_count;
     std::string label = std::to_string(d.attempt_count + d.busy_count);
     if (d.attempt_count + d.busy_count > 1) label += ", " + LastAttempt("last", d);
@@ -156,7 +161,7 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
     if (on_dial) on_dial();
     StatusWrite("Dialing " + number + "\n\r");
     ClearBuffers(false);
-    ReadResults(settings.wait_seconds, SecondsOfDay(), &d);
+    if (Fault fault = ReadResults(settings.wait_seconds, SecondsOfDay(), &d)) return fault;
 
     const std::string& line = d.response_line;
     if (IsBusyOrNoTone(line)) {
@@ -169,7 +174,7 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
       --d.attempt_count;
       ++d.busy_count;
       SendCommand(settings.hang_up_string);
-      TheClock().Delay(2000);
+      if (Fault fault = Pause(2000)) return fault;
     }
   } while (!FossilCarrier() && d.attempt_count < settings.retry_count &&
            d.busy_count < kMaxBusyAttempts);
@@ -182,8 +187,7 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
     // No line end for the modem: it gets nothing between its commands.
     LogWrite(LogStamp() + " " + LastAttempt("Last", d));
   }
-  TheClock().Delay(500);
-  return NoFault();
+  return Pause(500);
 }
 
 }  // namespace vortane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "platform/serial_port.h"
 
 namespace vortane {
@@ -15,6 +16,9 @@ void FossilDeinit() {
 }
 
 void FossilSendChar(uint8_t ch) {
+  // Once a run must end (a failed write to the log, the trace or the screen,
+  // or a stop), nothing more reaches the line: the next step returns why.
+  if (PendingFault()) return;
   ThePort()->Send(ch);
   ModemWindowWrite(std::string(1, static_cast<char>(ch)));
 }

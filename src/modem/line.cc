@@ -7,6 +7,7 @@
 #include "core/exit.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "modem/fossil.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -44,22 +45,32 @@ int64_t NextLook(int64_t now_ms, int per_second) {
 
 }  // namespace
 
-void AwaitNextPass(PassWait wait) {
+Fault AwaitNextPass(PassWait wait) {
+  if (Fault fault = PendingFault()) return fault;
   Clock& clock = TheClock();
   const int per_second = wait == PassWait::kDialResult ? kLooksWhileDialling : kLooksWithCaller;
-  clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys);
+  (void)clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys);
+  return PendingFault();
 }
 
-void RaiseDtr() {
+Fault Pause(int ms) {
+  if (Fault fault = PendingFault()) return fault;
+  (void)TheClock().Delay(ms);
+  return PendingFault();
+}
+
+Fault RaiseDtr() {
   ThePort()->SetDtr(true);
-  TheClock().Delay(1000);
+  if (Fault fault = Pause(1000)) return fault;
   TraceWrite("Raising DTR");
+  return NoFault();
 }
 
-void LowerDtr() {
+Fault LowerDtr() {
   ThePort()->SetDtr(false);
-  TheClock().Delay(1000);
+  if (Fault fault = Pause(1000)) return fault;
   TraceWrite("Lowering DTR");
+  return NoFault();
 }
 
 void SendToCaller(const std::string& text) {
@@ -88,9 +99,9 @@ Fault DropCarrier(bool trace, const std::string& hang_up) {
       return EndsWithCode(kExitNoPort);
     }
     if (trace) TraceWrite("Raccroche");
-    LowerDtr();
+    if (Fault fault = LowerDtr()) return fault;
     SendCommand(hang_up);
-    RaiseDtr();
+    if (Fault fault = RaiseDtr()) return fault;
   }
   return NoFault();
 }
@@ -109,13 +120,15 @@ void ClearBuffers(bool echo) {
   }
 }
 
-void TimedReceive(uint8_t wanted, int32_t limit) {
+Fault TimedReceive(uint8_t wanted, int32_t limit) {
   uint32_t start = SecondsOfDay();
   uint8_t last = 0;
   int32_t elapsed = 0;
   for (bool first = true;; first = false) {
     // Wait for the line instead of spinning.
-    if (!first) AwaitNextPass(PassWait::kCaller);
+    if (!first) {
+      if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
+    }
     if (FossilDataReady()) last = FossilReceiveChar();
     if (last == wanted) break;
     elapsed = ElapsedSeconds(start, SecondsOfDay());
@@ -128,9 +141,10 @@ void TimedReceive(uint8_t wanted, int32_t limit) {
   line += static_cast<char>(wanted);
   line += ' ' + ExponentField(elapsed) + ' ' + TruthText(FossilCarrier());
   TraceWrite(line);
+  return NoFault();
 }
 
-void PressEnter() {
+Fault PressEnter() {
   ClearBuffers(true);
   const std::string prompt = "Press ENTER to continue...";
   if (FossilCarrier()) {
@@ -139,7 +153,7 @@ void PressEnter() {
     ModemWindowWrite(prompt);
   }
   TraceWrite("press_enter");
-  TimedReceive('\r', 30);
+  if (Fault fault = TimedReceive('\r', 30)) return fault;
   const std::string thanks = "\n\rThanks!\n\r";
   if (FossilCarrier()) {
     SendToCaller(thanks);
@@ -147,6 +161,7 @@ void PressEnter() {
     ModemWindowWrite(thanks);
   }
   ClearBuffers(true);
+  return NoFault();
 }
 
 }  // namespace vortane

@@ -1,8 +1,9 @@
 // The modem line primitives: switching DTR, sending a text to the modem (and
 // through it to the caller), hanging up, draining what was received, waiting for
-// one character with a time limit, and the ENTER pause. Only the hang-up reports
-// a failure: a lost carrier ends the waits, and callers test the carrier
-// themselves.
+// one character with a time limit, and the ENTER pause. A lost carrier ends the
+// waits, and callers test the carrier themselves; what a wait returns is the
+// fault pending at it (a failed write to the log, the trace or the console, or
+// a stop, console/write_fault.h), which ends the run, and the hang-up's own.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,11 @@
 namespace vortane {
 
 // DTR on or off, every other line as it was, then a one-second wait.
-void RaiseDtr();
-void LowerDtr();
+[[nodiscard]] Fault RaiseDtr();
+[[nodiscard]] Fault LowerDtr();
+// A fixed delay of `ms` milliseconds, cut short by a pending stop; returns the
+// pending fault.
+[[nodiscard]] Fault Pause(int ms);
 // Sends the text up to its first NUL, byte by byte, with the local echo; no
 // carrier test. Traced as "Sending «text»".
 void SendToCaller(const std::string& text);
@@ -36,9 +40,9 @@ constexpr int kMaxHangUpPasses = 60;
 void ClearBuffers(bool echo);
 // Reads until `wanted` arrives, the carrier drops, or more than `limit` seconds
 // have passed. What is read is lost.
-void TimedReceive(uint8_t wanted, int32_t limit);
+[[nodiscard]] Fault TimedReceive(uint8_t wanted, int32_t limit);
 // "Press ENTER to continue...", up to 30 seconds for the CR, then "Thanks!".
-void PressEnter();
+[[nodiscard]] Fault PressEnter();
 
 // What a polling loop waits for between its passes besides a byte from the
 // line. A carrier change cannot be waited for, only looked at.
@@ -52,7 +56,8 @@ enum class PassWait {
 // with kCallerAndKeys, a key) arrives, or at the loop's next look at the
 // carrier. The looks fall evenly in each second of the time of day, its start
 // among them, so a time limit in whole seconds is seen the moment it runs out
-// and a silent wait wakes only for the looks.
-void AwaitNextPass(PassWait wait);
+// and a silent wait wakes only for the looks. Returns the pending fault: the
+// loop ends with it.
+[[nodiscard]] Fault AwaitNextPass(PassWait wait);
 
 }  // namespace vortane

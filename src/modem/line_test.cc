@@ -29,10 +29,10 @@ TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
 
 TEST(LineTest, DtrSwitchesAndWaits) {
   ModemTestEnv env;
-  LowerDtr();
+  EXPECT_FALSE(LowerDtr());
   EXPECT_FALSE(env.modem().dtr());
   EXPECT_EQ(env.clock().ElapsedMs(), 1000);
-  RaiseDtr();
+  EXPECT_FALSE(RaiseDtr());
   EXPECT_TRUE(env.modem().dtr());
   EXPECT_EQ(env.clock().ElapsedMs(), 2000);
   EXPECT_EQ(env.Trace(), "Lowering DTR\r\nRaising DTR\r\n");
@@ -113,7 +113,7 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().ArriveAt(2000, "xy\rZ");
-  TimedReceive('\r', 30);
+  EXPECT_FALSE(TimedReceive('\r', 30));
   EXPECT_EQ(FossilReceiveChar(), 'Z');  // x, y and the CR are gone
   EXPECT_LT(env.clock().ElapsedMs(), 2100);
   EXPECT_EQ(env.Trace(), "Time receive:     2.0000000000E+00 TRUE\r\n");
@@ -122,7 +122,7 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
 TEST(LineTest, TimedReceiveLimitAcrossMidnight) {
   ModemTestEnv env(DosDateTime{1991, 3, 5, 23, 59, 50});
   env.modem().set_carrier(true);
-  TimedReceive('\r', 30);
+  EXPECT_FALSE(TimedReceive('\r', 30));
   // Ends at the first reading 31 seconds after the start: 00:00:21.
   EXPECT_EQ(env.clock().ElapsedMs(), 31000);
   EXPECT_EQ(env.clock().Now().hour, 0);
@@ -135,10 +135,10 @@ TEST(LineTest, TimedReceiveStopsWhenTheCarrierGoes) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().HangUpAt(5000);
-  TimedReceive('\r', 30);
+  EXPECT_FALSE(TimedReceive('\r', 30));
   EXPECT_LT(env.clock().ElapsedMs(), 5100);
   // Without a carrier the loop still runs once.
-  TimedReceive('\r', 30);
+  EXPECT_FALSE(TimedReceive('\r', 30));
   EXPECT_TRUE(env.Trace().ends_with(" 0.0000000000E+00 FALSE\r\n"));
 }
 
@@ -146,7 +146,7 @@ TEST(LineTest, PressEnterWithCarrier) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().When("continue...\r", SimMatch::kEndsWith, 1500, "\r");
-  PressEnter();
+  EXPECT_FALSE(PressEnter());
   EXPECT_EQ(env.modem().far_end_heard(), "Press ENTER to continue...\r\n\rThanks!\n\r");
   EXPECT_LT(env.clock().ElapsedMs(), 1600);
   std::string trace = env.Trace();
@@ -155,7 +155,7 @@ TEST(LineTest, PressEnterWithCarrier) {
 
 TEST(LineTest, PressEnterWithoutCarrierStaysLocal) {
   ModemTestEnv env;
-  PressEnter();
+  EXPECT_FALSE(PressEnter());
   EXPECT_EQ(env.modem().SentText(), "");
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "Press ENTER to continue...|Thanks!|");
   EXPECT_EQ(env.clock().ElapsedMs(), 0);  // one pass of the timed wait
@@ -165,7 +165,7 @@ TEST(LineTest, ThirtySecondWaitCostsNoRealTimeAndFewPasses) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   int64_t idles = env.clock().idle_calls();
-  TimedReceive('\r', 30);
+  EXPECT_FALSE(TimedReceive('\r', 30));
   EXPECT_EQ(env.clock().ElapsedMs(), 31000);
   // Each pass waits for the line (10 ms at most) instead of spinning.
   EXPECT_LE(env.clock().idle_calls() - idles, 3101);
@@ -199,7 +199,7 @@ TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
           line.set_carrier(false);
         }
       });
-      TimedReceive('\r', 30);
+      EXPECT_FALSE(TimedReceive('\r', 30));
       const double ms = happening.Seen();
       EXPECT_GE(ms, 0) << c.what << " " << after_ms << " ms in: the wait ended before it";
       EXPECT_LT(ms, c.bound_ms + 50) << c.what << " " << after_ms << " ms in";

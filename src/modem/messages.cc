@@ -45,8 +45,7 @@ Fault SendIntroduction() {
     TraceWrite("Sending call1.msg");
     if (Fault fault = SendLines(&f)) return fault;
   }
-  PressEnter();
-  return NoFault();
+  return PressEnter();
 }
 
 Fault SendLongDistanceText() {
@@ -68,8 +67,7 @@ Fault SendAfterConnectText() {
     TraceWrite("Sending call2.msg");
     if (Fault fault = SendLines(&f)) return fault;
   }
-  PressEnter();
-  return NoFault();
+  return PressEnter();
 }
 
 Fault SendFarewellAndCut(const std::string& hang_up) {

@@ -88,7 +88,7 @@ void FlushInbound(bool echo) {
 // of the name question; neither may cost an attempt. So an LF is no character
 // of a password, and a CR while nothing is typed is ignored (an empty entry
 // could never match: a record without a password validates nobody).
-void ReadPassword(uint32_t start, int32_t wait) {
+Fault ReadPassword(uint32_t start, int32_t wait) {
   size_t length = 0;
   for (;;) {
     uint8_t ch = LocalKey();
@@ -111,9 +111,11 @@ void ReadPassword(uint32_t start, int32_t wait) {
     }
     const int32_t elapsed = ElapsedSince(start);
     if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > wait) {
-      return;
+      return NoFault();
     }
-    if (ch == 0) AwaitNextPass(PassWait::kCallerAndKeys);
+    if (ch == 0) {
+      if (Fault fault = AwaitNextPass(PassWait::kCallerAndKeys)) return fault;
+    }
   }
 }
 
@@ -137,7 +139,9 @@ Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_se
     SendToCaller(name + " [y,n] ? ");
     answer = 0;
     for (bool first = true;; first = false) {
-      if (!first) AwaitNextPass(PassWait::kCallerAndKeys);
+      if (!first) {
+        if (Fault fault = AwaitNextPass(PassWait::kCallerAndKeys)) return fault;
+      }
       answer = FossilReceiveChar();
       // A local key replaces a character from the line of the same pass.
       uint8_t key = LocalKey();
@@ -165,7 +169,7 @@ Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_se
     StatusWrite(" -->");
     WipeTypedPassword();
     start = SecondsOfDay();  // each attempt has its own WAIT
-    ReadPassword(start, wait);
+    if (Fault fault = ReadPassword(start, wait)) return fault;
     matches = TypedPasswordMatches(stored);
     WipeTypedPassword();
     TraceWrite(std::to_string(attempts));

@@ -444,37 +444,21 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
   ExpectSecretsKept(s, {});
 }
 
-// The stop handler of the program: the end with 128 + the signal.
-void StopOnSignal(int signo) { EndProcess(128 + signo); }
-
-// The program's handler of a failed write: the I/O error stop.
-void StopOnWriteFault(const Fault& fault) { IoErrorStop(fault.file, fault.err); }
-
-// Runs `fn`, which ends the process, and tells whether the typed password was
-// already wiped at the very end, where the real process is gone without
-// leaving any function.
-bool WipedBeforeTheEnd(const std::function<void()>& fn, int* code) {
-  static bool wiped;
-  wiped = false;
-  SetProcessTerminator([](int c) {
-    wiped = BufferWiped();
-    throw testenv::ProcessEnded{c};
-  });
-  *code = -1;
-  try {
-    fn();
-  } catch (const testenv::ProcessEnded& e) {
-    *code = e.code;
-  }
-  SetProcessTerminator(nullptr);
-  return wiped;
+// Runs Reidentify in scene `s` to its fault, and tells whether the typed
+// password was already wiped when it returned.
+Fault FaultOf(Scene& s, bool* wiped) {
+  bool confirmed = true;
+  const Fault fault = Reidentify(FieldText(s.record, field::kName), PasswordOf(&s.record), s.wait_seconds, "ATH0",
+                               &confirmed);
+  *wiped = BufferWiped();
+  EXPECT_FALSE(confirmed);
+  return fault;
 }
 
 TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
   struct sigaction old{};
   sigaction(SIGTERM, nullptr, &old);
   InstallStopSignals();
-  SetStopHandler(StopOnSignal);
   {
     Scene s;
     s.Line(1000, "y");
@@ -484,20 +468,19 @@ TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
       in_buffer = BufferText();
       raise(SIGTERM);
     });
-    int code = 0;
-    EXPECT_TRUE(WipedBeforeTheEnd([&] { s.Confirmed(); }, &code));
-    EXPECT_EQ(code, 128 + SIGTERM);
+    bool wiped = false;
+    EXPECT_EQ(FaultOf(s, &wiped), StoppedBy(SIGTERM));
+    EXPECT_EQ(TakeStop(), 128 + SIGTERM);
+    EXPECT_TRUE(wiped);
     EXPECT_EQ(in_buffer, "QJ#Z");  // it was there, and now it is gone
     EXPECT_EQ(s.clock().ElapsedMs(), 2500);
     ExpectSecretsKept(s, {"QJ#Z"});
   }
-  SetStopHandler(nullptr);
   sigaction(SIGTERM, &old, nullptr);
 }
 
 TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
   Scene s;
-  SetWriteFaultHandler(StopOnWriteFault);
   s.Line(1000, "y");
   s.Line(2000, "QJ#Z");
   // The trace's disk fills up; the backspace's trace line cannot be written.
@@ -508,9 +491,11 @@ TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
     close(full);
   });
   s.Line(3000, "\b");
-  int code = 0;
-  EXPECT_TRUE(WipedBeforeTheEnd([&] { s.Confirmed(); }, &code));
-  EXPECT_EQ(code, kIoErrorExitCode);
+  bool wiped = false;
+  EXPECT_EQ(FaultOf(s, &wiped), IoFault("vortane.deb", ENOSPC));
+  EXPECT_TRUE(wiped);
+  // Nothing more went to the line after the failed write.
+  EXPECT_FALSE(s.modem().SentText().ends_with("\b \b"));
   EXPECT_EQ(s.clock().ElapsedMs(), 3000);
   ExpectSecretsKept(s, {"QJ#Z"});
 }

@@ -57,21 +57,21 @@ class RealClock : public Clock {
 
   int64_t NowMs() override { return RealtimeNs() / 1000000; }
 
-  void Delay(int ms) override {
-    // Sleeps in slices so that a termination signal is acted on promptly.
+  bool Delay(int ms) override {
+    // Sleeps in slices so that a termination signal cuts it short promptly.
     int64_t end = MonotonicMs() + std::max(ms, 0);
     for (;;) {
-      CheckStopSignal();
+      if (StopPending()) return true;
       int64_t left = end - MonotonicMs();
-      if (left <= 0) return;
+      if (left <= 0) return false;
       int64_t slice = std::min<int64_t>(left, 100);
       timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>((slice % 1000) * 1000000)};
       nanosleep(&ts, nullptr);
     }
   }
 
-  void IdleUntil(int64_t until_ms, bool keys) override {
-    CheckStopSignal();
+  bool IdleUntil(int64_t until_ms, bool keys) override {
+    if (StopPending()) return true;
     // To the nanosecond, so that the wait ends neither before the moment
     // (which would cost a pass for nothing) nor a millisecond after it.
     const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
@@ -82,21 +82,21 @@ class RealClock : public Clock {
       const int key_fd = keyboard ? keyboard->WaitFd() : -1;
       if (key_fd >= 0) pfds.push_back(pollfd{key_fd, POLLIN, 0});
       timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
-      // Interrupted by a signal, it returns early; the stop is acted on below.
+      // Interrupted by a signal, it returns early; the stop is seen below.
       ppoll(pfds.data(), pfds.size(), &ts, nullptr);
     }
-    CheckStopSignal();
+    return StopPending();
   }
 
-  void AwaitRoom(int fd, int64_t until_ms) override {
-    CheckStopSignal();
+  bool AwaitRoom(int fd, int64_t until_ms) override {
+    if (StopPending()) return true;
     const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
     if (left_ns > 0) {
       pollfd p{fd, POLLOUT, 0};
       timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
       ppoll(&p, 1, &ts, nullptr);
     }
-    CheckStopSignal();
+    return StopPending();
   }
 };
 

@@ -31,19 +31,21 @@ class Clock {
   // The same time in milliseconds since 1970: Now()'s second changes exactly
   // where this passes a whole thousand.
   virtual int64_t NowMs() = 0;
-  // A fixed delay of `ms` milliseconds.
-  virtual void Delay(int ms) = 0;
+  // A fixed delay of `ms` milliseconds. Every wait here returns true when a
+  // stop is pending (StopPending, platform/process.h): the wait is then cut
+  // short, or not begun, and its caller passes the stop up.
+  [[nodiscard]] virtual bool Delay(int ms) = 0;
   // The idle time between two passes of a polling loop. Waits until the line
   // (the watched descriptors) or, with `keys`, the local keyboard may have
   // something, or until `until_ms` on the NowMs time line: the next moment the
   // loop must look again whatever arrives. It may return early for no reason.
   // A loop that reads no keys must not ask for them: a key nobody reads would
   // end every wait at once.
-  virtual void IdleUntil(int64_t until_ms, bool keys) = 0;
+  [[nodiscard]] virtual bool IdleUntil(int64_t until_ms, bool keys) = 0;
   // The wait of a send for room on `fd`, whose output buffer is full: until
   // the device takes more, or until `until_ms`. It may return early for no
   // reason.
-  virtual void AwaitRoom(int fd, int64_t until_ms) = 0;
+  [[nodiscard]] virtual bool AwaitRoom(int fd, int64_t until_ms) = 0;
 };
 
 // The process-wide clock; the real one unless a test or the demo installed another.

@@ -38,10 +38,8 @@ bool Fill(DosTextFile* f) {
       f->at_end = true;
       return false;
     }
-    if (errno == EINTR) {
-      CheckStopSignal();
-      continue;
-    }
+    // A stop that interrupted the read is seen at the caller's next step.
+    if (errno == EINTR) continue;
     f->err = errno;
     f->at_end = true;
     return false;

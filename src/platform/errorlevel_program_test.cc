@@ -59,19 +59,19 @@ TEST(ErrorlevelProgramTest, HoldsTheRunningCodeThenTheCodeOfTheEnd) {
 }
 
 // A stop signal that comes while the process ends changes neither the code
-// nor the program; it is still acted on once the end is over.
+// nor the program; it is still pending once the end is over.
 TEST(ErrorlevelProgramTest, AStopDuringTheEndChangesNothing) {
   TestEnv env;
   struct sigaction old{};
   sigaction(SIGTERM, nullptr, &old);
   InstallStopSignals();
-  SetStopHandler(nullptr);
   std::string why;
   ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &why)) << why;
   raise(SIGTERM);  // pending: the whole-file replacement looks for it
   EXPECT_EQ(ExitCodeOf([] { EndProcess(5); }), 5);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(5));
-  EXPECT_EQ(ExitCodeOf([] { CheckStopSignal(); }), 128 + SIGTERM);
+  EXPECT_TRUE(StopPending());
+  EXPECT_EQ(TakeStop(), 128 + SIGTERM);
   sigaction(SIGTERM, &old, nullptr);
 }
 

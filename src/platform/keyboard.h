@@ -17,7 +17,7 @@ class Keyboard {
   // function key).
   virtual uint8_t ReadKey() = 0;
   // Reads one line typed with ordinary line editing and echo, without its line
-  // end. False at end of input.
+  // end. False at end of input, or when a stop is pending (StopPending).
   virtual bool ReadLine(std::string* line) = 0;
   // A descriptor that becomes readable when a key is typed, for the idle wait
   // of a loop that reads keys; -1 when there is none to wait on.

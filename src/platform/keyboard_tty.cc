@@ -38,9 +38,9 @@ void EndBegunKeyboards() {
   for (TtyKeyboard* k : keyboards) k->End();
 }
 
-// Waits until `fd` can be read without blocking, acting on stop signals
-// meanwhile. False when the descriptor is unusable, or (with `quiet_ms` not
-// negative) when nothing came for that long: then `*timed_out` is set.
+// Waits until `fd` can be read without blocking. False when the descriptor is
+// unusable, when a stop is pending, or (with `quiet_ms` not negative) when
+// nothing came for that long: then `*timed_out` is set.
 bool WaitReadable(int fd, int quiet_ms = -1, bool* timed_out = nullptr) {
   const int64_t start = MonotonicMs();
   for (;;) {
@@ -48,7 +48,7 @@ bool WaitReadable(int fd, int quiet_ms = -1, bool* timed_out = nullptr) {
     int r = poll(&p, 1, kReadSliceMs);
     if (r > 0) return (p.revents & POLLNVAL) == 0;
     if (r < 0 && errno != EINTR) return false;
-    CheckStopSignal();
+    if (StopPending()) return false;
     if (quiet_ms >= 0 && MonotonicMs() - start > quiet_ms) {
       *timed_out = true;
       return false;
@@ -181,7 +181,8 @@ bool TtyKeyboard::ReadByteBlocking(uint8_t* ch) {
     }
     if (at_end_ || timed_out_) return false;
     if (!WaitReadable(fd_, quiet_ms_, &timed_out_)) {
-      if (!timed_out_) SeenEndOfInput();
+      // A stop leaves the input as it is; the caller passes the stop up.
+      if (!timed_out_ && !StopPending()) SeenEndOfInput();
       return false;
     }
     FetchByte(0);

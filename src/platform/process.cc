@@ -38,13 +38,14 @@ void WriteEndNotes() {
   WriteStderr(text);
 }
 
-void (*g_stop_handler)(int) = nullptr;
 void (*g_exit_code_recorder)(int) = nullptr;
 // The process has begun to end: a stop signal changes nothing any more.
 bool g_ending = false;
 
 void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
+// The program's own pending stop: its exit code.
+int g_requested_stop = 0;
 // The stop signal being acted on that asks for more than an exit code.
 int g_raise_at_end = 0;
 
@@ -181,8 +182,6 @@ void InstallStopSignals() {
   sigaction(SIGQUIT, &sa, nullptr);
 }
 
-void SetStopHandler(void (*handler)(int signo)) { g_stop_handler = handler; }
-
 void WatchChild(pid_t pid, void (*on_end)()) {
   g_watched_child = pid;
   g_on_child_end = on_end;
@@ -196,14 +195,25 @@ void WatchChild(pid_t pid, void (*on_end)()) {
   g_child_news = 1;  // it may have ended before the handler was there
 }
 
-void CheckStopSignal() {
-  if (!g_ending) LookAtChild();
-  int signo = g_pending_signal;
-  if (signo == 0 || g_ending) return;
+bool StopPending() {
+  if (g_ending) return false;
+  LookAtChild();
+  return g_pending_signal != 0 || g_requested_stop != 0;
+}
+
+int PendingStopSignal() { return g_pending_signal; }
+
+void RequestStop(int code) { g_requested_stop = code; }
+
+int RequestedStopCode() { return g_requested_stop; }
+
+int TakeStop() {
+  const int signo = g_pending_signal;
+  const int asked = g_requested_stop;
   g_pending_signal = 0;
+  g_requested_stop = 0;
   if (signo == SIGQUIT) g_raise_at_end = signo;
-  if (g_stop_handler) g_stop_handler(signo);
-  EndProcess(128 + signo);
+  return signo != 0 ? 128 + signo : asked;
 }
 
 void EndAsStopSignalAsks() {

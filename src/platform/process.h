@@ -2,12 +2,13 @@
 // (the terminal's settings and colours) registers a restore hook here; the I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
-// only vortane/ (the end of a run, vortane/exit.h) and the programs' main files call
-// `EndProcess` and `IoErrorStop`.
+// only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
+// and vortsim's through `EndProcessAs`, vortane/exit.h).
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
-// pending stop that the waits of the program act on from the main flow, so the
-// exit routine runs normally and never from inside a signal handler. SIGQUIT
+// pending stop that the waits of the program return to their callers, up to
+// the top of the program, so the exit routine runs normally and never from
+// inside a signal handler. SIGQUIT
 // (Ctrl-\) takes the same way out, and then ends the process by the signal
 // itself. No core dump is made of a program that keeps its memory private
 // (`KeepMemoryPrivate`).
@@ -80,20 +81,33 @@ int CloseOnIoError(const std::string& file, int err);
 void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
 
 // Watches the child `pid` (the guard of held hosts): once it has ended,
-// `on_end` runs from the main flow, at the next wait that acts on stop signals
-// (CheckStopSignal); the child's end cuts the wait short. One child at a time;
+// `on_end` runs from the main flow, at the next wait (StopPending); the
+// child's end cuts the wait short. One child at a time;
 // 0 stops watching. A child that has ended already is seen at the next wait.
 void WatchChild(pid_t pid, void (*on_end)());
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void InstallStopSignals();
-// What the program does with a pending stop signal (the exit routine with code
-// 128 + the signal's number). Called by `CheckStopSignal`.
-void SetStopHandler(void (*handler)(int signo));
-// Acts on a pending stop signal, if any. The waits call it. Once the process
-// has begun to end (`EndProcess`, the I/O error stop) it does nothing: what is
-// left to do then (restore hooks, the exit code recorder) runs to its end.
-void CheckStopSignal();
+// Whether a stop is pending: a stop signal has come, or the program asked for
+// one (RequestStop). The waits call it and return at once while it is true; it
+// stays true until the top of the program takes the stop (TakeStop), so a wait
+// whose caller does not look cannot lose it. It also runs the action of a
+// watched child that has ended. Once the process has begun to end
+// (`EndProcess`, the I/O error stop) it is false: what is left to do then
+// (restore hooks, the exit code recorder) runs to its end.
+bool StopPending();
+// The pending stop signal's number, 0 for none (a program's own stop is none).
+int PendingStopSignal();
+// A stop the program asks for itself (vortsim's rehearsal limit), ending with
+// `code` (not 0); it is pending as a stop signal's is.
+void RequestStop(int code);
+// The code of the program's own pending stop, 0 for none.
+int RequestedStopCode();
+// The top of the program takes the pending stop: it is pending no more, and a
+// SIGQUIT's is remembered for `EndAsStopSignalAsks`. Returns the code the
+// process ends with for it: 128 + the signal's number, or the program's own
+// stop's code (0 when none was pending).
+int TakeStop();
 // The last step of a process that a stop signal ends: after SIGQUIT it raises
 // the signal again with its default action and does not return; after any
 // other stop, or none, it returns and the process ends with its exit code. The

@@ -46,10 +46,8 @@ size_t ReadFull(int fd, void* buf, size_t size, int* err) {
       continue;
     }
     if (n == 0) break;
-    if (errno == EINTR) {
-      CheckStopSignal();
-      continue;
-    }
+    // A stop that interrupted the read is seen at the caller's next step.
+    if (errno == EINTR) continue;
     *err = errno;
     break;
   }

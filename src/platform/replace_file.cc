@@ -123,10 +123,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
   // After the owner: a change of owner clears the set-id bits.
   if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return Fail(fd, errno, err);
 
-  // A stop that came in while the file was written ends the run here, before
-  // the old file is touched; the restore hook removes a named temporary file,
-  // an unnamed one goes with the process.
-  CheckStopSignal();
+  // A stop that came in while the file was written leaves the old file as it
+  // was: the new one is given up (EINTR), and the caller passes the stop up.
+  if (StopPending()) return Fail(fd, EINTR, err);
   if (temp.empty()) {
     temp = NameUnnamed(fd, dir, err);
     if (temp.empty()) return Fail(fd, *err, err);

@@ -18,7 +18,7 @@ namespace vortane {
 // replaced; another user's link is not followed (EACCES, ResolveForWrite).
 // What is there must be a regular file (a directory gives EISDIR, a device or a FIFO
 // EINVAL). False on
-// failure, with the system's error number in `*err`; the old file is then
+// failure (EINTR: a stop came in, StopPending), with the system's error number in `*err`; the old file is then
 // untouched and no temporary file is left behind.
 //
 // Where the file system has files without a name (ext4, xfs, btrfs, tmpfs),

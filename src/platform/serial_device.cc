@@ -224,7 +224,8 @@ void SerialDevice::Send(uint8_t ch) {
     }
     pollfd p{fd_, POLLOUT, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
-    clock.AwaitRoom(fd_, std::min(now + kRoomLookMs, since + kSendStallMs));
+    // A stop pending: the byte is given up, and the run goes to its end.
+    if (clock.AwaitRoom(fd_, std::min(now + kRoomLookMs, since + kSendStallMs))) return;
   }
 }
 

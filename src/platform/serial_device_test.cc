@@ -231,11 +231,18 @@ class SteppingClock : public Clock {
  public:
   DosDateTime Now() override { return {}; }
   int64_t NowMs() override { return now_ms; }
-  void Delay(int ms) override { now_ms += ms; }
-  void IdleUntil(int64_t until_ms, bool) override { now_ms = std::max(now_ms, until_ms); }
-  void AwaitRoom(int, int64_t until_ms) override {
+  bool Delay(int ms) override {
+    now_ms += ms;
+    return false;
+  }
+  bool IdleUntil(int64_t until_ms, bool) override {
+    now_ms = std::max(now_ms, until_ms);
+    return false;
+  }
+  bool AwaitRoom(int, int64_t until_ms) override {
     ++room_waits;
     now_ms = std::max(now_ms, until_ms);
+    return false;
   }
   int64_t now_ms = 0;
   int room_waits = 0;

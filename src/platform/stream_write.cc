@@ -103,8 +103,12 @@ StreamWrite WriteWithin(int fd, Stream* s, const std::string& bytes) {
     const int64_t now = clock.NowMs();
     if (since < 0) since = now;
     if (now - since >= kStreamStallMs) return StreamWrite::kGivenUp;
-    clock.AwaitRoom(s->own_fd >= 0 ? s->own_fd : fd, std::min(now + kRoomLookMs, since + kStreamStallMs));
-    // A stop acted on in the wait may have ended the stream's use meanwhile.
+    // A stop pending: the rest of this write is given up, and the run goes to
+    // its end.
+    if (clock.AwaitRoom(s->own_fd >= 0 ? s->own_fd : fd, std::min(now + kRoomLookMs, since + kStreamStallMs)))
+      return StreamWrite::kWritten;
+    // A watched child's end handled in the wait may have ended the stream's
+    // use meanwhile.
     if (s->given_up) return StreamWrite::kWritten;
   }
   return StreamWrite::kWritten;

@@ -50,8 +50,8 @@ void VirtualClock::set_real_time(bool on) {
   pace_virtual_ms_ = now_ms_;
 }
 
-void VirtualClock::PaceTo(int64_t to_ms) {
-  if (!real_time_ || to_ms <= now_ms_) return;
+bool VirtualClock::PaceTo(int64_t to_ms) {
+  if (!real_time_ || to_ms <= now_ms_) return false;
   const int64_t target = pace_wall_ms_ + (to_ms - pace_virtual_ms_);
   for (;;) {
     int64_t now = MonotonicMs();
@@ -60,49 +60,53 @@ void VirtualClock::PaceTo(int64_t to_ms) {
         pace_wall_ms_ = now;
         pace_virtual_ms_ = to_ms;
       }
-      return;
+      return false;
     }
     int64_t slice = std::min(target - now, kPaceSliceMs);
     timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>(slice % 1000 * 1000000)};
     nanosleep(&ts, nullptr);
-    CheckStopSignal();
+    if (StopPending()) {
+      // The time line stops where the wall clock has brought it.
+      now_ms_ = std::clamp(pace_virtual_ms_ + (MonotonicMs() - pace_wall_ms_), now_ms_, to_ms);
+      return true;
+    }
   }
 }
 
 void VirtualClock::AdvanceTo(int64_t to_ms) {
   while (!events_.empty() && events_.begin()->first <= to_ms) {
-    PaceTo(events_.begin()->first);
+    if (PaceTo(events_.begin()->first)) return;
     auto it = events_.begin();
     now_ms_ = std::max(now_ms_, it->first);
     auto fn = std::move(it->second);
     events_.erase(it);
     fn();  // may schedule further events
   }
-  PaceTo(to_ms);
+  if (PaceTo(to_ms)) return;
   now_ms_ = std::max(now_ms_, to_ms);
 }
 
-void VirtualClock::Delay(int ms) {
-  CheckStopSignal();
+bool VirtualClock::Delay(int ms) {
+  if (StopPending()) return true;
   ++idle_calls_;
   AdvanceTo(now_ms_ + std::max(ms, 0));
-  CheckStopSignal();
+  return StopPending();
 }
 
-void VirtualClock::Idle(int max_ms) {
-  CheckStopSignal();
+bool VirtualClock::Idle(int max_ms) {
+  if (StopPending()) return true;
   ++idle_calls_;
   int64_t target = now_ms_ + std::max(max_ms, 1);
   int64_t next = NextEventMs();
   if (next >= 0 && next < target) target = std::max(next, now_ms_);
   AdvanceTo(target);
-  CheckStopSignal();
+  return StopPending();
 }
 
-void VirtualClock::IdleUntil(int64_t, bool) { Idle(kIdlePassMs); }
+bool VirtualClock::IdleUntil(int64_t, bool) { return Idle(kIdlePassMs); }
 
-void VirtualClock::AwaitRoom(int, int64_t until_ms) {
-  Idle(static_cast<int>(std::clamp<int64_t>(until_ms - NowMs(), 1, 1000)));
+bool VirtualClock::AwaitRoom(int, int64_t until_ms) {
+  return Idle(static_cast<int>(std::clamp<int64_t>(until_ms - NowMs(), 1, 1000)));
 }
 
 }  // namespace vortane

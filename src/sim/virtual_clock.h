@@ -5,7 +5,7 @@
 //
 // Paced to the wall clock, the same time line moves no faster than real time:
 // each step forward sleeps as long as it lasts, so a rehearsal can be watched.
-// Either way a pending stop signal is acted on at every wait.
+// Either way every wait returns at once, true, while a stop is pending.
 #pragma once
 
 #include <cstdint>
@@ -27,15 +27,15 @@ class VirtualClock : public Clock {
 
   DosDateTime Now() override;
   int64_t NowMs() override { return base_ms_ + now_ms_; }
-  void Delay(int ms) override;
+  bool Delay(int ms) override;
   // Jumps to the next scheduled event, or one pass on when none is nearer,
   // whatever `until_ms` says: nothing can arrive between two events, and a
   // loop sees the time only on its passes, so they fall where they always did.
-  void IdleUntil(int64_t until_ms, bool keys) override;
+  bool IdleUntil(int64_t until_ms, bool keys) override;
   // Jumps to `until_ms`, or to the next scheduled event when that is nearer.
-  void AwaitRoom(int fd, int64_t until_ms) override;
+  bool AwaitRoom(int fd, int64_t until_ms) override;
   // Jumps to the next scheduled event, or by `max_ms` when none is nearer.
-  void Idle(int max_ms);
+  bool Idle(int max_ms);
 
   // Milliseconds since the clock was started (the simulation's own time line).
   int64_t ElapsedMs() const { return now_ms_; }
@@ -58,7 +58,9 @@ class VirtualClock : public Clock {
 
  private:
   // With pacing on, sleeps until the wall clock has caught up with `to_ms`.
-  void PaceTo(int64_t to_ms);
+  // True when a stop cut the pacing short: the time line then stands where
+  // the wall clock brought it.
+  bool PaceTo(int64_t to_ms);
 
   int64_t base_ms_ = 0;  // local wall time at the start of the time line, ms since 1970
   int64_t now_ms_ = 0;

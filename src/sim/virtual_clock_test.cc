@@ -83,15 +83,27 @@ TEST(VirtualClockTest, PacedToTheWallClock) {
 TEST(VirtualClockTest, AStopSignalEndsEveryWait) {
   testenv::TestEnv env;
   InstallStopSignals();
-  SetStopHandler(nullptr);
   VirtualClock clock;
   raise(SIGTERM);
-  EXPECT_EQ(testenv::ExitCodeOf([&] { clock.Idle(10); }), 143);
+  // Cut short, and the time line does not move; the stop stays pending.
+  EXPECT_TRUE(clock.Idle(10));
+  EXPECT_TRUE(clock.Delay(1000));
+  EXPECT_EQ(clock.ElapsedMs(), 0);
+  EXPECT_EQ(TakeStop(), 143);
+  EXPECT_FALSE(clock.Delay(10));
   // A paced wait ends soon after the signal, not when its time is up.
   clock.set_real_time(true);
   clock.After(50, [] { raise(SIGINT); });
-  Ms spent = RealTimeOf([&] { EXPECT_EQ(testenv::ExitCodeOf([&] { clock.Delay(10000); }), 130); });
+  bool stopped = false;
+  Ms spent = RealTimeOf([&] { stopped = clock.Delay(10000); });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(TakeStop(), 130);
   EXPECT_LT(spent, Ms(2000));
+  // The program's own stop is pending the same way.
+  clock.set_real_time(false);
+  RequestStop(124);
+  EXPECT_TRUE(clock.Delay(10));
+  EXPECT_EQ(TakeStop(), 124);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "callers/number_way.h"
 #include "console/log.h"
 #include "console/screen.h"
+#include "console/write_fault.h"
 #include "modem/dial_back.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
@@ -53,18 +54,18 @@ Fault TellWhyNotCalledBack() {
   if (!FossilCarrier()) return NoFault();
   FossilSendChar('\f');
   if (Fault fault = SendLongDistanceText()) return fault;
-  PressEnter();
-  return NoFault();
+  return PressEnter();
 }
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
-void InitialiseModem(const Settings& settings) {
+Fault InitialiseModem(const Settings& settings) {
   SendCommand(settings.init_string);
-  TheClock().Delay(500);
+  if (Fault fault = Pause(500)) return fault;
   ClearBuffers(false);
   SendCommand("ATS7=" + std::to_string(settings.wait_seconds));
-  TheClock().Delay(500);
+  if (Fault fault = Pause(500)) return fault;
   ClearBuffers(false);
+  return NoFault();
 }
 
 // From the moment a dial command has gone out, a stop hangs up first.
@@ -80,7 +81,7 @@ Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::op
   } else {
     ModemWindowWrite(std::string(kTitle) + "\n\r");
   }
-  TheClock().Delay(5000);
+  if (Fault fault = Pause(5000)) return fault;
   return SendIntroduction();
 }
 
@@ -88,6 +89,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
   Caller c;
+  if (Fault fault = PendingFault()) return fault;
   ClearBuffers(true);
   NumberWay loaded;
   end->info_file = rules.info_file;
@@ -106,6 +108,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   // Then the number the first check settled on (the completed one, written
   // back) is screened, and, unless the caller hung up in the dialogue,
   // translated again.
+  if (Fault fault = PendingFault()) return fault;
   if (Fault fault = ScreenCallerNumber(rules, way)) return fault;
   if (!checked.hung_up) {
     if (Fault fault = WriteTranslation(way)) return fault;
@@ -122,7 +125,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   } else {
     SendToCaller("Get ready, we will call you back in a few secs...\n\r");
   }
-  TheClock().Delay(1000);
+  if (Fault fault = Pause(1000)) return fault;
   while (FossilCarrier()) {
     if (Fault fault = HangUpCall(settings.hang_up_string)) return fault;
   }
@@ -132,8 +135,8 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.
-  TheClock().Delay(1000);
-  InitialiseModem(settings);
+  if (Fault fault = Pause(1000)) return fault;
+  if (Fault fault = InitialiseModem(settings)) return fault;
   LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
@@ -141,7 +144,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   }
   LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
   StatusWrite("Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
-  TheClock().Delay(500);
+  if (Fault fault = Pause(500)) return fault;
   ClearBuffers(false);
   DialBackState attempts;
   if (Fault fault = DialBack(dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
@@ -150,7 +153,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   // Connected.
   LogWrite(LogStamp() + " Connected!");
   StatusWrite("CONNECTED!");
-  TheClock().Delay(3000);
+  if (Fault fault = Pause(3000)) return fault;
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
   if (Fault fault = Reidentify(name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
@@ -160,6 +163,8 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
 
   // Validated.
   if (Fault fault = SendAfterConnectText()) return fault;
+  // The record is written only while the run may go on.
+  if (Fault fault = PendingFault()) return fault;
   if (Fault fault = UpdateCaller(settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))
     return fault;
   end->validated = true;

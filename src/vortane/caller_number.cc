@@ -94,6 +94,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
     while (!IsWellFormedNumber(answer) && !checked.hung_up) {
       PhoneField typed = DigitsOf(answer);
       const Answer a = AskCompleteNumber(&typed, answer_text);
+      if ((checked.fault = a.fault)) return checked;
       answer = typed;
       answer_text = a.text;
       // The dialogue itself counts three minutes of silence as a hang-up. A

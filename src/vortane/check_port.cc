@@ -68,16 +68,18 @@ std::string LockText(const DeviceLock& lock) {
   return lock.err ? "none (" + NoLockWarning(lock) + ")" : "none";
 }
 
-// Waits on the line until `until_ms` (monotonic) or a byte arrives.
-void WaitOnLineUntil(int64_t until_ms) {
+// Waits on the line until `until_ms` (monotonic) or a byte arrives. True when
+// a stop is pending: the check ends with it.
+bool WaitOnLineUntil(int64_t until_ms) {
   const int64_t left = until_ms - MonotonicMs();
-  if (left > 0) TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false);
-  CheckStopSignal();
+  if (left > 0 && TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false)) return true;
+  return StopPending();
 }
 
 // Throws away what the line holds before INIT is sent, so that only lines
-// that come after it are taken for the modem's answer.
-void FlushInput(SerialDevice& device) {
+// that come after it are taken for the modem's answer. True when a stop is
+// pending.
+bool FlushInput(SerialDevice& device) {
   const int64_t start = MonotonicMs();
   int64_t quiet_since = start;
   for (;;) {
@@ -86,8 +88,8 @@ void FlushInput(SerialDevice& device) {
       quiet_since = MonotonicMs();
     }
     const int64_t now = MonotonicMs();
-    if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return;
-    WaitOnLineUntil(quiet_since + kQuietMs);
+    if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return false;
+    if (WaitOnLineUntil(quiet_since + kQuietMs)) return true;
   }
 }
 
@@ -156,7 +158,9 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
     return PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
   }
 
-  FlushInput(device);
+  // A stop ends the check with 128 + the signal's number; the restore hooks
+  // put the device back.
+  if (FlushInput(device)) return EndsWith(TakeStop());
   const std::string command = init + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
@@ -165,7 +169,7 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
     while (device.DataReady()) received += static_cast<char>(device.Receive());
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
-    WaitOnLineUntil(start + kAnswerWaitMs);
+    if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsWith(TakeStop());
   }
   Print("answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;

@@ -1,5 +1,4 @@
-// The exit routine, the end of a run by its fault, and the stop on a failed
-// write.
+// The exit routine and the end of a run by its fault.
 #include "vortane/exit.h"
 
 #include <string.h>
@@ -43,19 +42,31 @@ void ReleasePort() {
 // port are closed and the terminal is put back. The log says why the run ended
 // there. Once a dial command has gone out, DTR is dropped first: the modem
 // hangs up instead of dialling on after the run has ended.
-RunOutcome EndStopped(int signo) {
+// The program's own stop (vortsim's rehearsal limit) is the exit routine with
+// its code.
+RunOutcome EndStopped(const Fault& stop) {
+  (void)TakeStop();
+  if (stop.err == 0) return ExitProgram(stop.code);
+  const int signo = stop.err;
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
   LineToRestore& line = TheLineToRestore();
   if (line.dialled && line.port_active && ThePort()) {
-    line.dialled = false;  // a second stop in the hang-up's wait goes straight on
-    LowerDtr();
+    line.dialled = false;
+    // The stop has been taken: a second one cuts this wait short, and the
+    // run goes on to its end.
+    (void)LowerDtr();
   }
   return ExitProgram(static_cast<uint8_t>(128 + signo));
 }
 
-RunOutcome EndRun(const Fault& fault) {
+RunOutcome EndRun(const Fault& step_fault) {
+  // A failed write to the log, the trace or the console came first, whatever
+  // the step returned after it; it is taken here, so the I/O error stop's own
+  // line can still reach the log.
+  const Fault fault = KeptWriteFault() ? KeptWriteFault() : step_fault;
+  ClearWriteFault();
   if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err};
-  if (fault.kind == Fault::kStopped) return EndStopped(fault.err);
+  if (fault.kind == Fault::kStopped) return EndStopped(fault);
   return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
 }
 
@@ -67,10 +78,6 @@ int CloseProcessAs(const RunOutcome& outcome) {
 void EndProcessAs(const RunOutcome& outcome) {
   if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err);
   EndProcess(outcome.code);
-}
-
-void StopOnWriteFault() {
-  SetWriteFaultHandler([](const Fault& fault) { EndProcessAs(EndRun(fault)); });
 }
 
 }  // namespace vortane

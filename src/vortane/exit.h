@@ -1,8 +1,9 @@
 // The end of a vortane run. Every step below returns a Fault; the run turns the
 // one that ends it into a RunOutcome through the exit routine, and returns that
-// to main, which ends the process with it here (`EndProcessAs`). The handlers
-// the run installs for a stop signal seen in a wait and for a failed write to
-// the log, the trace or the console end it here as well.
+// to main, which ends the process with it here (`EndProcessAs`): the one place
+// the process ends, called only by the programs' main files. A stop signal and
+// a failed write to the log, the trace or the console reach it the same way,
+// as the Fault the waits and the step boundaries return.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,13 @@ inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0}; }
 // say why.
 RunOutcome ExitProgram(uint8_t code);
 
-// The outcome of a run that ended as `fault` says: the exit routine with its
-// code, or the I/O error stop naming its file and the system's reason (the log
-// stays open for its line), or the stop by a signal: a log line that says so,
-// DTR dropped once a dial has gone out, and the exit routine with 128 + the
-// signal's number. No fault is a normal end (code 0).
+// The outcome of a run that ended as `fault` says (or as the failed write to
+// the log, the trace or the console kept before it, which comes first): the
+// exit routine with its code, or the I/O error stop naming its file and the
+// system's reason (the log stays open for its line), or the stop by a signal,
+// taken here: a log line that says so, DTR dropped once a dial has gone out,
+// and the exit routine with 128 + the signal's number; the program's own stop
+// is the exit routine with its code. No fault is a normal end (code 0).
 RunOutcome EndRun(const Fault& fault);
 
 // Ends the process as `outcome` says: the restore hooks, the end notes, and the
@@ -50,9 +53,5 @@ int CloseProcessAs(const RunOutcome& outcome);
 // Releases the port when the run activated it, once: the exit routine does,
 // and so do the held hosts before they get the line back.
 void ReleasePort();
-
-// Makes a failed write to the log, the trace or the console end the run at
-// once with the I/O error stop, as any other I/O failure does.
-void StopOnWriteFault();
 
 }  // namespace vortane

@@ -124,6 +124,7 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
       {IoFault("lastuser.bbs", EACCES), 100, "Run-time error: I/O error on lastuser.bbs: Permission denied\n"},
       {StoppedBy(SIGTERM), 143, ""},
       {StoppedBy(SIGHUP), 129, ""},
+      {StopAsked(124), 124, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -133,12 +134,13 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
     EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
-  StopOnWriteFault();
+  // A failed write kept before the step's own fault comes first, and is taken.
+  ReportWriteFault(IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([] { ReportWriteFault(IoFault("the console", EIO)); }, &code),
+  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(EndsWithCode(kExitNoPort))); }, &code),
             "Run-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
-  SetWriteFaultHandler(nullptr);
+  EXPECT_FALSE(KeptWriteFault());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "console/program_info.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "console/write_fault.h"
 #include "modem/dial_back.h"
 #include "modem/fossil.h"
 #include "modem/line.h"
@@ -41,9 +42,6 @@ CallbackEnd run_end;
 
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
-
-// A termination signal ends the run as its stop Fault says (vortane/exit.h).
-void StopOnSignal(int signo) { EndProcessAs(EndRun(StoppedBy(signo))); }
 
 // The real serial device, unless a test or the demo installed a simulated
 // one. With /H (`hold`) the host is held off it from here on.
@@ -112,6 +110,8 @@ Fault StartAndRun(int argc, const char* const* argv) {
     return EndsWithCode(kExitNoPort);
   }
 
+  // Nothing is opened once the run must end (a failed write, a stop).
+  if (Fault fault = PendingFault()) return fault;
   UseRealPort(port, options.hold_host);
   const bool opened = FossilInit();
   // How the device's lock went: taken, left to the BBS that holds it, a stale
@@ -142,6 +142,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   DrawScreen();
   ClearBuffers(false);
 
+  if (Fault fault = PendingFault()) return fault;
   if (Fault fault = CallbackSequence(config.settings, options.task_hex, &run_end)) return fault;
   return EndOfRun(run_end, config.settings.hang_up_string);
 }
@@ -149,9 +150,6 @@ Fault StartAndRun(int argc, const char* const* argv) {
 }  // namespace
 
 RunOutcome RunVortane(int argc, const char* const* argv) {
-  // From here on a failed write to the log, the trace or the console ends the
-  // run at once.
-  StopOnWriteFault();
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
@@ -163,7 +161,6 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
-  SetStopHandler(StopOnSignal);
   return EndRun(StartAndRun(argc, argv));
 }
 
@@ -181,7 +178,7 @@ Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up) {
       StatusWrite("Failed to CONNECT!\n\r");
     }
     SendCommand("ATH1M0");
-    TheClock().Delay(5000);
+    if (Fault fault = Pause(5000)) return fault;
   }
   SelectWindow(kFullScreen);
   ClearWindow();

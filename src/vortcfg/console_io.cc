@@ -32,10 +32,10 @@ void RestoreTerminal() {
   g_saved.changed = false;
 }
 
-// Waits until `fd` has input. A stop signal that arrives before or during the
-// wait ends the program here: the signals are held back until the wait itself
-// lets them in, so none can slip in between the test and the wait.
-void WaitForInput(int fd) {
+// Waits until `fd` has input; true when a stop is pending instead. The stop
+// signals are held back until the wait itself lets them in, so none can slip
+// in between the look and the wait.
+bool WaitForInput(int fd) {
   sigset_t stops, old;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
@@ -44,21 +44,24 @@ void WaitForInput(int fd) {
   sigaddset(&stops, SIGQUIT);
   for (;;) {
     sigprocmask(SIG_BLOCK, &stops, &old);
-    CheckStopSignal();
+    if (StopPending()) {
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      return true;
+    }
     pollfd p{fd, POLLIN, 0};
     int n = ppoll(&p, 1, nullptr, &old);
     int poll_errno = errno;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (n < 0 && poll_errno == EINTR) continue;
-    return;  // input, its end, an error: the read tells which
+    return false;  // input, its end, an error: the read tells which
   }
 }
 
-// One byte, or kEndOfInput at the end of input or on a read error (a terminal
-// that has gone away).
+// One byte, or kEndOfInput at the end of input, on a read error (a terminal
+// that has gone away) or when a stop is pending (the caller looks which).
 int RawByte(const ConsoleInput& in) {
   for (;;) {
-    WaitForInput(in.fd);
+    if (WaitForInput(in.fd)) return kEndOfInput;
     unsigned char c;
     ssize_t n = read(in.fd, &c, 1);
     if (n == 1) return c;

@@ -180,6 +180,20 @@ void WriteErrorLine(int err_fd, const std::string& text) { ConsoleWrite(err_fd, 
 
 }  // namespace
 
+namespace {
+
+// A stop that came in (a signal at the console): the run ends with it, the
+// old file as it was. The cursor may stand behind a question; the shell's
+// prompt goes on a fresh line.
+bool Stopped(int out_fd, Fault* stop) {
+  if (!StopPending()) return false;
+  if (isatty(out_fd) == 1) ConsoleWrite(out_fd, "\n");
+  *stop = StoppedBy(PendingStopSignal());
+  return true;
+}
+
+}  // namespace
+
 int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   Dialogue d{OpenConsoleInput(in_fd), out_fd};
   ClearScreen(out_fd);
@@ -192,6 +206,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
     *stop = fault;
     return kIoErrorExitCode;
   }
+  if (Stopped(out_fd, stop)) return stop->code;
   ConsoleWrite(out_fd, "\n");
 
   // An entry of the same name in another letter case (VORTANE.CFG) is the one
@@ -209,6 +224,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   // Input that ends before the thirteenth answer ends the run with a message
   // and exit code 1; nothing has been written, so an old file stays as it was.
   if (!AskQuestions(&d, &config)) {
+    if (Stopped(out_fd, stop)) return stop->code;
     // On a terminal the cursor still stands behind the question.
     if (isatty(out_fd) == 1) ConsoleWrite(out_fd, "\n");
     WriteErrorLine(err_fd, "end of input before all questions were answered; vortane.cfg left unchanged.");
@@ -223,6 +239,7 @@ int RunCreator(int in_fd, int out_fd, int err_fd, Fault* stop) {
   // that cannot be written is named with the system's error text, exit code
   // 1, the old file untouched.
   if (!WriteWholeFile(path, ConfigFileText(config), &err, &in_place)) {
+    if (Stopped(out_fd, stop)) return stop->code;
     WriteErrorLine(err_fd, "cannot write " + path + ": " + WhyNotWritten(path, err));
     return kCreatorFailed;
   }

@@ -27,12 +27,6 @@ const char kUsage[] =
 // Its long options besides --help and --version.
 const char* const kOptions[] = {nullptr};
 
-// A stop leaves the cursor behind the question; the shell's prompt goes on a
-// fresh line.
-void OnStop(int) {
-  if (isatty(STDOUT_FILENO) == 1) vortane::ConsoleWrite(STDOUT_FILENO, "\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,9 +35,9 @@ int main(int argc, char** argv) {
   // SIGQUIT by the signal itself (with its core dump); the terminal is
   // restored and the old vortane.cfg left untouched.
   vortane::InstallStopSignals();
-  vortane::SetStopHandler(OnStop);
   vortane::Fault stop;
   const int code = vortane::RunCreator(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, &stop);
   if (stop.kind == vortane::Fault::kIoError) vortane::IoErrorStop(stop.file, stop.err);
+  if (stop.kind == vortane::Fault::kStopped) vortane::EndProcess(vortane::TakeStop());
   vortane::EndProcess(code);
 }

@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
+#include "console/write_fault.h"
 #include "vortane/exit.h"
 #include "vortane/vortane.h"
 #include "vortsim/example.h"
@@ -226,9 +227,6 @@ int CreateOutput(const std::string& path) {
 int main(int argc, char** argv) {
   // The rehearsal reads the BBS's records, passwords and all, as a run does.
   KeepMemoryPrivate();
-  // A failed write to the log, the trace or the console ends the rehearsal at
-  // once, as it ends a run.
-  StopOnWriteFault();
   // The DOS way of asking for help, wherever it stands.
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "/?") {
@@ -241,7 +239,9 @@ int main(int argc, char** argv) {
     if (refused >= 0) return refused;
     Fault stop;
     const int code = NumberVerdictMain(argc, argv, &stop);
-    if (stop) EndProcessAs(EndRun(stop));
+    // A failed write to the log, the trace or the console ends it as it ends
+    // a run.
+    if (stop || KeptWriteFault()) EndProcessAs(EndRun(stop));
     return code;
   }
   int example = AnswerExampleRequest(argc, argv);
@@ -288,17 +288,16 @@ int main(int argc, char** argv) {
   r.modem = &modem;
   r.scenario = &scenario;
   WatchLogLines();
-  // A run that would never end (a carrier that survives every hang-up) is
-  // stopped through the exit routine once it has gone on for too long. The
-  // limit is the rehearsal's own, not a fault of the run: the clock event ends
-  // the process from here, as a stop signal ends it from the run's handler.
-  clock.At(kRehearsalLimitMs, [] { EndProcessAs(ExitProgram(kRehearsalLimitExitCode)); });
+  // A run that would never end is stopped through the exit routine once it
+  // has gone on for too long. The limit is the rehearsal's own, not a fault
+  // of the run: the clock event asks for a stop, which the run's waits return
+  // as they return a stop signal's, and the run ends with the limit's code.
+  clock.At(kRehearsalLimitMs, [] { RequestStop(kRehearsalLimitExitCode); });
   if (opt.real_time) clock.set_real_time(true);
 
   SetClock(&clock);
   SetPort(&modem);
   SetKeyboard(&keyboard);
-  SetProcessTerminator(Finish);
 
   std::vector<const char*> args;
   args.push_back("vortane");
