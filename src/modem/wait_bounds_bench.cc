@@ -34,7 +34,7 @@ std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
         line.set_carrier(false);
       }
     });
-    TimedReceive('\r', 30);
+    (void)TimedReceive('\r', 30);  // no stop comes here
     ms.push_back(happening.Seen());
   }
   return ms;
