@@ -8,7 +8,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/clock.h"
 #include "platform/dos_text.h"
@@ -68,23 +68,23 @@ Fault TypeOverTheLine(PhoneField* field, Typed* typed) {
       *typed = Typed::kSilence;
       return NoFault();
     }
-    const bool carrier = FossilCarrier();
-    if (!carrier && (!FossilDataReady() || ++after_loss > kBytesReadAfterLoss)) {
+    const bool carrier = LineCarrier();
+    if (!carrier && (!LineDataReady() || ++after_loss > kBytesReadAfterLoss)) {
       *typed = Typed::kCarrierLost;
       return NoFault();
     }
-    if (!FossilDataReady()) {
+    if (!LineDataReady()) {
       if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
       continue;
     }
-    uint8_t ch = FossilReceiveChar();
+    uint8_t ch = LineReceive();
     // Only a key that changes the answer counts as the caller typing: noise on
     // the line (a DEL now and then, with nothing to delete) must not hold it.
     if (ch == '\b' || ch == 0x7F) {
       if (count == 0) continue;
       last_key = SecondsOfDay();
       (*field)[--count] = 0;
-      if (FossilCarrier()) SendToCaller("\b \b");
+      if (LineCarrier()) SendToCaller("\b \b");
       continue;
     }
     if (ch == '\r') break;
@@ -93,7 +93,7 @@ Fault TypeOverTheLine(PhoneField* field, Typed* typed) {
     if (!Printable(ch)) continue;
     last_key = SecondsOfDay();
     (*field)[count++] = static_cast<char>(ch);
-    FossilSendChar(ch);
+    LineSend(ch);
   }
   return NoFault();
 }
@@ -161,7 +161,7 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
   SendToCaller(std::string(36, ' ') + "^   ^   ^\n\r");
   SendToCaller("where needed. Please Re-enter your phone number: ");
 
-  if (!FossilCarrier()) {
+  if (!LineCarrier()) {
     // Used from the local console: one line from the keyboard.
     Answer answer;
     const bool typed_in_time = TypeAtTheConsole(&answer.text);

@@ -9,7 +9,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/clock.h"
 
@@ -78,7 +78,7 @@ Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
       // A line that is arriving is read without pause.
       bool received = false;
       while (line.size() < kMaxResponseLength) {
-        uint8_t ch = FossilReceiveChar();
+        uint8_t ch = LineReceive();
         if (ch == 0) break;
         received = true;
         line += static_cast<char>(ch);
@@ -87,7 +87,7 @@ Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
       elapsed = ElapsedSeconds(start, SecondsOfDay());
       ShowCountdown(wait, elapsed, d);
       if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > wait ||
-          FossilCarrier()) {
+          LineCarrier()) {
         break;
       }
       if (!received) {
@@ -99,7 +99,7 @@ Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
     size_t cr = line.find('\r');
     if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
     ModemWindowWrite("\n\r");
-    if (FossilCarrier() || EndsAttempt(line) || elapsed > wait) return NoFault();
+    if (LineCarrier() || EndsAttempt(line) || elapsed > wait) return NoFault();
   }
 }
 
@@ -107,7 +107,7 @@ Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
 Fault ResetLine(const std::string& hang_up) {
   ClearBuffers(false);
   if (Fault fault = LowerDtr()) return fault;
-  if (FossilCarrier()) {
+  if (LineCarrier()) {
     if (Fault fault = HangUpCall(hang_up)) return fault;
   }
   if (Fault fault = RaiseDtr()) return fault;
@@ -176,10 +176,10 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
       SendCommand(settings.hang_up_string);
       if (Fault fault = Pause(2000)) return fault;
     }
-  } while (!FossilCarrier() && d.attempt_count < settings.retry_count &&
+  } while (!LineCarrier() && d.attempt_count < settings.retry_count &&
            d.busy_count < kMaxBusyAttempts);
 
-  if (FossilCarrier()) {
+  if (LineCarrier()) {
     // The rest of the connect message shows in the modem window.
     ClearBuffers(true);
     SendToCaller("\n\r");

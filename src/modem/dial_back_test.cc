@@ -9,7 +9,7 @@
 #include "core/user_record.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/env_test_support.h"
 #include "sim/sim_dial.h"
 

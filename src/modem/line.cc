@@ -8,7 +8,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
@@ -75,7 +75,7 @@ Fault LowerDtr() {
 
 void SendToCaller(const std::string& text) {
   std::string copy = text.substr(0, text.find('\0'));
-  for (unsigned char c : copy) FossilSendChar(c);
+  for (unsigned char c : copy) LineSend(c);
   TraceWrite("Sending \xAE" + copy + "\xAF");
 }
 
@@ -87,7 +87,7 @@ void SendCommand(const std::string& command) {
 namespace {
 
 Fault DropCarrier(bool trace, const std::string& hang_up) {
-  for (int pass = 0; FossilCarrier(); ++pass) {
+  for (int pass = 0; LineCarrier(); ++pass) {
     if (pass == kMaxHangUpPasses) {
       const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
                               " hang-ups: the modem must hang up when DTR drops (AT&D2) and show the carrier on "
@@ -114,8 +114,8 @@ Fault CutCall(const std::string& hang_up) { return DropCarrier(false, hang_up); 
 
 void ClearBuffers(bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));
-  while (FossilDataReady()) {
-    uint8_t c = FossilReceiveChar();
+  while (LineDataReady()) {
+    uint8_t c = LineReceive();
     if (echo && c != 0) ModemWindowWrite(std::string(1, static_cast<char>(c)));
   }
 }
@@ -129,17 +129,17 @@ Fault TimedReceive(uint8_t wanted, int32_t limit) {
     if (!first) {
       if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
     }
-    if (FossilDataReady()) last = FossilReceiveChar();
+    if (LineDataReady()) last = LineReceive();
     if (last == wanted) break;
     elapsed = ElapsedSeconds(start, SecondsOfDay());
     if (elapsed > limit) break;
-    if (!FossilCarrier()) break;
+    if (!LineCarrier()) break;
   }
   std::string line = "Time receive:";
   line += static_cast<char>(last);
   line += ' ';
   line += static_cast<char>(wanted);
-  line += ' ' + ExponentField(elapsed) + ' ' + TruthText(FossilCarrier());
+  line += ' ' + ExponentField(elapsed) + ' ' + TruthText(LineCarrier());
   TraceWrite(line);
   return NoFault();
 }
@@ -147,7 +147,7 @@ Fault TimedReceive(uint8_t wanted, int32_t limit) {
 Fault PressEnter() {
   ClearBuffers(true);
   const std::string prompt = "Press ENTER to continue...";
-  if (FossilCarrier()) {
+  if (LineCarrier()) {
     SendToCaller(prompt + "\r");
   } else {
     ModemWindowWrite(prompt);
@@ -155,7 +155,7 @@ Fault PressEnter() {
   TraceWrite("press_enter");
   if (Fault fault = TimedReceive('\r', 30)) return fault;
   const std::string thanks = "\n\rThanks!\n\r";
-  if (FossilCarrier()) {
+  if (LineCarrier()) {
     SendToCaller(thanks);
   } else {
     ModemWindowWrite(thanks);

@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "core/exit.h"
 #include "modem/env_test_support.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/pty_line_test_support.h"
 
 namespace vortane {
@@ -99,12 +99,12 @@ TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {
   env.modem().ArriveAt(0, std::string("AB\0C", 4));
   env.clock().Delay(1);
   ClearBuffers(true);
-  EXPECT_FALSE(FossilDataReady());
+  EXPECT_FALSE(LineDataReady());
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
   env.modem().ArriveAt(2, "XY");
   env.clock().Delay(5);
   ClearBuffers(false);
-  EXPECT_FALSE(FossilDataReady());
+  EXPECT_FALSE(LineDataReady());
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
   EXPECT_EQ(env.Trace(), "clear buffer TRUE\r\nclear buffer FALSE\r\n");
 }
@@ -114,7 +114,7 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
   env.modem().set_carrier(true);
   env.modem().ArriveAt(2000, "xy\rZ");
   EXPECT_FALSE(TimedReceive('\r', 30));
-  EXPECT_EQ(FossilReceiveChar(), 'Z');  // x, y and the CR are gone
+  EXPECT_EQ(LineReceive(), 'Z');  // x, y and the CR are gone
   EXPECT_LT(env.clock().ElapsedMs(), 2100);
   EXPECT_EQ(env.Trace(), "Time receive:     2.0000000000E+00 TRUE\r\n");
 }

@@ -7,7 +7,7 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/dos_text.h"
 
@@ -24,7 +24,7 @@ Fault SendLines(DosTextFile* f) {
   while (NextLine(f, &line)) {
     line = line.substr(0, std::min(line.find('\0'), kMaxTextLength)) + "\n\r";
     // A caller who hangs up mid-file gets the rest on the local screen only.
-    if (FossilCarrier()) {
+    if (LineCarrier()) {
       SendToCaller(line);
     } else {
       ModemWindowWrite(line);

@@ -17,7 +17,7 @@
 #include "core/user_record.h"
 #include "console/log.h"
 #include "console/screen.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -78,7 +78,7 @@ int32_t ElapsedSince(uint32_t start) { return ElapsedSeconds(start, SecondsOfDay
 // what was typed during the name question unseen.
 void FlushInbound(bool echo) {
   TraceWrite("Attempting to flush inbound buffer");
-  while (FossilDataReady()) ClearBuffers(echo);
+  while (LineDataReady()) ClearBuffers(echo);
 }
 
 // One password entry, into typed_password: it ends at a CR, at the 16th
@@ -93,12 +93,12 @@ Fault ReadPassword(uint32_t start, int32_t wait) {
   for (;;) {
     uint8_t ch = LocalKey();
     // A character from the line replaces a local key of the same pass.
-    if (FossilDataReady()) ch = FossilReceiveChar();
+    if (LineDataReady()) ch = LineReceive();
     bool entered = false;
     if (ch == kBackspace || ch == kDelete) {
       if (length > 0) {
         TraceWrite("BS");
-        if (FossilCarrier()) SendToCaller("\b \b");
+        if (LineCarrier()) SendToCaller("\b \b");
         StatusWrite("\b \b");
         typed_password[--length] = 0;
       }
@@ -106,11 +106,11 @@ Fault ReadPassword(uint32_t start, int32_t wait) {
       entered = length > 0;
     } else if (ch != '\n' && ch != 0) {
       typed_password[length++] = ch;
-      FossilSendChar('.');
+      LineSend('.');
       StatusWrite(".");
     }
     const int32_t elapsed = ElapsedSince(start);
-    if (entered || !FossilCarrier() || length == kPasswordWidth || elapsed > wait) {
+    if (entered || !LineCarrier() || length == kPasswordWidth || elapsed > wait) {
       return NoFault();
     }
     if (ch == 0) {
@@ -142,15 +142,15 @@ Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_se
       if (!first) {
         if (Fault fault = AwaitNextPass(PassWait::kCallerAndKeys)) return fault;
       }
-      answer = FossilReceiveChar();
+      answer = LineReceive();
       // A local key replaces a character from the line of the same pass.
       uint8_t key = LocalKey();
       if (key != 0) answer = key;
-      if (!FossilCarrier() || answer != 0 || ElapsedSince(start) > wait) break;
+      if (!LineCarrier() || answer != 0 || ElapsedSince(start) > wait) break;
     }
-    if (FossilCarrier() && answer != 0) SendToCaller(std::string(1, static_cast<char>(answer)) + "\n\r");
+    if (LineCarrier() && answer != 0) SendToCaller(std::string(1, static_cast<char>(answer)) + "\n\r");
     const uint8_t upper = AsciiUpper(answer);
-    if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !FossilCarrier()) break;
+    if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !LineCarrier()) break;
   }
   // Only a "no" ends the call; the password attempts then fail at once. The
   // log tells a stranger on the number from a caller who forgot the password.
@@ -173,10 +173,10 @@ Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_se
     matches = TypedPasswordMatches(stored);
     WipeTypedPassword();
     TraceWrite(std::to_string(attempts));
-    if (matches || attempts == kPasswordAttempts || !FossilCarrier() || ElapsedSince(start) > wait) break;
+    if (matches || attempts == kPasswordAttempts || !LineCarrier() || ElapsedSince(start) > wait) break;
   }
 
-  *confirmed = matches && FossilCarrier();
+  *confirmed = matches && LineCarrier();
   TraceWrite(std::string("Password:") + TruthText(*confirmed));
   return NoFault();
 }

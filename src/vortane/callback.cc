@@ -7,7 +7,7 @@
 #include "console/screen.h"
 #include "console/write_fault.h"
 #include "modem/dial_back.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "modem/messages.h"
 #include "modem/reidentify.h"
@@ -51,8 +51,8 @@ Fault RefuseWrongPassword(const UserRecord& ref, const std::string& hang_up) {
 // A long-distance caller who is not called back is told so, whichever table
 // decided: a clear screen, SORRY.MSG and the ENTER pause, then the line is cut.
 Fault TellWhyNotCalledBack() {
-  if (!FossilCarrier()) return NoFault();
-  FossilSendChar('\f');
+  if (!LineCarrier()) return NoFault();
+  LineSend('\f');
   if (Fault fault = SendLongDistanceText()) return fault;
   return PressEnter();
 }
@@ -76,7 +76,7 @@ void NoteDialled() { TheLineToRestore().dialled = true; }
 Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
                          NumberWay* way) {
   if (Fault fault = LoadCallerNumber(rules, caller, first_read, way)) return fault;
-  if (FossilCarrier()) {
+  if (LineCarrier()) {
     SendToCaller(std::string(kTitle) + "\n\r\n\r");
   } else {
     ModemWindowWrite(std::string(kTitle) + "\n\r");
@@ -126,7 +126,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
     SendToCaller("Get ready, we will call you back in a few secs...\n\r");
   }
   if (Fault fault = Pause(1000)) return fault;
-  while (FossilCarrier()) {
+  while (LineCarrier()) {
     if (Fault fault = HangUpCall(settings.hang_up_string)) return fault;
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
@@ -148,7 +148,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   ClearBuffers(false);
   DialBackState attempts;
   if (Fault fault = DialBack(dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
-  if (!FossilCarrier()) return NoFault();
+  if (!LineCarrier()) return NoFault();
 
   // Connected.
   LogWrite(LogStamp() + " Connected!");

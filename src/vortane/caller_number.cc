@@ -10,7 +10,7 @@
 #include "console/notes.h"
 #include "console/screen.h"
 #include "core/exit.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/dos_text.h"
 
@@ -35,7 +35,7 @@ Fault RefuseBadNumber(const std::string& hang_up) {
       // The send stops at a NUL, so the line end goes behind what of the
       // line goes out.
       line = line.substr(0, line.find('\0'));
-      if (FossilCarrier()) {
+      if (LineCarrier()) {
         SendToCaller(line + "\n\r");
       } else {
         ModemWindowWrite(line + "\n\r");
@@ -102,7 +102,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
       // the carrier dropped in the same instant; with any other, nobody is
       // there to be asked again.
       const bool answered = a.ended_on_line && IsWellFormedNumber(answer);
-      checked.hung_up = a.hung_up || (!answered && !FossilCarrier());
+      checked.hung_up = a.hung_up || (!answered && !LineCarrier());
     }
     // Without a well-formed answer before the hang-up (nothing typed, a
     // number cut off by the carrier's loss, the end of the console's input)

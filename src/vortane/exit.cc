@@ -10,7 +10,7 @@
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
 #include "platform/process.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "platform/line_to_restore.h"
 #include "platform/serial_port.h"
@@ -34,7 +34,7 @@ RunOutcome ExitProgram(uint8_t code) {
 void ReleasePort() {
   LineToRestore& line = TheLineToRestore();
   if (!line.port_active) return;
-  FossilDeinit();
+  LineRelease();
   line.port_active = false;
 }
 

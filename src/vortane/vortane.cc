@@ -12,7 +12,7 @@
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
 #include "modem/dial_back.h"
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 #include "modem/line.h"
 #include "modem/messages.h"
 #include "platform/clock.h"
@@ -113,7 +113,7 @@ Fault StartAndRun(int argc, const char* const* argv) {
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault()) return fault;
   UseRealPort(port, options.hold_host);
-  const bool opened = FossilInit();
+  const bool opened = LineOpen();
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
   for (const std::string& note : ThePort()->OpenNotes()) TraceWrite(note);
@@ -167,10 +167,10 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
 const CallbackEnd& RunCallbackEnd() { return run_end; }
 
 Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up) {
-  if (!end.caller_hung_up && end.long_distance && FossilCarrier()) {
+  if (!end.caller_hung_up && end.long_distance && LineCarrier()) {
     if (Fault fault = SendFarewellAndCut(hang_up)) return fault;
   }
-  if (!FossilCarrier()) {
+  if (!LineCarrier()) {
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
     if (!end.validated) {

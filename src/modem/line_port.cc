@@ -1,5 +1,5 @@
 // The port operations over the process-wide port.
-#include "modem/fossil.h"
+#include "modem/line_port.h"
 
 #include <string>
 
@@ -9,13 +9,13 @@
 
 namespace vortane {
 
-bool FossilInit() { return ThePort() && ThePort()->Open(); }
+bool LineOpen() { return ThePort() && ThePort()->Open(); }
 
-void FossilDeinit() {
+void LineRelease() {
   if (ThePort()) ThePort()->Release();
 }
 
-void FossilSendChar(uint8_t ch) {
+void LineSend(uint8_t ch) {
   // Once a run must end (a failed write to the log, the trace or the screen,
   // or a stop), nothing more reaches the line: the next step returns why.
   if (PendingFault()) return;
@@ -23,11 +23,11 @@ void FossilSendChar(uint8_t ch) {
   ModemWindowWrite(std::string(1, static_cast<char>(ch)));
 }
 
-uint8_t FossilReceiveChar() { return FossilDataReady() ? ThePort()->Receive() : 0; }
+uint8_t LineReceive() { return LineDataReady() ? ThePort()->Receive() : 0; }
 
-bool FossilCarrier() { return ThePort()->Carrier(); }
+bool LineCarrier() { return ThePort()->Carrier(); }
 
-bool FossilDataReady() { return ThePort()->DataReady(); }
+bool LineDataReady() { return ThePort()->DataReady(); }
 
 
 }  // namespace vortane

@@ -11,15 +11,15 @@
 namespace vortane {
 
 // The presence test: true when the port answers and is now in use.
-bool FossilInit();
-void FossilDeinit();
+bool LineOpen();
+void LineRelease();
 // Hands `ch` to the port (with or without a carrier) and echoes it locally;
 // nothing while a fault is pending (console/write_fault.h).
-void FossilSendChar(uint8_t ch);
+void LineSend(uint8_t ch);
 // One waiting byte, or NUL when nothing waits (a NUL from the line looks the
 // same, and every caller drops it).
-uint8_t FossilReceiveChar();
-bool FossilCarrier();
-bool FossilDataReady();
+uint8_t LineReceive();
+bool LineCarrier();
+bool LineDataReady();
 
 }  // namespace vortane
