@@ -5,6 +5,9 @@
 // this folder; what it does besides (the trace, the port) no test here needs.
 #pragma once
 
+#include <algorithm>
+#include <string>
+
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
@@ -15,14 +18,18 @@
 
 namespace vortane::testenv {
 
-// The exit code the run ends with on `fault`; -1 when there is none.
+// The exit code the run ends with on `fault`; -1 when there is none. The
+// fault's notes are written as the run writes them.
 inline int ExitCodeOfFault(const Fault& fault) {
   if (!fault) return -1;
   return ExitCodeOf([&] {
-    if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err);
-    if (EndsOnSetUpFault(fault.code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
+    if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err, fault.notes);
+    EndNotes notes;
+    if (EndsOnSetUpFault(fault.code) && !TerminalMirrored()) notes = MessageLines();
+    for (const std::string& note : fault.notes)
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     CloseLog();
-    EndProcess(fault.code);
+    EndProcess(fault.code, notes);
   });
 }
 

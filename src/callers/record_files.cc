@@ -68,14 +68,12 @@ Fault NoLastCaller(const std::string& info, int err) {
   TraceWrite("`" + name + "' not found");
   // A file that is there but cannot be read, or is too short to hold a caller,
   // is named with the reason, so the operator does not look for a missing file.
-  if (err != ENOENT) {
-    const std::string why = LastCallerPath(info) + ": " + NoCallerReason(err);
-    TraceWrite(why);
-    AddEndNote(why);
-  }
+  const std::string why = err != ENOENT ? LastCallerPath(info) + ": " + NoCallerReason(err) : "";
+  if (!why.empty()) TraceWrite(why);
   StatusWrite("`" + name + "' not found! Aborting...\n\r");
   LogWrite(LogStamp() + " `" + name + "' not found! Aborting...");
-  return EndsWithCode(kExitNoLastCaller);
+  if (why.empty()) return EndsWithCode(kExitNoLastCaller);
+  return WithNote(EndsWithCode(kExitNoLastCaller), why);
 }
 
 }  // namespace

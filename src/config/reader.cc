@@ -69,7 +69,7 @@ void ReportLine(Configuration* cfg, int number, const std::string& what, const s
   if (!TerminalMirrored()) {
     std::string shown;
     for (char c : msg) AppendCp437AsUtf8(static_cast<uint8_t>(c), &shown);
-    AddEndNote(shown);
+    cfg->notes.push_back(shown);
   }
 }
 
@@ -248,7 +248,7 @@ Fault ReadSettings(const ReadRequest& request, Configuration* out) {
     if (err != ENOENT) {
       std::string why = f.path + ": " + NotOpenedBecause(err);
       TraceWrite(why);
-      AddEndNote(why);
+      return WithNote(EndsWithCode(kExitNoConfig), why);
     }
     return EndsWithCode(kExitNoConfig);
   }

@@ -50,6 +50,9 @@ struct Configuration {
   // The lines named, in file order; at most kMaxNamedLines of them.
   std::vector<NamedLine> named_lines;
   ValueLines value_lines;
+  // The lines named, as the screen showed them, for standard error at the end
+  // of the run; none while the screen is drawn on a terminal, where they stay.
+  std::vector<std::string> notes;
 };
 
 // Reads the file into `*out`, which starts from the defaults. The fault:

@@ -333,8 +333,9 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
     const Fault fault = ReadHere();
     // What the end of a run then writes on standard error: the messages the
     // screen showed, then the notes.
-    AddEndNotesFirst(MessageLines());
-    EndProcess(fault.kind == Fault::kExitCode ? fault.code : 1);
+    std::vector<std::string> lines = MessageLines();
+    lines.insert(lines.end(), fault.notes.begin(), fault.notes.end());
+    EndProcess(fault.kind == Fault::kExitCode ? fault.code : 1, lines);
   }
   close(fds[1]);
   std::string err;

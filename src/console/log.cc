@@ -70,7 +70,8 @@ void EndCutLine(int fd, const std::string& path, const std::string& name) {
 // The I/O stop's fault for the log or the trace `name` that could not be
 // opened; a device or a FIFO in its place is said in words of its own.
 Fault NotOpened(const std::string& name, int err) {
-  if (err == EINVAL) AddEndNote(name + " is not a regular file: the log and the trace are written only to files");
+  if (err == EINVAL)
+    return WithNote(IoFault(name, err), name + " is not a regular file: the log and the trace are written only to files");
   return IoFault(name, err);
 }
 

@@ -262,12 +262,12 @@ TEST(LogTest, FifoWithoutAReaderIsAnIoErrorStop) {
   EXPECT_EQ(OpenLog(), IoFault("vortane.log", ENXIO));
   int reader = open("vortane.log", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_EQ(OpenLog(), IoFault("vortane.log", EINVAL));
+  EXPECT_EQ(OpenLog(), WithNote(IoFault("vortane.log", EINVAL),
+                                "vortane.log is not a regular file: the log and the trace are written only to files"));
   EXPECT_EQ(g_log.log_fd, -1);
   char buf[64] = {};
   EXPECT_LE(read(reader, buf, sizeof buf), 0);
   close(reader);
-  ClearEndNotes();
 }
 
 }  // namespace

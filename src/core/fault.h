@@ -9,11 +9,16 @@
 // written, with the system's error number), which ends with its own code, and
 // a stop (a signal's number, which ends with 128 + that number, or the
 // program's own stop with its code).
+//
+// A fault may carry notes: lines for standard error that say why the run
+// ended (the device or the file that could not be used and the system's
+// reason). The run writes them at its end, after the terminal is put back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vortane {
 
@@ -27,6 +32,8 @@ struct [[nodiscard]] Fault {
   // kIoError: the system's error number; kStopped: the signal's number (0 for
   // the program's own stop, whose exit code is `code`).
   int err = 0;
+  // Lines for standard error at the end of the run, in order.
+  std::vector<std::string> notes;
 
   // True when the run must end.
   explicit operator bool() const { return kind != kNone; }
@@ -36,15 +43,21 @@ struct [[nodiscard]] Fault {
 // No fault: the step went through.
 inline Fault NoFault() { return Fault{}; }
 // The run ends with `code` (an ExitCode).
-inline Fault EndsWithCode(uint8_t code) { return Fault{Fault::kExitCode, code, {}, 0}; }
+inline Fault EndsWithCode(uint8_t code) { return Fault{Fault::kExitCode, code, {}, 0, {}}; }
 // The input/output error stop on `file` with the system's error number `err`.
-inline Fault IoFault(std::string file, int err) { return Fault{Fault::kIoError, 0, std::move(file), err}; }
+inline Fault IoFault(std::string file, int err) { return Fault{Fault::kIoError, 0, std::move(file), err, {}}; }
 // The stop by signal `signo`: the run ends with 128 + `signo`.
 inline Fault StoppedBy(int signo) {
-  return Fault{Fault::kStopped, static_cast<uint8_t>(128 + signo), {}, signo};
+  return Fault{Fault::kStopped, static_cast<uint8_t>(128 + signo), {}, signo, {}};
 }
 
 // The program's own stop (vortsim's rehearsal limit): the run ends with `code`.
-inline Fault StopAsked(uint8_t code) { return Fault{Fault::kStopped, code, {}, 0}; }
+inline Fault StopAsked(uint8_t code) { return Fault{Fault::kStopped, code, {}, 0, {}}; }
+
+// `fault` with `note` for standard error added after the notes it has.
+inline Fault WithNote(Fault fault, std::string note) {
+  fault.notes.push_back(std::move(note));
+  return fault;
+}
 
 }  // namespace vortane

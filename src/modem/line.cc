@@ -95,8 +95,7 @@ Fault DropCarrier(bool trace, const std::string& hang_up) {
       StatusWrite("Carrier does not drop! Aborting...\n\r");
       LogWrite(LogStamp() + " " + why + ".");
       TraceWrite(why);
-      AddEndNote(why);
-      return EndsWithCode(kExitNoPort);
+      return WithNote(EndsWithCode(kExitNoPort), why);
     }
     if (trace) TraceWrite("Raccroche");
     if (Fault fault = LowerDtr()) return fault;

@@ -83,7 +83,10 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     ModemTestEnv env;
     env.modem().set_carrier(true);
     env.modem().set_stubborn(SimModem::kForever);
-    EXPECT_EQ(traced ? HangUpCall("ATH0") : CutCall("ATH0"), EndsWithCode(kExitNoPort));
+    // The reason also goes to standard error at the end of the run.
+    EXPECT_EQ(traced ? HangUpCall("ATH0") : CutCall("ATH0"),
+              WithNote(EndsWithCode(kExitNoPort), "The carrier stayed up through 60 hang-ups: the modem must hang up "
+                                                  "when DTR drops (AT&D2) and show the carrier on DCD (AT&C1)"));
     EXPECT_EQ(env.modem().dtr_drops(), kMaxHangUpPasses);
     EXPECT_EQ(env.clock().ElapsedMs(), 2000 * kMaxHangUpPasses);
     EXPECT_NE(env.Trace().find("The carrier stayed up through 60 hang-ups: the modem must hang up when DTR drops "

@@ -53,7 +53,7 @@ inline bool AddStateHooks(void (*reset)(), void (*close)()) {
 inline void ResetAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.reset) h.reset();
-  ClearEndNotes();
+  ClearPlatformNotes();
   ClearLineStreams();
   ClearStreams();
 }

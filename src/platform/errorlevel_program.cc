@@ -26,7 +26,7 @@ bool WriteProgram(int code, std::string* why) {
 // On the way out. The note reaches standard error; the log is closed by now.
 void WriteFinalCode(int code) {
   std::string why;
-  if (!WriteProgram(code, &why)) AddEndNote(why + " (it still holds 255)");
+  if (!WriteProgram(code, &why)) AddPlatformNote(why + " (it still holds 255)");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,17 +23,19 @@ std::vector<void (*)()>& Hooks() {
   return hooks;
 }
 
-std::vector<std::string>& EndNotes() {
+std::vector<std::string>& PlatformNotes() {
   static std::vector<std::string> notes;
   return notes;
 }
 
-// Taken out first, so they are written once.
-void WriteEndNotes() {
-  std::vector<std::string> notes;
-  notes.swap(EndNotes());
+// The program's notes, then platform's own, taken out first so they are
+// written once.
+void WriteEndNotes(const EndNotes& notes) {
+  std::vector<std::string> own;
+  own.swap(PlatformNotes());
   std::string text;
   for (const std::string& line : notes) text += line + "\n";
+  for (const std::string& line : own) text += line + "\n";
   WriteStderr(text);
 }
 
@@ -99,11 +100,11 @@ void RunRestoreHooks() {
 // What every end does before the process goes: the restore hooks, the exit
 // code recorder, the end notes, then `last` (the ending's own text, "" for
 // none) below them. A stop signal meanwhile changes nothing.
-int CloseWith(int code, const std::string& last) {
+int CloseWith(int code, const EndNotes& notes, const std::string& last) {
   g_ending = true;
   RunRestoreHooks();
   RecordExitCode(code);
-  WriteEndNotes();
+  WriteEndNotes(notes);
   if (!last.empty()) WriteStderr(last);
   g_ending = false;
   return code;
@@ -124,15 +125,9 @@ void AddRestoreHook(void (*hook)()) {
   Hooks().push_back(hook);
 }
 
-void AddEndNote(const std::string& line) { EndNotes().push_back(line); }
+void AddPlatformNote(const std::string& line) { PlatformNotes().push_back(line); }
 
-void AddEndNotesFirst(const std::vector<std::string>& lines) {
-  std::vector<std::string>& notes = EndNotes();
-  std::erase_if(notes, [&](const std::string& note) { return std::find(lines.begin(), lines.end(), note) != lines.end(); });
-  notes.insert(notes.begin(), lines.begin(), lines.end());
-}
-
-void ClearEndNotes() { EndNotes().clear(); }
+void ClearPlatformNotes() { PlatformNotes().clear(); }
 
 void WriteStderr(const std::string& text) {
   // Standard error on the serial line would put the text in front of the
@@ -143,9 +138,9 @@ void WriteStderr(const std::string& text) {
   (void)WriteStream(STDERR_FILENO, text);  // nowhere left to say it otherwise
 }
 
-int CloseProcess(int code) { return CloseWith(code, ""); }
+int CloseProcess(int code, const EndNotes& notes) { return CloseWith(code, notes, ""); }
 
-void EndProcess(int code) { Terminate(CloseProcess(code)); }
+void EndProcess(int code, const EndNotes& notes) { Terminate(CloseProcess(code, notes)); }
 
 void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
 
@@ -155,21 +150,23 @@ void SetIoStopReporter(void (*report)(const std::string& file, const std::string
   g_io_stop_reporter = report;
 }
 
-int CloseOnIoError(const std::string& file, int err) {
+int CloseOnIoError(const std::string& file, int err, const EndNotes& notes) {
   const std::string line = "I/O error on " + file + ": " + strerror(err);
   // A file refused because another user's link stands in its place: the link
   // and its owner are named first.
   const std::string link = err == EACCES ? ForeignLinkNote(file) : "";
-  if (!link.empty()) AddEndNote(link);
+  if (!link.empty()) AddPlatformNote(link);
   // Taken out first: a reporter that fails cannot come back here.
   auto report = g_io_stop_reporter;
   g_io_stop_reporter = nullptr;
   if (report && !link.empty()) report(file, link);
   if (report) report(file, line);
-  return CloseWith(kIoErrorExitCode, "Run-time error: " + line + "\n");
+  return CloseWith(kIoErrorExitCode, notes, "Run-time error: " + line + "\n");
 }
 
-void IoErrorStop(const std::string& file, int err) { Terminate(CloseOnIoError(file, err)); }
+void IoErrorStop(const std::string& file, int err, const EndNotes& notes) {
+  Terminate(CloseOnIoError(file, err, notes));
+}
 
 void InstallStopSignals() {
   struct sigaction sa{};

@@ -33,22 +33,28 @@ constexpr int kIoErrorExitCode = 100;
 
 // Registers `hook` to run, most recent first, before the process ends.
 void AddRestoreHook(void (*hook)());
-// Runs the restore hooks (once), then ends the process with `code`.
-[[noreturn]] void EndProcess(int code);
+// Lines for standard error that say why the run ended (the device that could
+// not be used and the system's reason), handed over by the program as it ends.
+// They are written, in order, when the process ends through `EndProcess` or the
+// I/O error stop, after the restore hooks have put the terminal back, so they
+// stay readable below the screen; the notes of platform's own come after them.
+using EndNotes = std::vector<std::string>;
+
+// Runs the restore hooks (once), then ends the process with `code`, writing
+// `notes` after the hooks.
+[[noreturn]] void EndProcess(int code, const EndNotes& notes = {});
 // All that EndProcess does before the process goes (the restore hooks, the exit
 // code recorder, the end notes), for a program that has more to say after
 // them (vortsim's report); returns `code`. The caller then ends the process.
-int CloseProcess(int code);
-// Lines for standard error that say why the run ended (the device that could
-// not be used and the system's reason). They are written, in order, when the
-// process ends through `EndProcess` or the I/O error stop, after the restore
-// hooks have put the terminal back, so they stay readable below the screen.
-void AddEndNote(const std::string& line);
-// Puts `lines` before the notes added so far; a note that is one of `lines`
-// is not repeated after them.
-void AddEndNotesFirst(const std::vector<std::string>& lines);
-// Drops the notes (tests).
-void ClearEndNotes();
+int CloseProcess(int code, const EndNotes& notes = {});
+// What platform itself has to say at the end, noted where it happens and
+// written after the program's notes: a line given up for lost while a byte
+// could not be sent, the link that refused the I/O error stop's file, the
+// errorlevel program that could not be written at exit. Called only by the
+// units of platform/.
+void AddPlatformNote(const std::string& line);
+// Drops platform's own notes (tests).
+void ClearPlatformNotes();
 
 // Writes `text` to standard error, unless standard error is the serial line
 // (`StreamIsLine`) or set aside (platform/stream_write.h). A write that fails
@@ -66,15 +72,15 @@ void SetExitCodeRecorder(void (*record)(int code));
 // The replacement must not return.
 void SetProcessTerminator(void (*terminate)(int code));
 
-// The I/O error stop: restores the terminal, writes the end notes and one line
-// naming the file and the system's error text on standard error, and ends with
-// kIoErrorExitCode. A file refused because another user's symbolic link stands
+// The I/O error stop: restores the terminal, writes `notes`, platform's own
+// notes and one line naming the file and the system's error text on standard
+// error, and ends with kIoErrorExitCode. A file refused because another user's symbolic link stands
 // in its place (EACCES) gets a line naming the link's owner before it, on
 // standard error and through the reporter.
-[[noreturn]] void IoErrorStop(const std::string& file, int err);
+[[noreturn]] void IoErrorStop(const std::string& file, int err, const EndNotes& notes = {});
 // All that the I/O error stop does before the process goes; returns
 // kIoErrorExitCode. The caller then ends the process.
-int CloseOnIoError(const std::string& file, int err);
+int CloseOnIoError(const std::string& file, int err, const EndNotes& notes = {});
 // What the I/O error stop also does with its line ("I/O error on lastuser.bbs:
 // Permission denied") before the process ends: the log writes it, when it is
 // open. The reporter must not stop again.

@@ -246,7 +246,7 @@ void SerialDevice::GiveUpSending(bool lost) {
   carrier_at_last_look_ = false;
   if (!lost) return;
   lost_ = true;
-  AddEndNote(DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
+  AddPlatformNote(DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
              " seconds and was given up for lost");
 }
 

@@ -299,7 +299,7 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no real waiting";
   dev.Release();
   SetClock(nullptr);
-  ClearEndNotes();
+  ClearPlatformNotes();
 }
 
 TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {

@@ -281,9 +281,9 @@ RunOutcome CheckConfig(int argc, const char* const* argv) {
   // /D the trace is checked as a file a run would write.
   Options options;
   Configuration config;
-  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault);
-  // The lines the reader named are listed below, not once more at the end.
-  ClearEndNotes();
+  // The lines the reader named are listed below, not once more at the end,
+  // unless the file could not be read through.
+  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault, config.notes);
   Fault read_fault;
   const Findings findings = ConfigFindings(options, config, &read_fault);
   if (read_fault) return EndRun(read_fault);

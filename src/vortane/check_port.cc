@@ -93,10 +93,19 @@ bool FlushInput(SerialDevice& device) {
   }
 }
 
-RunOutcome PortUnusable(const std::string& reason) {
+// The check's outcome `code`, with the notes of the configuration's lines.
+RunOutcome EndsNoted(int code, EndNotes notes) {
+  RunOutcome outcome = EndsWith(code);
+  outcome.notes = std::move(notes);
+  return outcome;
+}
+
+// The check ends with kExitNoPort; `reason`, when there is one, goes after
+// the notes of the configuration's lines.
+RunOutcome PortUnusable(EndNotes notes, const std::string& reason) {
   fflush(nullptr);
-  if (!reason.empty()) AddEndNote(reason);
-  return EndsWith(kExitNoPort);
+  if (!reason.empty()) notes.push_back(reason);
+  return EndsNoted(kExitNoPort, std::move(notes));
 }
 
 }  // namespace
@@ -140,8 +149,11 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   // Nothing is written: no trace, whatever the switches say, and no log.
   Options options;
   Configuration config;
-  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault);
-  if (!config.port.supported()) return PortUnusable("Sorry but only Com1 and Com2 are supported.");
+  // The lines of vortane.cfg the reader named are said again at the end.
+  const Fault read = FreshSettings(argc, argv, &options, &config);
+  const EndNotes& notes = config.notes;
+  if (read) return EndRun(read, notes);
+  if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 
   static SerialDevice device(config.port.index);
@@ -150,17 +162,17 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   const bool opened = device.Open();
   Print("device: " + DescribeDevice(device.path()));
   Print("lock: " + LockText(device.lock()));
-  if (!opened) return PortUnusable(device.OpenFailure());
+  if (!opened) return PortUnusable(notes, device.OpenFailure());
   // A caller on line (or the check started from the BBS behind a getty)
   // would get the INIT string, and the modem would not answer it.
   if (device.Carrier()) {
     device.Release();
-    return PortUnusable(DescribeDevice(device.path()) + ": " + kCarrierUp);
+    return PortUnusable(notes, DescribeDevice(device.path()) + ": " + kCarrierUp);
   }
 
   // A stop ends the check with 128 + the signal's number; the restore hooks
   // put the device back.
-  if (FlushInput(device)) return EndsWith(TakeStop());
+  if (FlushInput(device)) return EndsNoted(TakeStop(), notes);
   const std::string command = init + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
@@ -169,7 +181,7 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
     while (device.DataReady()) received += static_cast<char>(device.Receive());
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
-    if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsWith(TakeStop());
+    if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsNoted(TakeStop(), notes);
   }
   Print("answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;
@@ -182,9 +194,9 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   device.Release();
   // Without DCD and DTR a call-back can neither hang up nor see the caller
   // answer, whatever the modem says.
-  if (!has_lines) return PortUnusable(DescribeDevice(device.path()) + ": " + kNoModemLines);
+  if (!has_lines) return PortUnusable(notes, DescribeDevice(device.path()) + ": " + kNoModemLines);
   fflush(nullptr);
-  return EndsWith(AnsweredOk(received) ? 0 : kExitNoModemAnswer);
+  return EndsNoted(AnsweredOk(received) ? 0 : kExitNoModemAnswer, notes);
 }
 
 }  // namespace vortane

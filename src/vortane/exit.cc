@@ -3,7 +3,10 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/log.h"
 #include "console/screen.h"
@@ -18,17 +21,31 @@
 
 namespace vortane {
 
-RunOutcome ExitProgram(uint8_t code) {
+namespace {
+
+// The screen's messages first, then the notes that are not one of them.
+EndNotes MessagesThenNotes(const std::vector<std::string>& messages, const EndNotes& notes) {
+  EndNotes lines = messages;
+  for (const std::string& note : notes)
+    if (std::find(messages.begin(), messages.end(), note) == messages.end()) lines.push_back(note);
+  return lines;
+}
+
+}  // namespace
+
+RunOutcome ExitProgram(uint8_t code, EndNotes notes) {
   // Held hosts get the line back first, so the trace still names each one.
   LetHostsBack();
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
-  if (EndsOnSetUpFault(code) && !TerminalMirrored()) AddEndNotesFirst(MessageLines());
+  if (EndsOnSetUpFault(code) && !TerminalMirrored()) notes = MessagesThenNotes(MessageLines(), notes);
   CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);
   ReleasePort();
-  return EndsWith(code);
+  RunOutcome outcome = EndsWith(code);
+  outcome.notes = std::move(notes);
+  return outcome;
 }
 
 void ReleasePort() {
@@ -44,9 +61,9 @@ void ReleasePort() {
 // hangs up instead of dialling on after the run has ended.
 // The program's own stop (vortsim's rehearsal limit) is the exit routine with
 // its code.
-RunOutcome EndStopped(const Fault& stop) {
+RunOutcome EndStopped(const Fault& stop, EndNotes notes) {
   (void)TakeStop();
-  if (stop.err == 0) return ExitProgram(stop.code);
+  if (stop.err == 0) return ExitProgram(stop.code, std::move(notes));
   const int signo = stop.err;
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
   LineToRestore& line = TheLineToRestore();
@@ -56,28 +73,32 @@ RunOutcome EndStopped(const Fault& stop) {
     // run goes on to its end.
     (void)LowerDtr();
   }
-  return ExitProgram(static_cast<uint8_t>(128 + signo));
+  return ExitProgram(static_cast<uint8_t>(128 + signo), std::move(notes));
 }
 
-RunOutcome EndRun(const Fault& step_fault) {
+RunOutcome EndRun(const Fault& step_fault, EndNotes notes) {
   // A failed write to the log, the trace or the console came first, whatever
   // the step returned after it; it is taken here, so the I/O error stop's own
-  // line can still reach the log.
-  const Fault fault = KeptWriteFault() ? KeptWriteFault() : step_fault;
+  // line can still reach the log. What either says is written all the same.
+  const Fault kept = KeptWriteFault();
+  const Fault& fault = kept ? kept : step_fault;
   ClearWriteFault();
-  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err};
-  if (fault.kind == Fault::kStopped) return EndStopped(fault);
-  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal});
+  notes.insert(notes.end(), kept.notes.begin(), kept.notes.end());
+  // The step may have handed the kept fault up itself.
+  if (!(step_fault == kept)) notes.insert(notes.end(), step_fault.notes.begin(), step_fault.notes.end());
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes)};
+  if (fault.kind == Fault::kStopped) return EndStopped(fault, std::move(notes));
+  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes));
 }
 
 int CloseProcessAs(const RunOutcome& outcome) {
-  if (outcome.io_err != 0) return CloseOnIoError(outcome.io_file, outcome.io_err);
-  return CloseProcess(outcome.code);
+  if (outcome.io_err != 0) return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes);
+  return CloseProcess(outcome.code, outcome.notes);
 }
 
 void EndProcessAs(const RunOutcome& outcome) {
-  if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err);
-  EndProcess(outcome.code);
+  if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes);
+  EndProcess(outcome.code, outcome.notes);
 }
 
 }  // namespace vortane

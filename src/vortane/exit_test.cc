@@ -62,9 +62,10 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   for (int code = 0; code <= 7; ++code) {
     TestEnv env;
     ShowStartUpMessages();
-    AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
     int got = -1;
-    std::string err = StderrOf([code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code))); }, &got);
+    std::string err = StderrOf(
+        [code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"})); },
+        &got);
     EXPECT_EQ(got, code);
     bool set_up = code == 1 || code == 2 || code == 7;
     EXPECT_EQ(err, (set_up ? messages : "") + "com1 -> /dev/ttyUSB0: Permission denied\n") << code;
@@ -84,8 +85,7 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
     Redirect out(STDOUT_FILENO, "screen.txt");
     TerminalAttach(true);
     ShowStartUpMessages();
-    AddEndNote("vortane.cfg: Permission denied");
-    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig)); }, &code);
+    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig, {"vortane.cfg: Permission denied"})); }, &code);
   }
   EXPECT_EQ(code, 2);
   // The reason alone, after the terminal was put back.
@@ -96,9 +96,9 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
 TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
   TestEnv env;
   ShowStartUpMessages();
-  AddEndNote("com1 -> /dev/ttyUSB0: Permission denied");
   int code = -1;
-  std::string err = StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC); }, &code);
+  std::string err =
+      StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err,
             "com1 -> /dev/ttyUSB0: Permission denied\n"

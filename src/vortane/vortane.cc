@@ -67,16 +67,18 @@ bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
 // /E: the errorlevel program holds 255 from now until the run ends. When it
 // cannot be written the run goes on, and says so on standard error and, once
 // it is open, in the log.
-void StartErrorlevelProgram(const Options& options) {
+void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
   std::string why;
   const std::string path = options.errorlevel_program ? HostPath(ErrorlevelProgramName(options.task_tag)) : "";
   if (KeepErrorlevelProgram(path, &why)) return;
-  AddEndNote(why);
+  notes->push_back(why);
   LogLater(" " + why);
 }
 
-// The run from its start-up to its end, and the fault it ends with.
-Fault StartAndRun(int argc, const char* const* argv) {
+// The run from its start-up to its end, and the fault it ends with. The
+// lines for standard error of the steps that went on are gathered in
+// `*notes`, in order; a fault carries its own.
+Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes) {
   const bool real_line = !ThePort();
   StartConsoles(real_line);
   SelectWindow(kFullScreen);
@@ -89,12 +91,14 @@ Fault StartAndRun(int argc, const char* const* argv) {
 
   const Options options = ParseCommandLine(argc, argv);
   if (real_line) SettleHold(options.hold_host);
-  StartErrorlevelProgram(options);
+  StartErrorlevelProgram(options, notes);
   if (options.debug) {
     if (Fault fault = OpenTrace()) return fault;
   }
   Configuration config;
-  if (Fault fault = ReadSettings(ReadRequestOf(options), &config)) return fault;
+  const Fault read = ReadSettings(ReadRequestOf(options), &config);
+  notes->insert(notes->end(), config.notes.begin(), config.notes.end());
+  if (read) return read;
   UseConfiguration(config);
   run_end.info_file = config.settings.info_file;
   const Port port = config.port;
@@ -124,18 +128,16 @@ Fault StartAndRun(int argc, const char* const* argv) {
     // Which device was tried and why it failed: a missing link, a wrong
     // device and missing permissions look alike otherwise.
     std::string why = ThePort()->OpenFailure();
-    if (!why.empty()) {
-      TraceWrite(why);
-      AddEndNote(why);
-    }
-    return EndsWithCode(kExitNoPort);
+    if (why.empty()) return EndsWithCode(kExitNoPort);
+    TraceWrite(why);
+    return WithNote(EndsWithCode(kExitNoPort), why);
   }
   TheLineToRestore().port_active = true;
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = ThePort()->OpenWarning();
   if (!warning.empty()) {
     LogWrite(LogStamp() + " " + warning);
-    AddEndNote(warning);
+    notes->push_back(warning);
   }
   TraceWrite(std::to_string(port.index) + "   (port)");
   SelectWindow(kFullScreen);
@@ -161,7 +163,9 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
-  return EndRun(StartAndRun(argc, argv));
+  EndNotes notes;
+  const Fault fault = StartAndRun(argc, argv, &notes);
+  return EndRun(fault, std::move(notes));
 }
 
 const CallbackEnd& RunCallbackEnd() { return run_end; }

@@ -43,9 +43,14 @@ int SetUpFault(Port port, const std::string& info, bool have_caller, int caller_
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Hands `fault` to `*stop`; the code the process ends with.
+// Hands `fault` to `*stop`, after the notes it holds already; the code the
+// process ends with.
 int Stopped(const Fault& fault, Fault* stop) {
-  if (stop) *stop = fault;
+  if (stop) {
+    Fault noted = fault;
+    noted.notes.insert(noted.notes.begin(), stop->notes.begin(), stop->notes.end());
+    *stop = noted;
+  }
   return fault.kind == Fault::kIoError ? kIoErrorExitCode : fault.code;
 }
 
@@ -57,8 +62,11 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   for (const std::string& s : switches) args.push_back(s.c_str());
   Options options;
   Configuration config;
-  if (Fault fault = FreshSettings(static_cast<int>(args.size()), args.data(), &options, &config))
-    return Stopped(fault, stop);
+  const Fault read = FreshSettings(static_cast<int>(args.size()), args.data(), &options, &config);
+  // What the reader named goes to standard error if the rehearsal ends as a
+  // run does.
+  if (stop) stop->notes = config.notes;
+  if (read) return Stopped(read, stop);
 
   std::string& out = *report;
   UserRecord caller{};
