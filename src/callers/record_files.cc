@@ -13,7 +13,6 @@
 #include "console/write_fault.h"
 #include "console/screen.h"
 #include "platform/dos_names.h"
-#include "platform/process.h"
 #include "platform/record_io.h"
 #include "core/exit.h"
 #include "core/fault.h"

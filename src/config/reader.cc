@@ -13,7 +13,6 @@
 #include "console/screen_terminal.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
-#include "platform/process.h"
 #include "platform/record_io.h"
 #include "core/exit.h"
 

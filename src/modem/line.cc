@@ -10,7 +10,6 @@
 #include "console/write_fault.h"
 #include "modem/line_port.h"
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/serial_port.h"
 
 namespace vortane {

@@ -28,7 +28,6 @@
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
 #include "platform/file_owner.h"
-#include "platform/process.h"
 #include "platform/record_io.h"
 #include "platform/serial_device.h"
 #include "platform/write_all.h"

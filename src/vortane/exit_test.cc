@@ -143,5 +143,37 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
   EXPECT_FALSE(KeptWriteFault());
 }
 
+// The run's notes come first, then the fault's, on every way the run ends; a
+// failed write kept before the step's fault does not lose what the step said.
+TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
+  TestEnv env;
+  const std::string ends = "com1 -> /dev/ttyS0: no lock can be made\nvortane.log: not a regular file\n";
+  struct Case {
+    Fault fault;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {WithNote(EndsWithCode(kExitNoPort), "vortane.log: not a regular file"), kExitNoPort, ends},
+      {WithNote(IoFault("vortane.log", EINVAL), "vortane.log: not a regular file"), 100,
+       ends + "Run-time error: I/O error on vortane.log: Invalid argument\n"},
+      {WithNote(StoppedBy(SIGTERM), "vortane.log: not a regular file"), 143, ends},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    static Fault fault;
+    fault = c.fault;
+    int code = -1;
+    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault, {"com1 -> /dev/ttyS0: no lock can be made"})); }, &code), c.err);
+    EXPECT_EQ(code, c.code);
+  }
+  ReportWriteFault(IoFault("the console", EIO));
+  int code = -1;
+  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"})); },
+                     &code),
+            "first\nthe reason\nRun-time error: I/O error on the console: Input/output error\n");
+  EXPECT_EQ(code, 100);
+}
+
 }  // namespace
 }  // namespace vortane
