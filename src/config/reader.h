@@ -57,7 +57,8 @@ struct Configuration {
 
 // Reads the file into `*out`, which starts from the defaults. The fault:
 // kExitNoConfig when the file is not there or cannot be opened (the messages
-// already shown), the I/O error stop on a read that fails.
+// already shown), the I/O error stop on a read that fails. The lines named
+// for standard error are in `out->notes` whatever the fault.
 Fault ReadSettings(const ReadRequest& request, Configuration* out);
 
 // The INFO name with the two characters before the dot of its file name
