@@ -1,18 +1,8 @@
-// Rebuilding the caller's number from its digits, and asking the caller to type
-// it again.
+// The well-formed test and the rebuilding of the caller's number from its
+// digits.
 #include "callers/phone_number.h"
 
-#include <algorithm>
-
 #include "core/number_plan.h"
-#include "console/log.h"
-#include "console/screen.h"
-#include "console/write_fault.h"
-#include "modem/line_port.h"
-#include "modem/line.h"
-#include "platform/clock.h"
-#include "platform/dos_text.h"
-#include "platform/keyboard.h"
 
 namespace vortane {
 namespace {
@@ -30,91 +20,6 @@ std::string Digits(const std::string& t) {
 // "(" area ")" exchange "-" line, from the seven digits of exchange and line.
 std::string Canonical(const std::string& area, const std::string& seven) {
   return "(" + area + ")" + seven.substr(0, 3) + "-" + seven.substr(3, 4);
-}
-
-// The dialogue gives up after this long without a keystroke, over the line
-// and at the local console alike, and counts it as a hang-up.
-constexpr int32_t kQuietLimitSeconds = 180;
-
-// The characters a number is typed with; any other byte is ignored, so no
-// control character reaches the record, the log or the trace.
-bool Printable(uint8_t ch) { return ch >= 0x20 && ch <= 0x7E; }
-
-// How the caller's typing over the line ended.
-enum class Typed {
-  kAnswer,       // a CR, or a full field
-  kCarrierLost,  // the line dropped before the answer was complete
-  kSilence,      // three minutes without a keystroke
-};
-
-// After the carrier's loss, at most this many bytes that came before it are
-// still read.
-constexpr int kBytesReadAfterLoss = 1024;
-
-// The caller's keystrokes over the line until a CR, the carrier's loss, a full
-// field, or three minutes without a keystroke that changed the answer. The
-// field starts empty. What arrived before the line dropped is read first: an
-// answer ended with Enter stands even when the carrier drops in the same
-// instant. How it ended goes to `*typed`, unless the run must end.
-Fault TypeOverTheLine(PhoneField* field, Typed* typed) {
-  *typed = Typed::kAnswer;
-  size_t count = 0;
-  uint32_t last_key = SecondsOfDay();
-  int after_loss = 0;
-  while (count < field->size()) {
-    // Noise that changes nothing (a stream of control bytes) does not hold
-    // the dialogue either.
-    if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) {
-      *typed = Typed::kSilence;
-      return NoFault();
-    }
-    const bool carrier = LineCarrier();
-    if (!carrier && (!LineDataReady() || ++after_loss > kBytesReadAfterLoss)) {
-      *typed = Typed::kCarrierLost;
-      return NoFault();
-    }
-    if (!LineDataReady()) {
-      if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
-      continue;
-    }
-    uint8_t ch = LineReceive();
-    // Only a key that changes the answer counts as the caller typing: noise on
-    // the line (a DEL now and then, with nothing to delete) must not hold it.
-    if (ch == '\b' || ch == 0x7F) {
-      if (count == 0) continue;
-      last_key = SecondsOfDay();
-      (*field)[--count] = 0;
-      if (LineCarrier()) SendToCaller("\b \b");
-      continue;
-    }
-    if (ch == '\r') break;
-    // An LF (the second half of a CR LF) and every other control byte are
-    // ignored and not echoed.
-    if (!Printable(ch)) continue;
-    last_key = SecondsOfDay();
-    (*field)[count++] = static_cast<char>(ch);
-    LineSend(ch);
-  }
-  return NoFault();
-}
-
-// One line from the local keyboard, printable characters only. False after
-// three minutes without a keystroke.
-bool TypeAtTheConsole(std::string* line) {
-  line->clear();
-  bool timed_out = false;
-  std::string typed;
-  if (TheKeyboard() && !TheKeyboard()->ReadLineWithin(&typed, kQuietLimitSeconds * 1000, &timed_out)) typed.clear();
-  if (timed_out) return false;
-  for (char ch : typed) {
-    if (Printable(static_cast<uint8_t>(ch)) && line->size() < kMaxTextLength) line->push_back(ch);
-  }
-  return true;
-}
-
-void LogSilence() {
-  LogWrite(LogStamp() + " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
-  StatusWrite("No keystroke for 3 minutes!\n\r");
 }
 
 }  // namespace
@@ -149,54 +54,6 @@ RepairedNumber RepairPhoneFormat(const std::string& stored, const std::string& h
   if (!IsWellFormedNumber(rebuilt)) return {d, false};
   NoteLog(notes, " Bad Format `" + stored + "' changed to " + rebuilt + ".");
   return {rebuilt, true};
-}
-
-Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
-  LogWrite(LogStamp() + " Incomplete number -=> " + asked_about + ".");
-  TraceWrite("Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
-  field->fill(0);
-  StatusWrite("Incomplete phone number!!!\n\r");
-  SendToCaller("It seems that your phone number was not complete, or in the wrong format.\n\r");
-  SendToCaller("Make sure that you use this format, (###)###-####  using the parentheses\n\r");
-  SendToCaller(std::string(36, ' ') + "^   ^   ^\n\r");
-  SendToCaller("where needed. Please Re-enter your phone number: ");
-
-  if (!LineCarrier()) {
-    // Used from the local console: one line from the keyboard.
-    Answer answer;
-    const bool typed_in_time = TypeAtTheConsole(&answer.text);
-    if ((answer.fault = PendingFault())) return answer;
-    if (!typed_in_time) {
-      LogSilence();
-      answer.hung_up = true;
-    }
-    StoreText(field, answer.text);
-    LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
-    SendToCaller("\n\rThanks!\n\r");
-    return answer;
-  }
-
-  Typed typed = Typed::kAnswer;
-  if (Fault fault = TypeOverTheLine(field, &typed)) return Answer{{}, false, false, fault};
-  // A fragment dropped is no answer, so the log does not show it as one.
-  const bool fragment = typed != Typed::kAnswer && (*field)[0] != 0;
-  if (typed == Typed::kSilence) {
-    // What was typed before the silence is no answer.
-    field->fill(0);
-    LogSilence();
-  } else if (fragment) {
-    // Nor is what was typed when the line dropped: nobody confirmed it.
-    LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
-    field->fill(0);
-  }
-  Answer answer{FieldText(*field), false, false, NoFault()};
-  if (!fragment) LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
-  TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
-  answer.hung_up = typed != Typed::kAnswer;
-  answer.ended_on_line = typed == Typed::kAnswer;
-  SendToCaller("\n\rThanks!\n\r");
-  ModemWindowWrite("\n\r");
-  return answer;
 }
 
 }  // namespace vortane

@@ -9,6 +9,7 @@
 #include "console/log.h"
 #include "console/notes.h"
 #include "console/screen.h"
+#include "conversation/number_dialogue.h"
 #include "core/exit.h"
 #include "modem/line_port.h"
 #include "modem/line.h"

@@ -14,7 +14,7 @@
 #include "modem/dial_back.h"
 #include "modem/line_port.h"
 #include "modem/line.h"
-#include "modem/messages.h"
+#include "conversation/messages.h"
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"

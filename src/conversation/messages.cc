@@ -1,5 +1,5 @@
 // Sending the message files.
-#include "modem/messages.h"
+#include "conversation/messages.h"
 
 #include <algorithm>
 #include <string>

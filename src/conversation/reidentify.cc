@@ -7,7 +7,7 @@
 // before the process ends (a stop signal or an I/O error in mid-entry). The
 // caller and the local screen see one full stop per character; the stored
 // password and the typed text reach no log, trace, screen or line.
-#include "modem/reidentify.h"
+#include "conversation/reidentify.h"
 
 #include <string.h>
 

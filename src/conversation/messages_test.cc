@@ -1,4 +1,4 @@
-#include "modem/messages.h"
+#include "conversation/messages.h"
 
 #include <gtest/gtest.h>
 

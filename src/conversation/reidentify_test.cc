@@ -1,4 +1,4 @@
-#include "modem/reidentify.h"
+#include "conversation/reidentify.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
