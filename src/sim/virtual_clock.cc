@@ -1,6 +1,7 @@
 // The virtual clock's time line and its event queue.
 #include "sim/virtual_clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 namespace vortane {
 namespace {
 
+// How long, in real time, a wait for room on a real descriptor looks for it
+// before the virtual time moves on.
+constexpr int kRealRoomLookMs = 20;
 // A paced clock sleeps in slices this long, so a stop signal is acted on soon.
 constexpr int64_t kPaceSliceMs = 50;
 // Further behind the wall clock than this (the process was stopped for a
@@ -105,7 +109,14 @@ bool VirtualClock::Idle(int max_ms) {
 
 bool VirtualClock::IdleUntil(int64_t, bool) { return Idle(kIdlePassMs); }
 
-bool VirtualClock::AwaitRoom(int, int64_t until_ms) {
+bool VirtualClock::AwaitRoom(int fd, int64_t until_ms) {
+  // The descriptor is a real one (a rehearsal's terminal or pipe): a reader
+  // that takes a moment to catch up is given that moment in real time first,
+  // so a busy terminal is not counted as one that stopped reading.
+  if (fd >= 0) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, kRealRoomLookMs) > 0 && (p.revents & POLLOUT)) return StopPending();
+  }
   return Idle(static_cast<int>(std::clamp<int64_t>(until_ms - NowMs(), 1, 1000)));
 }
 

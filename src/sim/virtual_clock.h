@@ -32,7 +32,9 @@ class VirtualClock : public Clock {
   // whatever `until_ms` says: nothing can arrive between two events, and a
   // loop sees the time only on its passes, so they fall where they always did.
   bool IdleUntil(int64_t until_ms, bool keys) override;
-  // Jumps to `until_ms`, or to the next scheduled event when that is nearer.
+  // Looks for room on `fd` for a moment of real time (the descriptor is a
+  // real one); without room, jumps to `until_ms`, or to the next scheduled
+  // event when that is nearer.
   bool AwaitRoom(int fd, int64_t until_ms) override;
   // Jumps to the next scheduled event, or by `max_ms` when none is nearer.
   bool Idle(int max_ms);
