@@ -86,7 +86,7 @@ RunOutcome EndRun(const Fault& step_fault, EndNotes notes) {
   notes.insert(notes.end(), kept.notes.begin(), kept.notes.end());
   // The step may have handed the kept fault up itself.
   if (!(step_fault == kept)) notes.insert(notes.end(), step_fault.notes.begin(), step_fault.notes.end());
-  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes)};
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}};
   if (fault.kind == Fault::kStopped) return EndStopped(fault, std::move(notes));
   return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes));
 }

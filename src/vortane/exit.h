@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/exit.h"
 #include "core/fault.h"
+#include "core/user_record.h"
 #include "platform/process.h"
 
 namespace vortane {
@@ -23,11 +25,15 @@ struct [[nodiscard]] RunOutcome {
   std::string io_file;
   int io_err = 0;
   EndNotes notes;
+  // For the rehearsal's report: the last-caller file the run used, and the
+  // caller's record as the run first read it (none when it was not read).
+  std::string info_file;
+  std::optional<UserRecord> first_read;
   friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
 };
 
 // An outcome that ends with `code`.
-inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}}; }
+inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}, {}, {}}; }
 
 // The exit routine. Closes the trace and the log, sets the text colour back to
 // light grey, releases the port when it was activated, and returns the outcome

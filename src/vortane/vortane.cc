@@ -36,10 +36,6 @@
 namespace vortane {
 namespace {
 
-// The callback run's result, kept where the rehearsal's report finds it
-// however the run ended.
-CallbackEnd run_end;
-
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
@@ -77,8 +73,9 @@ void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
 
 // The run from its start-up to its end, and the fault it ends with. The
 // lines for standard error of the steps that went on are gathered in
-// `*notes`, in order; a fault carries its own.
-Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes) {
+// `*notes`, in order; a fault carries its own. `*run_end` gets what the
+// callback run came to, however it ended.
+Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEnd* run_end) {
   const bool real_line = !ThePort();
   StartConsoles(real_line);
   SelectWindow(kFullScreen);
@@ -86,8 +83,8 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes) {
   FreshRunState();
   // Until vortane.cfg is read, the last-caller file is the one it names by
   // default.
-  run_end = CallbackEnd{};
-  run_end.info_file = Settings{}.info_file;
+  *run_end = CallbackEnd{};
+  run_end->info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
   if (real_line) SettleHold(options.hold_host);
@@ -100,7 +97,7 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes) {
   notes->insert(notes->end(), config.notes.begin(), config.notes.end());
   if (read) return read;
   UseConfiguration(config);
-  run_end.info_file = config.settings.info_file;
+  run_end->info_file = config.settings.info_file;
   const Port port = config.port;
   if (real_line) SettleConsoles(port, options.hold_host);
   if (Fault fault = OpenLog()) return fault;
@@ -145,8 +142,8 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes) {
   ClearBuffers(false);
 
   if (Fault fault = PendingFault()) return fault;
-  if (Fault fault = CallbackSequence(config.settings, options.task_hex, &run_end)) return fault;
-  return EndOfRun(run_end, config.settings.hang_up_string);
+  if (Fault fault = CallbackSequence(config.settings, options.task_hex, run_end)) return fault;
+  return EndOfRun(*run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
@@ -164,11 +161,13 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   EndNotes notes;
-  const Fault fault = StartAndRun(argc, argv, &notes);
-  return EndRun(fault, std::move(notes));
+  CallbackEnd run_end;
+  const Fault fault = StartAndRun(argc, argv, &notes, &run_end);
+  RunOutcome outcome = EndRun(fault, std::move(notes));
+  outcome.info_file = run_end.info_file;
+  outcome.first_read = run_end.first_read;
+  return outcome;
 }
-
-const CallbackEnd& RunCallbackEnd() { return run_end; }
 
 Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up) {
   if (!end.caller_hung_up && end.long_distance && LineCarrier()) {

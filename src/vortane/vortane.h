@@ -18,9 +18,4 @@ RunOutcome RunVortane(int argc, const char* const* argv);
 // validated) and the modem reset; then the screen is cleared. No fault: the run ends with code 0.
 Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up);
 
-// What the callback run of this process has come to so far, however the run
-// ended: the rehearsal reports what the run changed in the caller's record
-// against its first_read.
-const CallbackEnd& RunCallbackEnd();
-
 }  // namespace vortane

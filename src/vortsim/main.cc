@@ -202,7 +202,7 @@ int CreateOutput(const std::string& path) {
 
 // The end of the run, after the restore hooks have put the terminal back: the
 // files asked for, the report, and the run's exit code.
-[[noreturn]] void Finish(int code) {
+[[noreturn]] void Finish(int code, const RunOutcome& run) {
   Rehearsal& r = g_rehearsal;
   int exit_code = code;
   auto save = [&](int fd, const std::string& path, const std::string& bytes) {
@@ -214,7 +214,7 @@ int CreateOutput(const std::string& path) {
   };
   save(r.sent_fd, r.sent_path, r.modem->SentText());
   save(r.transcript_fd, r.transcript_path, r.modem->Dump());
-  RunFacts facts = GatherRunFacts(code, RunCallbackEnd().info_file, RunCallbackEnd().first_read, *r.modem, r.clock->ElapsedMs());
+  RunFacts facts = GatherRunFacts(code, run.info_file, run.first_read, *r.modem, r.clock->ElapsedMs());
   facts.unused_lines = UnusedScenarioLines(*r.scenario, *r.modem);
   Say(STDOUT_FILENO, RunReport(facts));
   fflush(nullptr);
@@ -302,5 +302,6 @@ int main(int argc, char** argv) {
   std::vector<const char*> args;
   args.push_back("vortane");
   for (const std::string& s : opt.switches) args.push_back(s.c_str());
-  Finish(CloseProcessAs(RunVortane(static_cast<int>(args.size()), args.data())));
+  const RunOutcome run = RunVortane(static_cast<int>(args.size()), args.data());
+  Finish(CloseProcessAs(run), run);
 }
