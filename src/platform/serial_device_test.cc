@@ -24,9 +24,9 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/pty_test_support.h"
+#include "platform/stepping_clock_test_support.h"
 
 namespace vortane {
 namespace {
@@ -225,28 +225,6 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   EXPECT_TRUE(got == flood) << "received " << got.size() << " of " << flood.size() << " bytes";
 }
 
-// A clock whose time moves only when the program waits, so that a wait of
-// half a minute takes no real time.
-class SteppingClock : public Clock {
- public:
-  DosDateTime Now() override { return {}; }
-  int64_t NowMs() override { return now_ms; }
-  bool Delay(int ms) override {
-    now_ms += ms;
-    return false;
-  }
-  bool IdleUntil(int64_t until_ms, bool) override {
-    now_ms = std::max(now_ms, until_ms);
-    return false;
-  }
-  bool AwaitRoom(int, int64_t until_ms) override {
-    ++room_waits;
-    now_ms = std::max(now_ms, until_ms);
-    return false;
-  }
-  int64_t now_ms = 0;
-  int room_waits = 0;
-};
 
 // Everything that has arrived on the modem's side, once nothing more comes for
 // 200 ms.
@@ -270,7 +248,7 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
-  SteppingClock clock;
+  testenv::SteppingClock clock;
   SetClock(&clock);
   SerialDevice dev(pty.slave_path);
   ASSERT_TRUE(dev.Open());

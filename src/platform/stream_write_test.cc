@@ -9,35 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/env_test_support.h"
 #include "platform/pty_test_support.h"
+#include "platform/stepping_clock_test_support.h"
 
 namespace vortane {
 namespace {
 
-// A clock on which a wait for room takes its whole time at once; what the far
-// end does meanwhile is `on_wait`.
-class StallClock : public Clock {
- public:
-  DosDateTime Now() override { return {}; }
-  int64_t NowMs() override { return now_ms; }
-  bool Delay(int ms) override {
-    now_ms += ms;
-    return false;
-  }
-  bool IdleUntil(int64_t until_ms, bool) override {
-    now_ms = std::max(now_ms, until_ms);
-    return false;
-  }
-  bool AwaitRoom(int, int64_t until_ms) override {
-    now_ms = std::max(now_ms, until_ms);
-    if (on_wait) on_wait();
-    return false;
-  }
-  int64_t now_ms = 0;
-  std::function<void()> on_wait;
-};
 
 // Standard error is `fd` while it lives.
 class OnStderr {
@@ -79,7 +57,7 @@ class StreamWriteTest : public ::testing::Test {
     SetClock(nullptr);
   }
   testenv::TestEnv env_;
-  StallClock clock_;
+  testenv::SteppingClock clock_;
   const std::string big_ = std::string(256 * 1024, 'x');
 };
 
