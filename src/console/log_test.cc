@@ -44,7 +44,7 @@ class TickingClock : public Clock {
   }
   int64_t NowMs() override { return 0; }
   bool Delay(int) override { return false; }
-  bool IdleUntil(int64_t, bool) override { return false; }
+  bool IdleUntil(int64_t, Keyboard*) override { return false; }
   bool AwaitRoom(int, int64_t) override { return false; }
 
  private:

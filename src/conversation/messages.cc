@@ -19,15 +19,15 @@ namespace {
 // line is glued to the next on the caller's screen. A line goes out up to a
 // NUL in it (the send stops there), so the line end stands behind what went
 // out. The fault: a read that failed.
-Fault SendLines(DosTextFile* f) {
-  std::string line;
-  while (NextLine(f, &line)) {
-    line = line.substr(0, std::min(line.find('\0'), kMaxTextLength)) + "\n\r";
+Fault SendLines(const Line& line, DosTextFile* f) {
+  std::string text;
+  while (NextLine(f, &text)) {
+    text = text.substr(0, std::min(text.find('\0'), kMaxTextLength)) + "\n\r";
     // A caller who hangs up mid-file gets the rest on the local screen only.
-    if (LineCarrier()) {
-      SendToCaller(line);
+    if (LineCarrier(line)) {
+      SendToCaller(line, text);
     } else {
-      ModemWindowWrite(line);
+      ModemWindowWrite(text);
     }
   }
   DosTextClose(f);
@@ -36,49 +36,49 @@ Fault SendLines(DosTextFile* f) {
 
 }  // namespace
 
-Fault SendIntroduction() {
+Fault SendIntroduction(const Line& line) {
   DosTextFile f;
   if (!DosTextOpen(&f, "call1.msg")) {
     TraceWrite("call1.msg not found");
     StatusWrite("\a\aThe file CALL1.MSG was not found in the current directory...Aborting!\n\r");
   } else {
     TraceWrite("Sending call1.msg");
-    if (Fault fault = SendLines(&f)) return fault;
+    if (Fault fault = SendLines(line, &f)) return fault;
   }
-  return PressEnter();
+  return PressEnter(line);
 }
 
-Fault SendLongDistanceText() {
+Fault SendLongDistanceText(const Line& line) {
   TraceWrite("nold");
   DosTextFile f;
   if (!DosTextOpen(&f, "sorry.msg")) {
     TraceWrite("Not found!");
     return NoFault();
   }
-  return SendLines(&f);
+  return SendLines(line, &f);
 }
 
-Fault SendAfterConnectText() {
-  SendToCaller("\f\n\r\n\r");
+Fault SendAfterConnectText(const Line& line) {
+  SendToCaller(line, "\f\n\r\n\r");
   DosTextFile f;
   if (!DosTextOpen(&f, "call2.msg")) {
     TraceWrite("CALL2.MSG not found");
   } else {
     TraceWrite("Sending call2.msg");
-    if (Fault fault = SendLines(&f)) return fault;
+    if (Fault fault = SendLines(line, &f)) return fault;
   }
-  return PressEnter();
+  return PressEnter(line);
 }
 
-Fault SendFarewellAndCut(const std::string& hang_up) {
+Fault SendFarewellAndCut(const Line& line, const std::string& hang_up) {
   TraceWrite("cut_line");
   DosTextFile f;
   if (!DosTextOpen(&f, "User_up.msg")) {
     TraceWrite("user_up.msg not found!");
   } else {
-    if (Fault fault = SendLines(&f)) return fault;
+    if (Fault fault = SendLines(line, &f)) return fault;
   }
-  return CutCall(hang_up);
+  return CutCall(line, hang_up);
 }
 
 }  // namespace vortane

@@ -8,12 +8,13 @@
 #pragma once
 
 #include "core/fault.h"
+#include "modem/line_port.h"
 
 namespace vortane {
 
-Fault SendIntroduction();       // call1.msg
-Fault SendLongDistanceText();   // sorry.msg
-Fault SendAfterConnectText();   // call2.msg
-Fault SendFarewellAndCut(const std::string& hang_up);  // User_up.msg, then the line cut with `hang_up`
+Fault SendIntroduction(const Line& line);   // call1.msg
+Fault SendLongDistanceText(const Line& line);   // sorry.msg
+Fault SendAfterConnectText(const Line& line);   // call2.msg
+Fault SendFarewellAndCut(const Line& line, const std::string& hang_up);  // User_up.msg, then the line cut with `hang_up`
 
 }  // namespace vortane

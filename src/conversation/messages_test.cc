@@ -17,7 +17,7 @@ TEST(MessagesTest, IntroductionIsSentLineByLineThenPauses) {
     env.modem().set_carrier(true);
     WriteFile("CALL1.MSG", "ABC" + end + "\x1b[1mhi" + end + std::string(200, 'x') + end + std::string(200, 'y') + end);
     env.modem().When("continue...\r", SimMatch::kEndsWith, 200, "\r");
-    EXPECT_FALSE(SendIntroduction());
+    EXPECT_FALSE(SendIntroduction(env.line()));
     EXPECT_EQ(env.modem().far_end_heard(), "ABC\n\r\x1b[1mhi\n\r" + std::string(200, 'x') + "\n\r" +
                                                std::string(200, 'y') + "\n\rPress ENTER to continue...\r\n\rThanks!\n\r");
     EXPECT_NE(env.Trace().find("Sending call1.msg\r\n"), std::string::npos);
@@ -27,7 +27,7 @@ TEST(MessagesTest, IntroductionIsSentLineByLineThenPauses) {
 TEST(MessagesTest, MissingIntroductionIsReportedAndTheRunGoesOn) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
-  EXPECT_FALSE(SendIntroduction());
+  EXPECT_FALSE(SendIntroduction(env.line()));
   EXPECT_TRUE(env.modem().far_end_heard().starts_with("Press ENTER to continue...\r"));
   std::string status = ScreenRow(22);
   EXPECT_NE(status.find("The file CALL1.MSG was not found in the current directory...Aborting!"),
@@ -46,7 +46,7 @@ TEST(MessagesTest, LineLengthsAndCtrlZ) {
     env.modem().set_carrier(carrier);
     WriteFile("sorry.msg", std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\r\n" +
                                std::string(255, 'c') + "\r\n" + std::string(300, 'd') + "\r\nSTART\x1a" "END\r\n");
-    EXPECT_FALSE(SendLongDistanceText());
+    EXPECT_FALSE(SendLongDistanceText(env.line()));
     const std::string sent = std::string(253, 'a') + "\n\r" + std::string(254, 'b') + "\n\r" +
                              std::string(255, 'c') + "\n\r" + std::string(255, 'd') + "\n\rSTART\n\r";
     EXPECT_EQ(env.modem().far_end_heard(), carrier ? sent : "");
@@ -62,16 +62,16 @@ TEST(MessagesTest, LineWithNulKeepsItsLineEnd) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   WriteFile("sorry.msg", std::string("AB\0CD\r\nEF\r\n", 10));
-  EXPECT_FALSE(SendLongDistanceText());
+  EXPECT_FALSE(SendLongDistanceText(env.line()));
   EXPECT_EQ(env.modem().far_end_heard(), "AB\n\rEF\n\r");
 }
 
 TEST(MessagesTest, MissingOrEmptyFilesSendNothing) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
-  EXPECT_FALSE(SendLongDistanceText());
+  EXPECT_FALSE(SendLongDistanceText(env.line()));
   WriteFile("sorry.msg", "");
-  EXPECT_FALSE(SendLongDistanceText());
+  EXPECT_FALSE(SendLongDistanceText(env.line()));
   EXPECT_EQ(env.modem().SentText(), "");
   EXPECT_EQ(env.Trace(), "nold\r\nNot found!\r\nnold\r\n");
 }
@@ -79,7 +79,7 @@ TEST(MessagesTest, MissingOrEmptyFilesSendNothing) {
 TEST(MessagesTest, AfterConnectTextAlwaysStartsWithFormFeed) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
-  EXPECT_FALSE(SendAfterConnectText());  // no call2.msg
+  EXPECT_FALSE(SendAfterConnectText(env.line()));  // no call2.msg
   EXPECT_TRUE(env.modem().far_end_heard().starts_with("\f\n\r\n\rPress ENTER to continue...\r"));
   EXPECT_NE(env.Trace().find("CALL2.MSG not found\r\n"), std::string::npos);
   // The form feed does not disturb the modem window.
@@ -89,7 +89,7 @@ TEST(MessagesTest, AfterConnectTextAlwaysStartsWithFormFeed) {
 TEST(MessagesTest, WithoutCarrierLinesShowLocallyOnly) {
   ModemTestEnv env;
   WriteFile("call2.msg", "one\r\ntwo\r\n");
-  EXPECT_FALSE(SendAfterConnectText());
+  EXPECT_FALSE(SendAfterConnectText(env.line()));
   // Only the form feed and blank lines are handed to the port.
   EXPECT_EQ(env.modem().SentText(), "\f\n\r\n\r");
   EXPECT_NE(ModemTestEnv::ModemWindowText().find("one|two|"), std::string::npos);
@@ -100,7 +100,7 @@ TEST(MessagesTest, CallerHangingUpMidFileGetsTheRestLocally) {
   env.modem().set_carrier(true);
   env.modem().HangUpWhen("first\n\r", SimMatch::kContains);
   WriteFile("call1.msg", "first\r\nsecond\r\n");
-  EXPECT_FALSE(SendIntroduction());
+  EXPECT_FALSE(SendIntroduction(env.line()));
   EXPECT_EQ(env.modem().far_end_heard(), "first\n\r");
   EXPECT_NE(ModemTestEnv::ModemWindowText().find("second"), std::string::npos);
 }
@@ -110,7 +110,7 @@ TEST(MessagesTest, FarewellCutsTheLine) {
   env.modem().set_carrier(true);
   env.modem().set_stubborn(1);
   WriteFile("USER_UP.MSG", "Bye\r\n");
-  EXPECT_FALSE(SendFarewellAndCut("ATH0"));
+  EXPECT_FALSE(SendFarewellAndCut(env.line(), "ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().SentText(), "Bye\n\rATH0\rATH0\r");
   EXPECT_EQ(env.modem().dtr_drops(), 2);

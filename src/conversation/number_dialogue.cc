@@ -40,58 +40,58 @@ constexpr int kBytesReadAfterLoss = 1024;
 // field starts empty. What arrived before the line dropped is read first: an
 // answer ended with Enter stands even when the carrier drops in the same
 // instant. How it ended goes to `*typed`, unless the run must end.
-Fault TypeOverTheLine(PhoneField* field, Typed* typed) {
+Fault TypeOverTheLine(const Line& line, PhoneField* field, Typed* typed) {
   *typed = Typed::kAnswer;
   size_t count = 0;
-  uint32_t last_key = SecondsOfDay();
+  uint32_t last_key = SecondsOfDay(*line.clock);
   int after_loss = 0;
   while (count < field->size()) {
     // Noise that changes nothing (a stream of control bytes) does not hold
     // the dialogue either.
-    if (ElapsedSeconds(last_key, SecondsOfDay()) > kQuietLimitSeconds) {
+    if (ElapsedSeconds(last_key, SecondsOfDay(*line.clock)) > kQuietLimitSeconds) {
       *typed = Typed::kSilence;
       return NoFault();
     }
-    const bool carrier = LineCarrier();
-    if (!carrier && (!LineDataReady() || ++after_loss > kBytesReadAfterLoss)) {
+    const bool carrier = LineCarrier(line);
+    if (!carrier && (!LineDataReady(line) || ++after_loss > kBytesReadAfterLoss)) {
       *typed = Typed::kCarrierLost;
       return NoFault();
     }
-    if (!LineDataReady()) {
-      if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
+    if (!LineDataReady(line)) {
+      if (Fault fault = AwaitNextPass(line, PassWait::kCaller)) return fault;
       continue;
     }
-    uint8_t ch = LineReceive();
+    uint8_t ch = LineReceive(line);
     // Only a key that changes the answer counts as the caller typing: noise on
     // the line (a DEL now and then, with nothing to delete) must not hold it.
     if (ch == '\b' || ch == 0x7F) {
       if (count == 0) continue;
-      last_key = SecondsOfDay();
+      last_key = SecondsOfDay(*line.clock);
       (*field)[--count] = 0;
-      if (LineCarrier()) SendToCaller("\b \b");
+      if (LineCarrier(line)) SendToCaller(line, "\b \b");
       continue;
     }
     if (ch == '\r') break;
     // An LF (the second half of a CR LF) and every other control byte are
     // ignored and not echoed.
     if (!Printable(ch)) continue;
-    last_key = SecondsOfDay();
+    last_key = SecondsOfDay(*line.clock);
     (*field)[count++] = static_cast<char>(ch);
-    LineSend(ch);
+    LineSend(line, ch);
   }
   return NoFault();
 }
 
 // One line from the local keyboard, printable characters only. False after
 // three minutes without a keystroke.
-bool TypeAtTheConsole(std::string* line) {
-  line->clear();
+bool TypeAtTheConsole(Keyboard* keyboard, std::string* answer) {
+  answer->clear();
   bool timed_out = false;
   std::string typed;
-  if (TheKeyboard() && !TheKeyboard()->ReadLineWithin(&typed, kQuietLimitSeconds * 1000, &timed_out)) typed.clear();
+  if (keyboard && !keyboard->ReadLineWithin(&typed, kQuietLimitSeconds * 1000, &timed_out)) typed.clear();
   if (timed_out) return false;
   for (char ch : typed) {
-    if (Printable(static_cast<uint8_t>(ch)) && line->size() < kMaxTextLength) line->push_back(ch);
+    if (Printable(static_cast<uint8_t>(ch)) && answer->size() < kMaxTextLength) answer->push_back(ch);
   }
   return true;
 }
@@ -103,20 +103,20 @@ void LogSilence() {
 
 }  // namespace
 
-Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
+Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string& asked_about) {
   LogWrite(LogStamp() + " Incomplete number -=> " + asked_about + ".");
   TraceWrite("Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
   field->fill(0);
   StatusWrite("Incomplete phone number!!!\n\r");
-  SendToCaller("It seems that your phone number was not complete, or in the wrong format.\n\r");
-  SendToCaller("Make sure that you use this format, (###)###-####  using the parentheses\n\r");
-  SendToCaller(std::string(36, ' ') + "^   ^   ^\n\r");
-  SendToCaller("where needed. Please Re-enter your phone number: ");
+  SendToCaller(line, "It seems that your phone number was not complete, or in the wrong format.\n\r");
+  SendToCaller(line, "Make sure that you use this format, (###)###-####  using the parentheses\n\r");
+  SendToCaller(line, std::string(36, ' ') + "^   ^   ^\n\r");
+  SendToCaller(line, "where needed. Please Re-enter your phone number: ");
 
-  if (!LineCarrier()) {
+  if (!LineCarrier(line)) {
     // Used from the local console: one line from the keyboard.
     Answer answer;
-    const bool typed_in_time = TypeAtTheConsole(&answer.text);
+    const bool typed_in_time = TypeAtTheConsole(line.keyboard, &answer.text);
     if ((answer.fault = PendingFault())) return answer;
     if (!typed_in_time) {
       LogSilence();
@@ -124,12 +124,12 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
     }
     StoreText(field, answer.text);
     LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
-    SendToCaller("\n\rThanks!\n\r");
+    SendToCaller(line, "\n\rThanks!\n\r");
     return answer;
   }
 
   Typed typed = Typed::kAnswer;
-  if (Fault fault = TypeOverTheLine(field, &typed)) return Answer{{}, false, false, fault};
+  if (Fault fault = TypeOverTheLine(line, field, &typed)) return Answer{{}, false, false, fault};
   // A fragment dropped is no answer, so the log does not show it as one.
   const bool fragment = typed != Typed::kAnswer && (*field)[0] != 0;
   if (typed == Typed::kSilence) {
@@ -146,7 +146,7 @@ Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about) {
   TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
   answer.hung_up = typed != Typed::kAnswer;
   answer.ended_on_line = typed == Typed::kAnswer;
-  SendToCaller("\n\rThanks!\n\r");
+  SendToCaller(line, "\n\rThanks!\n\r");
   ModemWindowWrite("\n\r");
   return answer;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/fault.h"
+#include "modem/line_port.h"
 #include "core/user_record.h"
 
 namespace vortane {
@@ -31,6 +32,6 @@ struct Answer {
   // The run must end (a stop, a failed write): nothing else here counts.
   Fault fault;
 };
-Answer AskCompleteNumber(PhoneField* field, const std::string& asked_about);
+Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string& asked_about);
 
 }  // namespace vortane

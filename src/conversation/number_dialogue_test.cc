@@ -28,7 +28,7 @@ struct Dialogue {
     field_ = MakePhoneField("55501");
   }
   // Asks about the number 555-01, which failed the check.
-  Answer Ask() { return AskCompleteNumber(&field_, "555-01"); }
+  Answer Ask() { return AskCompleteNumber(env_.line(), &field_, "555-01"); }
   // The caller types `keys` half a second after the question.
   void CallerTypes(const std::string& keys) {
     env_.modem().set_carrier(true);
@@ -197,25 +197,25 @@ TEST_F(AskCompleteNumberTest, NoiseThatChangesNothingDoesNotHoldTheDialogue) {
 // The local console gets the same limit, and takes printable characters only.
 TEST_F(AskCompleteNumberTest, TheLocalConsoleToo) {
   SimKeyboard keyboard(env_.clock());
-  SetKeyboard(&keyboard);
+  env_.UseKeyboard(&keyboard);
   keyboard.TypeAt(181000 + 4000 + 1000, "(201)555-0134\r");
   const Answer silent = Ask();
   EXPECT_EQ(FieldText(field_), "");
   EXPECT_TRUE(silent.hung_up);
   EXPECT_NE(ReadFile("vortane.log").find("counted as a hang-up"), std::string::npos);
   SimKeyboard typist(env_.clock());
-  SetKeyboard(&typist);
+  env_.UseKeyboard(&typist);
   typist.TypeAt(env_.clock().ElapsedMs() + 1000, "\x1b[A(201)555-0134\x07\r");
   const Answer typed = Ask();
   EXPECT_EQ(FieldText(field_), "[A(201)555-0134");
   EXPECT_EQ(typed.text, "[A(201)555-0134");
   EXPECT_FALSE(typed.hung_up);
-  SetKeyboard(nullptr);
+  env_.UseKeyboard(nullptr);
 }
 
 TEST_F(AskCompleteNumberTest, WithoutCarrierOneLineIsReadFromTheLocalKeyboard) {
   SimKeyboard keyboard(env_.clock());
-  SetKeyboard(&keyboard);
+  env_.UseKeyboard(&keyboard);
   keyboard.TypeAt(2000, "1-(201)555-0134-extension 12\r");
   const Answer typed = Ask();
   EXPECT_EQ(FieldText(field_), "1-(201)555-0134");  // the field keeps 15 characters
@@ -224,7 +224,7 @@ TEST_F(AskCompleteNumberTest, WithoutCarrierOneLineIsReadFromTheLocalKeyboard) {
   EXPECT_EQ(env_.modem().SentText(), kPrompt + "\n\rThanks!\n\r");
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" Complete number ? -=> 1-(201)555-0134-extension 12.\r\n"));
   // No keyboard input at all reads as an empty line.
-  SetKeyboard(nullptr);
+  env_.UseKeyboard(nullptr);
   EXPECT_EQ(Ask().text, "");
   EXPECT_EQ(FieldBytes(field_), std::string(15, '\0'));
 }

@@ -66,19 +66,18 @@ void CleanStoredPassword(StoredPassword stored) {
 }
 
 // A key waiting on the local keyboard, or NUL.
-uint8_t LocalKey() {
-  Keyboard* keyboard = TheKeyboard();
+uint8_t LocalKey(Keyboard* keyboard) {
   if (keyboard && keyboard->KeyPressed()) return keyboard->ReadKey();
   return 0;
 }
 
-int32_t ElapsedSince(uint32_t start) { return ElapsedSeconds(start, SecondsOfDay()); }
+int32_t ElapsedSince(Clock& clock, uint32_t start) { return ElapsedSeconds(start, SecondsOfDay(clock)); }
 
 // The first flush shows what came right after the connection; the second drops
 // what was typed during the name question unseen.
-void FlushInbound(bool echo) {
+void FlushInbound(const Line& line, bool echo) {
   TraceWrite("Attempting to flush inbound buffer");
-  while (LineDataReady()) ClearBuffers(echo);
+  while (LineDataReady(line)) ClearBuffers(line, echo);
 }
 
 // One password entry, into typed_password: it ends at a CR, at the 16th
@@ -88,17 +87,17 @@ void FlushInbound(bool echo) {
 // of the name question; neither may cost an attempt. So an LF is no character
 // of a password, and a CR while nothing is typed is ignored (an empty entry
 // could never match: a record without a password validates nobody).
-Fault ReadPassword(uint32_t start, int32_t wait) {
+Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
   size_t length = 0;
   for (;;) {
-    uint8_t ch = LocalKey();
+    uint8_t ch = LocalKey(line.keyboard);
     // A character from the line replaces a local key of the same pass.
-    if (LineDataReady()) ch = LineReceive();
+    if (LineDataReady(line)) ch = LineReceive(line);
     bool entered = false;
     if (ch == kBackspace || ch == kDelete) {
       if (length > 0) {
         TraceWrite("BS");
-        if (LineCarrier()) SendToCaller("\b \b");
+        if (LineCarrier(line)) SendToCaller(line, "\b \b");
         StatusWrite("\b \b");
         typed_password[--length] = 0;
       }
@@ -106,15 +105,15 @@ Fault ReadPassword(uint32_t start, int32_t wait) {
       entered = length > 0;
     } else if (ch != '\n' && ch != 0) {
       typed_password[length++] = ch;
-      LineSend('.');
+      LineSend(line, '.');
       StatusWrite(".");
     }
-    const int32_t elapsed = ElapsedSince(start);
-    if (entered || !LineCarrier() || length == kPasswordWidth || elapsed > wait) {
+    const int32_t elapsed = ElapsedSince(*line.clock, start);
+    if (entered || !LineCarrier(line) || length == kPasswordWidth || elapsed > wait) {
       return NoFault();
     }
     if (ch == 0) {
-      if (Fault fault = AwaitNextPass(PassWait::kCallerAndKeys)) return fault;
+      if (Fault fault = AwaitNextPass(line, PassWait::kCallerAndKeys)) return fault;
     }
   }
 }
@@ -123,60 +122,60 @@ Fault ReadPassword(uint32_t start, int32_t wait) {
 
 const uint8_t* TypedPasswordBuffer() { return typed_password; }
 
-Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
+Fault Reidentify(const Line& line, const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
                  bool* confirmed) {
   *confirmed = false;
   TypedPasswordWiper wiper;
   const int32_t wait = wait_seconds;
 
-  uint32_t start = SecondsOfDay();
-  FlushInbound(true);
+  uint32_t start = SecondsOfDay(*line.clock);
+  FlushInbound(line, true);
 
   // The name question: WAIT limits all three askings together.
   uint8_t answer = 0;
   for (int questions = 1;; ++questions) {
-    SendToCaller("\n\rHello, we're back again huh? Is your name\n\r");
-    SendToCaller(name + " [y,n] ? ");
+    SendToCaller(line, "\n\rHello, we're back again huh? Is your name\n\r");
+    SendToCaller(line, name + " [y,n] ? ");
     answer = 0;
     for (bool first = true;; first = false) {
       if (!first) {
-        if (Fault fault = AwaitNextPass(PassWait::kCallerAndKeys)) return fault;
+        if (Fault fault = AwaitNextPass(line, PassWait::kCallerAndKeys)) return fault;
       }
-      answer = LineReceive();
+      answer = LineReceive(line);
       // A local key replaces a character from the line of the same pass.
-      uint8_t key = LocalKey();
+      uint8_t key = LocalKey(line.keyboard);
       if (key != 0) answer = key;
-      if (!LineCarrier() || answer != 0 || ElapsedSince(start) > wait) break;
+      if (!LineCarrier(line) || answer != 0 || ElapsedSince(*line.clock, start) > wait) break;
     }
-    if (LineCarrier() && answer != 0) SendToCaller(std::string(1, static_cast<char>(answer)) + "\n\r");
+    if (LineCarrier(line) && answer != 0) SendToCaller(line, std::string(1, static_cast<char>(answer)) + "\n\r");
     const uint8_t upper = AsciiUpper(answer);
-    if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !LineCarrier()) break;
+    if (upper == 'Y' || upper == 'N' || questions == kNameQuestions || !LineCarrier(line)) break;
   }
   // Only a "no" ends the call; the password attempts then fail at once. The
   // log tells a stranger on the number from a caller who forgot the password.
   if (AsciiUpper(answer) == 'N') {
     LogWrite(LogStamp() + " Answered N: not the caller.");
-    if (Fault fault = HangUpCall(hang_up)) return fault;
+    if (Fault fault = HangUpCall(line, hang_up)) return fault;
   }
 
-  FlushInbound(false);
+  FlushInbound(line, false);
   CleanStoredPassword(stored);
 
   bool matches = false;
   for (int attempts = 1;; ++attempts) {
-    ClearBuffers(false);
-    SendToCaller("\n\rPlease enter your password: ");
+    ClearBuffers(line, false);
+    SendToCaller(line, "\n\rPlease enter your password: ");
     StatusWrite(" -->");
     WipeTypedPassword();
-    start = SecondsOfDay();  // each attempt has its own WAIT
-    if (Fault fault = ReadPassword(start, wait)) return fault;
+    start = SecondsOfDay(*line.clock);  // each attempt has its own WAIT
+    if (Fault fault = ReadPassword(line, start, wait)) return fault;
     matches = TypedPasswordMatches(stored);
     WipeTypedPassword();
     TraceWrite(std::to_string(attempts));
-    if (matches || attempts == kPasswordAttempts || !LineCarrier() || ElapsedSince(start) > wait) break;
+    if (matches || attempts == kPasswordAttempts || !LineCarrier(line) || ElapsedSince(*line.clock, start) > wait) break;
   }
 
-  *confirmed = matches && LineCarrier();
+  *confirmed = matches && LineCarrier(line);
   TraceWrite(std::string("Password:") + TruthText(*confirmed));
   return NoFault();
 }

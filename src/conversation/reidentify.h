@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fault.h"
+#include "modem/line_port.h"
 #include "core/user_record.h"
 
 namespace vortane {
@@ -24,8 +25,8 @@ inline StoredPassword PasswordOf(UserRecord* record) {
 // password matches `stored` (ASCII letters in either case) and the carrier is
 // still there. A "no" to the name hangs up with `hang_up` (HANGUP). The fault:
 // a carrier that no hang-up drops after a "no" to the name.
-Fault Reidentify(const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
-                 bool* confirmed);
+Fault Reidentify(const Line& line, const std::string& name, StoredPassword stored, int32_t wait_seconds,
+                 const std::string& hang_up, bool* confirmed);
 
 // The buffer the password is typed into, for tests: all NULs whenever
 // Reidentify is not comparing or reading a password.

@@ -40,13 +40,13 @@ struct Scene {
     StoreText(&record, field::kName, kName);
     StoreText(&record, field::kPassword, stored);
     EXPECT_FALSE(OpenLog());
-    SetKeyboard(&keyboard);
+    env.UseKeyboard(&keyboard);
     env.modem().set_carrier(true);
   }
   // Whether the name and the password were confirmed; a run that goes on.
   bool Confirmed() {
     bool confirmed = false;
-    EXPECT_FALSE(Reidentify(FieldText(record, field::kName), PasswordOf(&record), wait_seconds, "ATH0", &confirmed));
+    EXPECT_FALSE(Reidentify(env.line(), FieldText(record, field::kName), PasswordOf(&record), wait_seconds, "ATH0", &confirmed));
     return confirmed;
   }
   SimModem& modem() { return env.modem(); }
@@ -448,7 +448,7 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
 // password was already wiped when it returned.
 Fault FaultOf(Scene& s, bool* wiped) {
   bool confirmed = true;
-  const Fault fault = Reidentify(FieldText(s.record, field::kName), PasswordOf(&s.record), s.wait_seconds, "ATH0",
+  const Fault fault = Reidentify(s.env.line(), FieldText(s.record, field::kName), PasswordOf(&s.record), s.wait_seconds, "ATH0",
                                &confirmed);
   *wiped = BufferWiped();
   EXPECT_FALSE(confirmed);

@@ -69,49 +69,49 @@ void ShowCountdown(int32_t wait, int32_t elapsed, DialBackState* d) {
 // Reads result lines until one ends the attempt, the carrier comes or more
 // than `wait` seconds have passed since `start`. response_line keeps the last
 // line.
-Fault ReadResults(int32_t wait, uint32_t start, DialBackState* d) {
-  std::string& line = d->response_line;
+Fault ReadResults(const Line& line, int32_t wait, uint32_t start, DialBackState* d) {
+  std::string& result = d->response_line;
   for (;;) {
-    line.clear();
+    result.clear();
     int32_t elapsed = 0;
     for (;;) {
       // A line that is arriving is read without pause.
       bool received = false;
-      while (line.size() < kMaxResponseLength) {
-        uint8_t ch = LineReceive();
+      while (result.size() < kMaxResponseLength) {
+        uint8_t ch = LineReceive(line);
         if (ch == 0) break;
         received = true;
-        line += static_cast<char>(ch);
+        result += static_cast<char>(ch);
         if (ch == '\r') break;
       }
-      elapsed = ElapsedSeconds(start, SecondsOfDay());
+      elapsed = ElapsedSeconds(start, SecondsOfDay(*line.clock));
       ShowCountdown(wait, elapsed, d);
-      if (Holds(line, "\r") || line.size() >= kMaxResponseLength || elapsed > wait ||
-          LineCarrier()) {
+      if (Holds(result, "\r") || result.size() >= kMaxResponseLength || elapsed > wait ||
+          LineCarrier(line)) {
         break;
       }
       if (!received) {
-        if (Fault fault = AwaitNextPass(PassWait::kDialResult)) return fault;
+        if (Fault fault = AwaitNextPass(line, PassWait::kDialResult)) return fault;
       }
     }
-    std::erase(line, '\n');
-    NoteResult(line, d);
-    size_t cr = line.find('\r');
-    if (cr != std::string::npos) ModemWindowWrite(line.substr(0, cr));
+    std::erase(result, '\n');
+    NoteResult(result, d);
+    size_t cr = result.find('\r');
+    if (cr != std::string::npos) ModemWindowWrite(result.substr(0, cr));
     ModemWindowWrite("\n\r");
-    if (LineCarrier() || EndsAttempt(line) || elapsed > wait) return NoFault();
+    if (LineCarrier(line) || EndsAttempt(result) || elapsed > wait) return NoFault();
   }
 }
 
 // Puts the modem on hook and resets the line before a dial command.
-Fault ResetLine(const std::string& hang_up) {
-  ClearBuffers(false);
-  if (Fault fault = LowerDtr()) return fault;
-  if (LineCarrier()) {
-    if (Fault fault = HangUpCall(hang_up)) return fault;
+Fault ResetLine(const Line& line, const std::string& hang_up) {
+  ClearBuffers(line, false);
+  if (Fault fault = LowerDtr(line)) return fault;
+  if (LineCarrier(line)) {
+    if (Fault fault = HangUpCall(line, hang_up)) return fault;
   }
-  if (Fault fault = RaiseDtr()) return fault;
-  ClearBuffers(false);
+  if (Fault fault = RaiseDtr(line)) return fault;
+  ClearBuffers(line, false);
   return NoFault();
 }
 
@@ -132,7 +132,7 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-Fault DialBack(const std::string& number, const DialSettings& settings, DialBackState* attempts, void (*on_dial)()) {
+Fault DialBack(const Line& line, const std::string& number, const DialSettings& settings, DialBackState* attempts, void (*on_dial)()) {
   DialBackState& d = *attempts;
   d = DialBackState{};
 
@@ -154,40 +154,40 @@ Fault DialBack(const std::string& number, const DialSettings& settings, DialBack
     TraceWrite("callback retry " + std::to_string(d.attempt_count));
     StatusWrite("Retry #" + label + "\n\r");
 
-    if (Fault fault = ResetLine(settings.hang_up_string)) return fault;
+    if (Fault fault = ResetLine(line, settings.hang_up_string)) return fault;
     TraceWrite(number);
-    SendCommand(settings.dial_string + number);
+    SendCommand(line, settings.dial_string + number);
     d.dialled = true;
     if (on_dial) on_dial();
     StatusWrite("Dialing " + number + "\n\r");
-    ClearBuffers(false);
-    if (Fault fault = ReadResults(settings.wait_seconds, SecondsOfDay(), &d)) return fault;
+    ClearBuffers(line, false);
+    if (Fault fault = ReadResults(line, settings.wait_seconds, SecondsOfDay(*line.clock), &d)) return fault;
 
-    const std::string& line = d.response_line;
-    if (IsBusyOrNoTone(line)) {
-      const bool no_tone = Holds(line, "TONE");
-      const bool busy = Holds(line, "BUSY");
+    const std::string& result = d.response_line;
+    if (IsBusyOrNoTone(result)) {
+      const bool no_tone = Holds(result, "TONE");
+      const bool busy = Holds(result, "BUSY");
       if (no_tone) TraceWrite("No dialtone");
       if (busy) TraceWrite("BUSY signal");
       if (no_tone) StatusWrite("NO DIALTONE\n\r");
       if (busy) StatusWrite("BUSY Signal\n\r");
       --d.attempt_count;
       ++d.busy_count;
-      SendCommand(settings.hang_up_string);
-      if (Fault fault = Pause(2000)) return fault;
+      SendCommand(line, settings.hang_up_string);
+      if (Fault fault = Pause(line, 2000)) return fault;
     }
-  } while (!LineCarrier() && d.attempt_count < settings.retry_count &&
+  } while (!LineCarrier(line) && d.attempt_count < settings.retry_count &&
            d.busy_count < kMaxBusyAttempts);
 
-  if (LineCarrier()) {
+  if (LineCarrier(line)) {
     // The rest of the connect message shows in the modem window.
-    ClearBuffers(true);
-    SendToCaller("\n\r");
+    ClearBuffers(line, true);
+    SendToCaller(line, "\n\r");
   } else {
     // No line end for the modem: it gets nothing between its commands.
     LogWrite(LogStamp() + " " + LastAttempt("Last", d));
   }
-  return Pause(500);
+  return Pause(line, 500);
 }
 
 }  // namespace vortane

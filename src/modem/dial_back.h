@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "core/fault.h"
+#include "modem/line_port.h"
 
 namespace vortane {
 
@@ -51,7 +52,7 @@ constexpr size_t kMaxDialLength = 40;
 // the log says it; empty when it is dialled.
 std::string NotDialledBecause(const std::string& dial);
 
-// Dials `dial` after the DIAL string until a carrier comes or the attempts are
+// Dials `dial` on `line` after the DIAL string until a carrier comes or the attempts are
 // used up. The caller asks the carrier afterwards. Each attempt's log line names
 // the result of the one before (" Retry #2, last attempt was NO CARRIER."), and
 // when the last attempt did not connect one more line names its result. A dial
@@ -61,7 +62,7 @@ std::string NotDialledBecause(const std::string& dial);
 // the modem, before its result is read: from then on a stop must hang up
 // first, or the modem would go on dialling. The fault: a carrier that no
 // hang-up drops before a dial.
-Fault DialBack(const std::string& dial, const DialSettings& settings, DialBackState* attempts,
+Fault DialBack(const Line& line, const std::string& dial, const DialSettings& settings, DialBackState* attempts,
                void (*on_dial)() = nullptr);
 
 }  // namespace vortane

@@ -31,7 +31,7 @@ struct Scene {
     EXPECT_FALSE(OpenLog());
   }
   // Dials `number` with the settings as the test left them.
-  Fault Dial() { return DialBack(number, settings, &attempts); }
+  Fault Dial() { return DialBack(env.line(), number, settings, &attempts); }
   std::string number = "555-1234";
   DialSettings settings;
   DialBackState attempts;
@@ -292,7 +292,7 @@ TEST(DialBackTest, SaysWhenADialHasGoneOut) {
     s.settings.retry_count = 2;
     s.modem().AddDial(SimDial().Result(4000, "NO CARRIER"));
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
-    EXPECT_FALSE(DialBack(s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial));
     EXPECT_TRUE(s.attempts.dialled);
     ASSERT_EQ(g_sent_when_dialled.size(), 2u);
     EXPECT_TRUE(g_sent_when_dialled[0].ends_with("ATDT555-1234\r")) << g_sent_when_dialled[0];
@@ -304,7 +304,7 @@ TEST(DialBackTest, SaysWhenADialHasGoneOut) {
     g_dialling_modem = &s.modem();
     g_sent_when_dialled.clear();
     s.number.clear();
-    EXPECT_FALSE(DialBack(s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial));
     EXPECT_FALSE(s.attempts.dialled);
     EXPECT_TRUE(g_sent_when_dialled.empty());
   }

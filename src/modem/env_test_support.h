@@ -7,6 +7,7 @@
 
 #include "sim/sim_modem.h"
 #include "sim/virtual_clock.h"
+#include "modem/line_port.h"
 #include "modem/state_test_support.h"
 
 namespace vortane::testenv {
@@ -22,6 +23,10 @@ class ModemTestEnv : public TestEnv {
     DrawScreen();
   }
   VirtualClock& clock() { return clock_; }
+  // The line the primitives under test talk on: the simulated modem, the
+  // virtual clock, and the keyboard given with UseKeyboard (none before).
+  Line line() { return Line{&modem_, &clock_, keyboard_}; }
+  void UseKeyboard(Keyboard* keyboard) { keyboard_ = keyboard; }
   SimModem& modem() { return modem_; }
   // Trace lines written since the environment was set up.
   std::string Trace() const { return ReadFile("vortane.deb").substr(trace_start_); }
@@ -41,6 +46,7 @@ class ModemTestEnv : public TestEnv {
  private:
   VirtualClock clock_;
   SimModem modem_;
+  Keyboard* keyboard_ = nullptr;
   size_t trace_start_ = 0;
 };
 

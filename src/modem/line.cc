@@ -10,7 +10,6 @@
 #include "console/write_fault.h"
 #include "modem/line_port.h"
 #include "platform/clock.h"
-#include "platform/serial_port.h"
 
 namespace vortane {
 namespace {
@@ -44,49 +43,49 @@ int64_t NextLook(int64_t now_ms, int per_second) {
 
 }  // namespace
 
-Fault AwaitNextPass(PassWait wait) {
+Fault AwaitNextPass(const Line& line, PassWait wait) {
   if (Fault fault = PendingFault()) return fault;
-  Clock& clock = TheClock();
+  Clock& clock = *line.clock;
   const int per_second = wait == PassWait::kDialResult ? kLooksWhileDialling : kLooksWithCaller;
-  (void)clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys);
+  (void)clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys ? line.keyboard : nullptr);
   return PendingFault();
 }
 
-Fault Pause(int ms) {
+Fault Pause(const Line& line, int ms) {
   if (Fault fault = PendingFault()) return fault;
-  (void)TheClock().Delay(ms);
+  (void)line.clock->Delay(ms);
   return PendingFault();
 }
 
-Fault RaiseDtr() {
-  ThePort()->SetDtr(true);
-  if (Fault fault = Pause(1000)) return fault;
+Fault RaiseDtr(const Line& line) {
+  line.port->SetDtr(true);
+  if (Fault fault = Pause(line, 1000)) return fault;
   TraceWrite("Raising DTR");
   return NoFault();
 }
 
-Fault LowerDtr() {
-  ThePort()->SetDtr(false);
-  if (Fault fault = Pause(1000)) return fault;
+Fault LowerDtr(const Line& line) {
+  line.port->SetDtr(false);
+  if (Fault fault = Pause(line, 1000)) return fault;
   TraceWrite("Lowering DTR");
   return NoFault();
 }
 
-void SendToCaller(const std::string& text) {
+void SendToCaller(const Line& line, const std::string& text) {
   std::string copy = text.substr(0, text.find('\0'));
-  for (unsigned char c : copy) LineSend(c);
+  for (unsigned char c : copy) LineSend(line, c);
   TraceWrite("Sending \xAE" + copy + "\xAF");
 }
 
-void SendCommand(const std::string& command) {
-  SendToCaller(command + "\r");
+void SendCommand(const Line& line, const std::string& command) {
+  SendToCaller(line, command + "\r");
   ModemWindowWrite("\n");
 }
 
 namespace {
 
-Fault DropCarrier(bool trace, const std::string& hang_up) {
-  for (int pass = 0; LineCarrier(); ++pass) {
+Fault DropCarrier(const Line& line, bool trace, const std::string& hang_up) {
+  for (int pass = 0; LineCarrier(line); ++pass) {
     if (pass == kMaxHangUpPasses) {
       const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
                               " hang-ups: the modem must hang up when DTR drops (AT&D2) and show the carrier on "
@@ -97,68 +96,68 @@ Fault DropCarrier(bool trace, const std::string& hang_up) {
       return WithNote(EndsWithCode(kExitNoPort), why);
     }
     if (trace) TraceWrite("Raccroche");
-    if (Fault fault = LowerDtr()) return fault;
-    SendCommand(hang_up);
-    if (Fault fault = RaiseDtr()) return fault;
+    if (Fault fault = LowerDtr(line)) return fault;
+    SendCommand(line, hang_up);
+    if (Fault fault = RaiseDtr(line)) return fault;
   }
   return NoFault();
 }
 
 }  // namespace
 
-Fault HangUpCall(const std::string& hang_up) { return DropCarrier(true, hang_up); }
+Fault HangUpCall(const Line& line, const std::string& hang_up) { return DropCarrier(line, true, hang_up); }
 
-Fault CutCall(const std::string& hang_up) { return DropCarrier(false, hang_up); }
+Fault CutCall(const Line& line, const std::string& hang_up) { return DropCarrier(line, false, hang_up); }
 
-void ClearBuffers(bool echo) {
+void ClearBuffers(const Line& line, bool echo) {
   TraceWrite(std::string("clear buffer ") + TruthText(echo));
-  while (LineDataReady()) {
-    uint8_t c = LineReceive();
+  while (LineDataReady(line)) {
+    uint8_t c = LineReceive(line);
     if (echo && c != 0) ModemWindowWrite(std::string(1, static_cast<char>(c)));
   }
 }
 
-Fault TimedReceive(uint8_t wanted, int32_t limit) {
-  uint32_t start = SecondsOfDay();
+Fault TimedReceive(const Line& line, uint8_t wanted, int32_t limit) {
+  uint32_t start = SecondsOfDay(*line.clock);
   uint8_t last = 0;
   int32_t elapsed = 0;
   for (bool first = true;; first = false) {
     // Wait for the line instead of spinning.
     if (!first) {
-      if (Fault fault = AwaitNextPass(PassWait::kCaller)) return fault;
+      if (Fault fault = AwaitNextPass(line, PassWait::kCaller)) return fault;
     }
-    if (LineDataReady()) last = LineReceive();
+    if (LineDataReady(line)) last = LineReceive(line);
     if (last == wanted) break;
-    elapsed = ElapsedSeconds(start, SecondsOfDay());
+    elapsed = ElapsedSeconds(start, SecondsOfDay(*line.clock));
     if (elapsed > limit) break;
-    if (!LineCarrier()) break;
+    if (!LineCarrier(line)) break;
   }
-  std::string line = "Time receive:";
-  line += static_cast<char>(last);
-  line += ' ';
-  line += static_cast<char>(wanted);
-  line += ' ' + ExponentField(elapsed) + ' ' + TruthText(LineCarrier());
-  TraceWrite(line);
+  std::string said = "Time receive:";
+  said += static_cast<char>(last);
+  said += ' ';
+  said += static_cast<char>(wanted);
+  said += ' ' + ExponentField(elapsed) + ' ' + TruthText(LineCarrier(line));
+  TraceWrite(said);
   return NoFault();
 }
 
-Fault PressEnter() {
-  ClearBuffers(true);
+Fault PressEnter(const Line& line) {
+  ClearBuffers(line, true);
   const std::string prompt = "Press ENTER to continue...";
-  if (LineCarrier()) {
-    SendToCaller(prompt + "\r");
+  if (LineCarrier(line)) {
+    SendToCaller(line, prompt + "\r");
   } else {
     ModemWindowWrite(prompt);
   }
   TraceWrite("press_enter");
-  if (Fault fault = TimedReceive('\r', 30)) return fault;
+  if (Fault fault = TimedReceive(line, '\r', 30)) return fault;
   const std::string thanks = "\n\rThanks!\n\r";
-  if (LineCarrier()) {
-    SendToCaller(thanks);
+  if (LineCarrier(line)) {
+    SendToCaller(line, thanks);
   } else {
     ModemWindowWrite(thanks);
   }
-  ClearBuffers(true);
+  ClearBuffers(line, true);
   return NoFault();
 }
 

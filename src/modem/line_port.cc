@@ -1,33 +1,32 @@
-// The port operations over the process-wide port.
+// The port operations over the port of a line.
 #include "modem/line_port.h"
 
 #include <string>
 
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "platform/serial_port.h"
 
 namespace vortane {
 
-bool LineOpen() { return ThePort() && ThePort()->Open(); }
+bool LineOpen(const Line& line) { return line.port && line.port->Open(); }
 
-void LineRelease() {
-  if (ThePort()) ThePort()->Release();
+void LineRelease(const Line& line) {
+  if (line.port) line.port->Release();
 }
 
-void LineSend(uint8_t ch) {
+void LineSend(const Line& line, uint8_t ch) {
   // Once a run must end (a failed write to the log, the trace or the screen,
   // or a stop), nothing more reaches the line: the next step returns why.
   if (PendingFault()) return;
-  ThePort()->Send(ch);
+  line.port->Send(ch);
   ModemWindowWrite(std::string(1, static_cast<char>(ch)));
 }
 
-uint8_t LineReceive() { return LineDataReady() ? ThePort()->Receive() : 0; }
+uint8_t LineReceive(const Line& line) { return LineDataReady(line) ? line.port->Receive() : 0; }
 
-bool LineCarrier() { return ThePort()->Carrier(); }
+bool LineCarrier(const Line& line) { return line.port->Carrier(); }
 
-bool LineDataReady() { return ThePort()->DataReady(); }
+bool LineDataReady(const Line& line) { return line.port->DataReady(); }
 
 
 }  // namespace vortane

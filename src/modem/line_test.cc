@@ -18,9 +18,9 @@ using testenv::ModemTestEnv;
 
 TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
   ModemTestEnv env;
-  SendToCaller(std::string("AB\0CD", 5));
-  SendToCaller("");
-  SendToCaller(std::string("\0X", 2));
+  SendToCaller(env.line(), std::string("AB\0CD", 5));
+  SendToCaller(env.line(), "");
+  SendToCaller(env.line(), std::string("\0X", 2));
   EXPECT_EQ(env.modem().SentText(), "AB");
   EXPECT_EQ(env.Trace(), "Sending \xAE" "AB\xAF\r\nSending \xAE\xAF\r\nSending \xAE\xAF\r\n");
   // Every byte sent is echoed in the modem window, carrier or not.
@@ -29,10 +29,10 @@ TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
 
 TEST(LineTest, DtrSwitchesAndWaits) {
   ModemTestEnv env;
-  EXPECT_FALSE(LowerDtr());
+  EXPECT_FALSE(LowerDtr(env.line()));
   EXPECT_FALSE(env.modem().dtr());
   EXPECT_EQ(env.clock().ElapsedMs(), 1000);
-  EXPECT_FALSE(RaiseDtr());
+  EXPECT_FALSE(RaiseDtr(env.line()));
   EXPECT_TRUE(env.modem().dtr());
   EXPECT_EQ(env.clock().ElapsedMs(), 2000);
   EXPECT_EQ(env.Trace(), "Lowering DTR\r\nRaising DTR\r\n");
@@ -40,7 +40,7 @@ TEST(LineTest, DtrSwitchesAndWaits) {
 
 TEST(LineTest, HangUpWithoutCarrierDoesNothing) {
   ModemTestEnv env;
-  EXPECT_FALSE(HangUpCall("ATH0"));
+  EXPECT_FALSE(HangUpCall(env.line(), "ATH0"));
   EXPECT_EQ(env.modem().dtr_drops(), 0);
   EXPECT_EQ(env.clock().ElapsedMs(), 0);
   EXPECT_EQ(env.Trace(), "");
@@ -50,7 +50,7 @@ TEST(LineTest, HangUpRepeatsUntilTheCarrierDrops) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().set_stubborn(1);  // survives the first DTR drop
-  EXPECT_FALSE(HangUpCall("ATH0"));
+  EXPECT_FALSE(HangUpCall(env.line(), "ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().dtr_drops(), 2);
   EXPECT_TRUE(env.modem().dtr());
@@ -71,7 +71,7 @@ TEST(LineTest, HangUpOutlastsAStubbornCarrier) {
   env.modem().set_carrier(true);
   env.modem().set_stubborn(SimModem::kForever);
   env.clock().At(60000, [&] { env.modem().DropCarrier(); });
-  EXPECT_FALSE(HangUpCall("ATH0"));
+  EXPECT_FALSE(HangUpCall(env.line(), "ATH0"));
   EXPECT_FALSE(env.modem().carrier());
   EXPECT_EQ(env.modem().dtr_drops(), 30);  // one pass every two seconds
 }
@@ -84,7 +84,7 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     env.modem().set_carrier(true);
     env.modem().set_stubborn(SimModem::kForever);
     // The reason also goes to standard error at the end of the run.
-    EXPECT_EQ(traced ? HangUpCall("ATH0") : CutCall("ATH0"),
+    EXPECT_EQ(traced ? HangUpCall(env.line(), "ATH0") : CutCall(env.line(), "ATH0"),
               WithNote(EndsWithCode(kExitNoPort), "The carrier stayed up through 60 hang-ups: the modem must hang up "
                                                   "when DTR drops (AT&D2) and show the carrier on DCD (AT&C1)"));
     EXPECT_EQ(env.modem().dtr_drops(), kMaxHangUpPasses);
@@ -101,13 +101,13 @@ TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {
   ModemTestEnv env;
   env.modem().ArriveAt(0, std::string("AB\0C", 4));
   env.clock().Delay(1);
-  ClearBuffers(true);
-  EXPECT_FALSE(LineDataReady());
+  ClearBuffers(env.line(), true);
+  EXPECT_FALSE(LineDataReady(env.line()));
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
   env.modem().ArriveAt(2, "XY");
   env.clock().Delay(5);
-  ClearBuffers(false);
-  EXPECT_FALSE(LineDataReady());
+  ClearBuffers(env.line(), false);
+  EXPECT_FALSE(LineDataReady(env.line()));
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
   EXPECT_EQ(env.Trace(), "clear buffer TRUE\r\nclear buffer FALSE\r\n");
 }
@@ -116,8 +116,8 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().ArriveAt(2000, "xy\rZ");
-  EXPECT_FALSE(TimedReceive('\r', 30));
-  EXPECT_EQ(LineReceive(), 'Z');  // x, y and the CR are gone
+  EXPECT_FALSE(TimedReceive(env.line(), '\r', 30));
+  EXPECT_EQ(LineReceive(env.line()), 'Z');  // x, y and the CR are gone
   EXPECT_LT(env.clock().ElapsedMs(), 2100);
   EXPECT_EQ(env.Trace(), "Time receive:     2.0000000000E+00 TRUE\r\n");
 }
@@ -125,7 +125,7 @@ TEST(LineTest, TimedReceiveConsumesUpToTheWantedCharacter) {
 TEST(LineTest, TimedReceiveLimitAcrossMidnight) {
   ModemTestEnv env(DosDateTime{1991, 3, 5, 23, 59, 50});
   env.modem().set_carrier(true);
-  EXPECT_FALSE(TimedReceive('\r', 30));
+  EXPECT_FALSE(TimedReceive(env.line(), '\r', 30));
   // Ends at the first reading 31 seconds after the start: 00:00:21.
   EXPECT_EQ(env.clock().ElapsedMs(), 31000);
   EXPECT_EQ(env.clock().Now().hour, 0);
@@ -138,10 +138,10 @@ TEST(LineTest, TimedReceiveStopsWhenTheCarrierGoes) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().HangUpAt(5000);
-  EXPECT_FALSE(TimedReceive('\r', 30));
+  EXPECT_FALSE(TimedReceive(env.line(), '\r', 30));
   EXPECT_LT(env.clock().ElapsedMs(), 5100);
   // Without a carrier the loop still runs once.
-  EXPECT_FALSE(TimedReceive('\r', 30));
+  EXPECT_FALSE(TimedReceive(env.line(), '\r', 30));
   EXPECT_TRUE(env.Trace().ends_with(" 0.0000000000E+00 FALSE\r\n"));
 }
 
@@ -149,7 +149,7 @@ TEST(LineTest, PressEnterWithCarrier) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   env.modem().When("continue...\r", SimMatch::kEndsWith, 1500, "\r");
-  EXPECT_FALSE(PressEnter());
+  EXPECT_FALSE(PressEnter(env.line()));
   EXPECT_EQ(env.modem().far_end_heard(), "Press ENTER to continue...\r\n\rThanks!\n\r");
   EXPECT_LT(env.clock().ElapsedMs(), 1600);
   std::string trace = env.Trace();
@@ -158,7 +158,7 @@ TEST(LineTest, PressEnterWithCarrier) {
 
 TEST(LineTest, PressEnterWithoutCarrierStaysLocal) {
   ModemTestEnv env;
-  EXPECT_FALSE(PressEnter());
+  EXPECT_FALSE(PressEnter(env.line()));
   EXPECT_EQ(env.modem().SentText(), "");
   EXPECT_EQ(ModemTestEnv::ModemWindowText(), "Press ENTER to continue...|Thanks!|");
   EXPECT_EQ(env.clock().ElapsedMs(), 0);  // one pass of the timed wait
@@ -168,7 +168,7 @@ TEST(LineTest, ThirtySecondWaitCostsNoRealTimeAndFewPasses) {
   ModemTestEnv env;
   env.modem().set_carrier(true);
   int64_t idles = env.clock().idle_calls();
-  EXPECT_FALSE(TimedReceive('\r', 30));
+  EXPECT_FALSE(TimedReceive(env.line(), '\r', 30));
   EXPECT_EQ(env.clock().ElapsedMs(), 31000);
   // Each pass waits for the line (10 ms at most) instead of spinning.
   EXPECT_LE(env.clock().idle_calls() - idles, 3101);
@@ -182,7 +182,7 @@ TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
   testenv::PtyLine line;
   ASSERT_TRUE(line.ok());
   ASSERT_TRUE(line.Open());
-  SetPort(&line);
+  const Line real{&line, &SystemClock(), nullptr};
   struct Case {
     const char* what;
     bool byte;  // otherwise the carrier goes
@@ -202,7 +202,7 @@ TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
           line.set_carrier(false);
         }
       });
-      EXPECT_FALSE(TimedReceive('\r', 30));
+      EXPECT_FALSE(TimedReceive(real, '\r', 30));
       const double ms = happening.Seen();
       EXPECT_GE(ms, 0) << c.what << " " << after_ms << " ms in: the wait ended before it";
       EXPECT_LT(ms, c.bound_ms + 50) << c.what << " " << after_ms << " ms in";

@@ -34,7 +34,7 @@ std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
         line.set_carrier(false);
       }
     });
-    (void)TimedReceive('\r', 30);  // no stop comes here
+    (void)TimedReceive(Line{&line, &SystemClock(), nullptr}, '\r', 30);  // no stop comes here
     ms.push_back(happening.Seen());
   }
   return ms;
@@ -54,16 +54,13 @@ void Report(benchmark::State& state, const char* what, const char* key, std::vec
 
 void BM_WaitSeesByteAndCarrierLoss(benchmark::State& state) {
   for (auto _ : state) {
-    SetClock(nullptr);
     testenv::PtyLine line;
     if (!line.ok() || !line.Open()) {
       state.SkipWithError("cannot open a pseudo-terminal line");
       return;
     }
-    SetPort(&line);
     Report(state, "a CR from the caller ends the wait", "byte", Trials(line, true), 10);
     Report(state, "a lost carrier ends the wait", "carrier", Trials(line, false), 100);
-    SetPort(nullptr);
     line.Release();
   }
 }

@@ -70,7 +70,7 @@ class RealClock : public Clock {
     }
   }
 
-  bool IdleUntil(int64_t until_ms, bool keys) override {
+  bool IdleUntil(int64_t until_ms, Keyboard* keyboard) override {
     if (StopPending()) return true;
     // To the nanosecond, so that the wait ends neither before the moment
     // (which would cost a pass for nothing) nor a millisecond after it.
@@ -78,7 +78,6 @@ class RealClock : public Clock {
     if (left_ns > 0 && HoldingFds().empty()) {
       std::vector<pollfd> pfds;
       for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
-      Keyboard* keyboard = keys ? TheKeyboard() : nullptr;
       const int key_fd = keyboard ? keyboard->WaitFd() : -1;
       if (key_fd >= 0) pfds.push_back(pollfd{key_fd, POLLIN, 0});
       timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
@@ -105,6 +104,7 @@ Clock* g_clock = &g_real_clock;
 
 }  // namespace
 
+Clock& SystemClock() { return g_real_clock; }
 Clock& TheClock() { return *g_clock; }
 void SetClock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
 
@@ -114,8 +114,8 @@ int64_t MonotonicMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-uint32_t SecondsOfDay() {
-  DosDateTime t = TheClock().Now();
+uint32_t SecondsOfDay(Clock& clock) {
+  DosDateTime t = clock.Now();
   return static_cast<uint32_t>(t.hour) * 3600 + static_cast<uint32_t>(t.minute) * 60 +
          static_cast<uint32_t>(t.second);
 }

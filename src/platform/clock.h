@@ -3,7 +3,7 @@
 // before its next pass; and the system's monotonic time, on which real waits
 // are measured.
 //
-// There is one clock per process. The real one reads the local time and sleeps,
+// The real one reads the local time and sleeps,
 // and its idle wait sleeps in poll() until input comes or the loop's next moment;
 // the virtual one (virtual_clock.h) is set by tests and the demo, and a delay or a
 // wait on it moves its time forward at once, firing whatever simulated events fall
@@ -13,6 +13,8 @@
 #include <cstdint>
 
 namespace vortane {
+
+class Keyboard;
 
 struct DosDateTime {
   int year = 1991;  // four digits
@@ -36,18 +38,21 @@ class Clock {
   // short, or not begun, and its caller passes the stop up.
   [[nodiscard]] virtual bool Delay(int ms) = 0;
   // The idle time between two passes of a polling loop. Waits until the line
-  // (the watched descriptors) or, with `keys`, the local keyboard may have
+  // (the watched descriptors) or, when given, the keyboard `keys` may have
   // something, or until `until_ms` on the NowMs time line: the next moment the
   // loop must look again whatever arrives. It may return early for no reason.
   // A loop that reads no keys must not ask for them: a key nobody reads would
   // end every wait at once.
-  [[nodiscard]] virtual bool IdleUntil(int64_t until_ms, bool keys) = 0;
+  [[nodiscard]] virtual bool IdleUntil(int64_t until_ms, Keyboard* keys) = 0;
   // The wait of a send for room on `fd`, whose output buffer is full: until
   // the device takes more, or until `until_ms`. It may return early for no
   // reason.
   [[nodiscard]] virtual bool AwaitRoom(int fd, int64_t until_ms) = 0;
 };
 
+// The system's clock: the local time of day, and real sleeps. It holds no
+// state; the program's main hands it to what a run needs.
+Clock& SystemClock();
 // The process-wide clock; the real one unless a test or the demo installed another.
 Clock& TheClock();
 // Installs `clock` (not owned) as the process-wide clock; nullptr restores the real one.
@@ -68,8 +73,8 @@ void UnwatchFd(int fd);
 // it would not with the same bytes still in the device.
 void HoldingInput(int fd, bool holding);
 
-// Seconds since midnight on the program's clock, 0 to 86399.
-uint32_t SecondsOfDay();
+// Seconds since midnight on `clock`, 0 to 86399.
+uint32_t SecondsOfDay(Clock& clock);
 // Seconds from `start` to `now`, two readings of SecondsOfDay, corrected by a
 // day when midnight has passed in between.
 int32_t ElapsedSeconds(uint32_t start, uint32_t now);

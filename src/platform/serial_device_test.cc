@@ -206,14 +206,14 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   ASSERT_TRUE(dev.DataReady());
   EXPECT_EQ(Waiting(pty), 0) << "all of it read at once";
   auto start = std::chrono::steady_clock::now();
-  TheClock().IdleUntil(TheClock().NowMs() + 500, false);
+  TheClock().IdleUntil(TheClock().NowMs() + 500, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   Bytes got;
   while (dev.DataReady()) got.push_back(dev.Receive());
   EXPECT_EQ(got, data);
   EXPECT_EQ(dev.Receive(), 0);
   start = std::chrono::steady_clock::now();
-  TheClock().IdleUntil(TheClock().NowMs() + 200, false);
+  TheClock().IdleUntil(TheClock().NowMs() + 200, nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "nothing held any more";
 
   // More than one read holds, sent while it is read.

@@ -19,7 +19,7 @@ class SteppingClock : public Clock {
     now_ms += ms;
     return false;
   }
-  bool IdleUntil(int64_t until_ms, bool) override {
+  bool IdleUntil(int64_t until_ms, Keyboard*) override {
     now_ms = std::max(now_ms, until_ms);
     return false;
   }

@@ -107,7 +107,7 @@ bool VirtualClock::Idle(int max_ms) {
   return StopPending();
 }
 
-bool VirtualClock::IdleUntil(int64_t, bool) { return Idle(kIdlePassMs); }
+bool VirtualClock::IdleUntil(int64_t, Keyboard*) { return Idle(kIdlePassMs); }
 
 bool VirtualClock::AwaitRoom(int fd, int64_t until_ms) {
   // The descriptor is a real one (a rehearsal's terminal or pipe): a reader

@@ -31,7 +31,7 @@ class VirtualClock : public Clock {
   // Jumps to the next scheduled event, or one pass on when none is nearer,
   // whatever `until_ms` says: nothing can arrive between two events, and a
   // loop sees the time only on its passes, so they fall where they always did.
-  bool IdleUntil(int64_t until_ms, bool keys) override;
+  bool IdleUntil(int64_t until_ms, Keyboard* keys) override;
   // Looks for room on `fd` for a moment of real time (the descriptor is a
   // real one); without room, jumps to `until_ms`, or to the next scheduled
   // event when that is nearer.

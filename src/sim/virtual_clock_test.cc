@@ -1,5 +1,7 @@
 #include "sim/virtual_clock.h"
 
+#include "sim/sim_keyboard.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -26,12 +28,13 @@ Ms RealTimeOf(const std::function<void()>& fn) {
 TEST(VirtualClockTest, IdleWaitStepsByOnePassOrToTheNextEvent) {
   VirtualClock clock(DosDateTime{1991, 3, 5, 12, 0, 0});
   const int64_t start_ms = clock.NowMs();
-  clock.IdleUntil(start_ms + 1000, false);
+  SimKeyboard keys(clock);
+  clock.IdleUntil(start_ms + 1000, nullptr);
   EXPECT_EQ(clock.ElapsedMs(), VirtualClock::kIdlePassMs);
   clock.At(13, [] {});
-  clock.IdleUntil(start_ms + 1000, true);
+  clock.IdleUntil(start_ms + 1000, &keys);
   EXPECT_EQ(clock.ElapsedMs(), 13);
-  clock.IdleUntil(start_ms, false);  // a moment already past
+  clock.IdleUntil(start_ms, nullptr);  // a moment already past
   EXPECT_EQ(clock.ElapsedMs(), 13 + VirtualClock::kIdlePassMs);
   clock.Delay(977);
   EXPECT_EQ(clock.NowMs(), start_ms + 1000);
@@ -42,16 +45,14 @@ TEST(VirtualClockTest, IdleWaitStepsByOnePassOrToTheNextEvent) {
 // readings across midnight.
 TEST(VirtualClockTest, SecondsOfDayFollowsTheClockPastMidnight) {
   VirtualClock clock(DosDateTime{1991, 3, 5, 18, 59, 59});
-  SetClock(&clock);
-  EXPECT_EQ(SecondsOfDay(), 68399u);
+  EXPECT_EQ(SecondsOfDay(clock), 68399u);
   clock.Delay(1000);
-  EXPECT_EQ(SecondsOfDay(), 68400u);
+  EXPECT_EQ(SecondsOfDay(clock), 68400u);
   clock.Set(DosDateTime{1991, 3, 5, 23, 59, 59});
-  EXPECT_EQ(SecondsOfDay(), 86399u);
+  EXPECT_EQ(SecondsOfDay(clock), 86399u);
   clock.Delay(1000);
-  EXPECT_EQ(SecondsOfDay(), 0u);
+  EXPECT_EQ(SecondsOfDay(clock), 0u);
   EXPECT_EQ(clock.Now().day, 6);
-  SetClock(nullptr);
   EXPECT_EQ(ElapsedSeconds(86390, 21), 31);
   EXPECT_EQ(ElapsedSeconds(100, 130), 30);
 }

@@ -33,11 +33,11 @@ Fault RefuseLongDistance(const UserRecord& ref, const PhoneField& number) {
   return EndsWithCode(kExitLongDistance);
 }
 
-Fault RefuseWrongPassword(const UserRecord& ref, const std::string& hang_up) {
-  SendToCaller("\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
-  SendToCaller("password. IF you want to get validated, please call back the BBS and \n\r");
-  SendToCaller("try again.");
-  if (Fault fault = HangUpCall(hang_up)) return fault;
+Fault RefuseWrongPassword(const Line& line, const UserRecord& ref, const std::string& hang_up) {
+  SendToCaller(line, "\n\rIt seems you can not re-enter the BBS since you do not remember your \n\r");
+  SendToCaller(line, "password. IF you want to get validated, please call back the BBS and \n\r");
+  SendToCaller(line, "try again.");
+  if (Fault fault = HangUpCall(line, hang_up)) return fault;
   StatusWrite("Wrong password. Userfile NOT updated!\n\r");
   // A record without a password validates nobody; the log says why, so the
   // sysop does not look for a caller who forgot one.
@@ -50,21 +50,21 @@ Fault RefuseWrongPassword(const UserRecord& ref, const std::string& hang_up) {
 
 // A long-distance caller who is not called back is told so, whichever table
 // decided: a clear screen, SORRY.MSG and the ENTER pause, then the line is cut.
-Fault TellWhyNotCalledBack() {
-  if (!LineCarrier()) return NoFault();
-  LineSend('\f');
-  if (Fault fault = SendLongDistanceText()) return fault;
-  return PressEnter();
+Fault TellWhyNotCalledBack(const Line& line) {
+  if (!LineCarrier(line)) return NoFault();
+  LineSend(line, '\f');
+  if (Fault fault = SendLongDistanceText(line)) return fault;
+  return PressEnter(line);
 }
 
 // The modem set-up before dialling: the INIT string, then the carrier wait.
-Fault InitialiseModem(const Settings& settings) {
-  SendCommand(settings.init_string);
-  if (Fault fault = Pause(500)) return fault;
-  ClearBuffers(false);
-  SendCommand("ATS7=" + std::to_string(settings.wait_seconds));
-  if (Fault fault = Pause(500)) return fault;
-  ClearBuffers(false);
+Fault InitialiseModem(const Line& line, const Settings& settings) {
+  SendCommand(line, settings.init_string);
+  if (Fault fault = Pause(line, 500)) return fault;
+  ClearBuffers(line, false);
+  SendCommand(line, "ATS7=" + std::to_string(settings.wait_seconds));
+  if (Fault fault = Pause(line, 500)) return fault;
+  ClearBuffers(line, false);
   return NoFault();
 }
 
@@ -73,35 +73,35 @@ void NoteDialled() { TheLineToRestore().dialled = true; }
 
 }  // namespace
 
-Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
+Fault LoadCallerAndGreet(const Line& line, const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
                          NumberWay* way) {
   if (Fault fault = LoadCallerNumber(rules, caller, first_read, way)) return fault;
-  if (LineCarrier()) {
-    SendToCaller(std::string(kTitle) + "\n\r\n\r");
+  if (LineCarrier(line)) {
+    SendToCaller(line, std::string(kTitle) + "\n\r\n\r");
   } else {
     ModemWindowWrite(std::string(kTitle) + "\n\r");
   }
-  if (Fault fault = Pause(5000)) return fault;
-  return SendIntroduction();
+  if (Fault fault = Pause(line, 5000)) return fault;
+  return SendIntroduction(line);
 }
 
-Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
+Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
   const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
   Caller c;
   if (Fault fault = PendingFault()) return fault;
-  ClearBuffers(true);
+  ClearBuffers(line, true);
   NumberWay loaded;
   end->info_file = rules.info_file;
-  if (Fault fault = LoadCallerAndGreet(rules, &c, &end->first_read, &loaded)) return fault;
+  if (Fault fault = LoadCallerAndGreet(line, rules, &c, &end->first_read, &loaded)) return fault;
 
   // Screening, with the caller on line.
-  SendToCaller("Checking for dups...Please wait!\n\r");
+  SendToCaller(line, "Checking for dups...Please wait!\n\r");
   StatusWrite("Checking for dups and bad phone format!\n\r");
   c.reference = c.record;
   // The first check starts from the number as the repair left it; a number
   // typed in the dialogue is screened there at once.
-  const CheckedNumber checked = CompleteAndTranslateNumber(rules, loaded, &c);
+  const CheckedNumber checked = CompleteAndTranslateNumber(line, rules, loaded, &c);
   if (checked.fault) return checked.fault;
   const NumberWay& way = checked.way;
   end->caller_hung_up = checked.hung_up;
@@ -109,7 +109,7 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   // back) is screened, and, unless the caller hung up in the dialogue,
   // translated again.
   if (Fault fault = PendingFault()) return fault;
-  if (Fault fault = ScreenCallerNumber(rules, way)) return fault;
+  if (Fault fault = ScreenCallerNumber(line, rules, way)) return fault;
   if (!checked.hung_up) {
     if (Fault fault = WriteTranslation(way)) return fault;
     end->long_distance = way.translation.distance.long_distance;
@@ -121,13 +121,13 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   if (end->caller_hung_up) StatusWrite("User hung-up!!! Bad boy!\n\r");
   const bool refused = !end->caller_hung_up && end->long_distance && !settings.call_long_distance;
   if (refused) {
-    if (Fault fault = TellWhyNotCalledBack()) return fault;
+    if (Fault fault = TellWhyNotCalledBack(line)) return fault;
   } else {
-    SendToCaller("Get ready, we will call you back in a few secs...\n\r");
+    SendToCaller(line, "Get ready, we will call you back in a few secs...\n\r");
   }
-  if (Fault fault = Pause(1000)) return fault;
-  while (LineCarrier()) {
-    if (Fault fault = HangUpCall(settings.hang_up_string)) return fault;
+  if (Fault fault = Pause(line, 1000)) return fault;
+  while (LineCarrier(line)) {
+    if (Fault fault = HangUpCall(line, settings.hang_up_string)) return fault;
   }
   TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
              TruthText(settings.call_long_distance));
@@ -135,8 +135,8 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.
-  if (Fault fault = Pause(1000)) return fault;
-  if (Fault fault = InitialiseModem(settings)) return fault;
+  if (Fault fault = Pause(line, 1000)) return fault;
+  if (Fault fault = InitialiseModem(line, settings)) return fault;
   LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
@@ -144,25 +144,25 @@ Fault CallbackSequence(const Settings& settings, const std::string& task_hex, Ca
   }
   LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
   StatusWrite("Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
-  if (Fault fault = Pause(500)) return fault;
-  ClearBuffers(false);
+  if (Fault fault = Pause(line, 500)) return fault;
+  ClearBuffers(line, false);
   DialBackState attempts;
-  if (Fault fault = DialBack(dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
-  if (!LineCarrier()) return NoFault();
+  if (Fault fault = DialBack(line, dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
+  if (!LineCarrier(line)) return NoFault();
 
   // Connected.
   LogWrite(LogStamp() + " Connected!");
   StatusWrite("CONNECTED!");
-  if (Fault fault = Pause(3000)) return fault;
+  if (Fault fault = Pause(line, 3000)) return fault;
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
-  if (Fault fault = Reidentify(name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
+  if (Fault fault = Reidentify(line, name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
                                &confirmed))
     return fault;
-  if (!confirmed) return RefuseWrongPassword(c.reference, settings.hang_up_string);
+  if (!confirmed) return RefuseWrongPassword(line, c.reference, settings.hang_up_string);
 
   // Validated.
-  if (Fault fault = SendAfterConnectText()) return fault;
+  if (Fault fault = SendAfterConnectText(line)) return fault;
   // The record is written only while the run may go on.
   if (Fault fault = PendingFault()) return fault;
   if (Fault fault = UpdateCaller(settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))

@@ -33,13 +33,13 @@ struct CallbackEnd {
 
 // The callback run with `settings`; `task_hex` is the two hexadecimal digits
 // of /T.
-Fault CallbackSequence(const Settings& settings, const std::string& task_hex, CallbackEnd* end);
+Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end);
 
 // The first block of the run: the caller's record read, its number repaired
 // and the record rewritten with the repair (LoadCallerNumber), then the title
 // line, and the introduction with its ENTER pause. `*first_read` gets the
 // record as read, `*way` the way of the caller's number.
-Fault LoadCallerAndGreet(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
-                         NumberWay* way);
+Fault LoadCallerAndGreet(const Line& line, const CallerNumberRules& rules, Caller* caller,
+                         std::optional<UserRecord>* first_read, NumberWay* way);
 
 }  // namespace vortane

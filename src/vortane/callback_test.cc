@@ -202,7 +202,7 @@ TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
     NumberWay way;
     Caller caller;
     std::optional<UserRecord> first_read;
-    EXPECT_FALSE(LoadCallerAndGreet(CallerNumberRules{}, &caller, &first_read, &way));
+    EXPECT_FALSE(LoadCallerAndGreet(env.line(), CallerNumberRules{}, &caller, &first_read, &way));
     EXPECT_EQ(first_read, caller.record);
     EXPECT_EQ(way.repaired_text, "(201)555-0134");
     const std::string title = "Vortane  v2.01\xEE";

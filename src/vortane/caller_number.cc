@@ -28,31 +28,31 @@ PhoneField DigitsOf(const PhoneField& f) {
 
 // BADNBR.TXT to the caller (or, without a carrier, to the local screen), the
 // line cut; the run ends with code 3.
-Fault RefuseBadNumber(const std::string& hang_up) {
+Fault RefuseBadNumber(const Line& line, const std::string& hang_up) {
   DosTextFile f;
   if (DosTextOpen(&f, "badnbr.txt")) {
-    std::string line;
-    while (NextLine(&f, &line)) {
+    std::string text;
+    while (NextLine(&f, &text)) {
       // The send stops at a NUL, so the line end goes behind what of the
       // line goes out.
-      line = line.substr(0, line.find('\0'));
-      if (LineCarrier()) {
-        SendToCaller(line + "\n\r");
+      text = text.substr(0, text.find('\0'));
+      if (LineCarrier(line)) {
+        SendToCaller(line, text + "\n\r");
       } else {
-        ModemWindowWrite(line + "\n\r");
+        ModemWindowWrite(text + "\n\r");
       }
     }
     if (Fault fault = CloseTable(&f)) return fault;
   } else {
     TraceWrite("badnbr.txt not there,");
   }
-  if (Fault fault = CutCall(hang_up)) return fault;
+  if (Fault fault = CutCall(line, hang_up)) return fault;
   return EndsWithCode(kExitBadNumber);
 }
 
-Fault RefuseDuplicate(const std::string& hang_up) {
-  SendToCaller("This phone number is already in use by another user...\n\r");
-  if (Fault fault = HangUpCall(hang_up)) return fault;
+Fault RefuseDuplicate(const Line& line, const std::string& hang_up) {
+  SendToCaller(line, "This phone number is already in use by another user...\n\r");
+  if (Fault fault = HangUpCall(line, hang_up)) return fault;
   return EndsWithCode(kExitDuplicate);
 }
 
@@ -84,7 +84,7 @@ Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::opti
   return RewriteCaller(rules.info_file, record);
 }
 
-CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
+CheckedNumber CompleteAndTranslateNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
   CheckedNumber checked;
   checked.way = loaded;
   if (!loaded.well_formed()) {
@@ -94,7 +94,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
     std::string answer_text = loaded.repaired_text;
     while (!IsWellFormedNumber(answer) && !checked.hung_up) {
       PhoneField typed = DigitsOf(answer);
-      const Answer a = AskCompleteNumber(&typed, answer_text);
+      const Answer a = AskCompleteNumber(line, &typed, answer_text);
       if ((checked.fault = a.fault)) return checked;
       answer = typed;
       answer_text = a.text;
@@ -103,7 +103,7 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
       // the carrier dropped in the same instant; with any other, nobody is
       // there to be asked again.
       const bool answered = a.ended_on_line && IsWellFormedNumber(answer);
-      checked.hung_up = a.hung_up || (!answered && !LineCarrier());
+      checked.hung_up = a.hung_up || (!answered && !LineCarrier(line));
     }
     // Without a well-formed answer before the hang-up (nothing typed, a
     // number cut off by the carrier's loss, the end of the console's input)
@@ -113,10 +113,10 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
       WriteNotes(checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;
       if ((checked.fault = StoreTypedNumber(rules, checked.way, &caller->record))) return checked;
-      SendToCaller("\n\r");
-      SendToCaller("Re-Checking for dups...Please wait!\n\r");
+      SendToCaller(line, "\n\r");
+      SendToCaller(line, "Re-Checking for dups...Please wait!\n\r");
       StatusWrite("Re-Checking for dups and bad phone format!\n\r");
-      if ((checked.fault = ScreenCallerNumber(rules, checked.way))) return checked;
+      if ((checked.fault = ScreenCallerNumber(line, rules, checked.way))) return checked;
     }
   }
 
@@ -130,11 +130,11 @@ CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const N
   return checked;
 }
 
-Fault ScreenCallerNumber(const CallerNumberRules& rules, const NumberWay& way) {
+Fault ScreenCallerNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& way) {
   WriteNotes(way.screen_notes);
   if (way.screen_fault) return way.screen_fault;
-  if (way.bad.listed()) return RefuseBadNumber(rules.hang_up);
-  if (!way.duplicates.empty()) return RefuseDuplicate(rules.hang_up);
+  if (way.bad.listed()) return RefuseBadNumber(line, rules.hang_up);
+  if (!way.duplicates.empty()) return RefuseDuplicate(line, rules.hang_up);
   return NoFault();
 }
 

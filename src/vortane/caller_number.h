@@ -10,6 +10,7 @@
 #include "callers/number_way.h"
 #include "core/fault.h"
 #include "core/user_record.h"
+#include "modem/line_port.h"
 
 namespace vortane {
 
@@ -64,12 +65,13 @@ struct CheckedNumber {
 // (or three minutes without a keystroke) before one was typed the record
 // keeps its number. Then the translation is written, unless the caller hung
 // up.
-CheckedNumber CompleteAndTranslateNumber(const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller);
+CheckedNumber CompleteAndTranslateNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& loaded,
+                                         Caller* caller);
 
 // The screening written: its lines, then BADNBR.TXT and the line cut for a
 // bad number (code 3), the duplicate's message and the hang-up for another
 // user's number (code 4).
-Fault ScreenCallerNumber(const CallerNumberRules& rules, const NumberWay& way);
+Fault ScreenCallerNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& way);
 
 // The translation written: the number on the status window, the steps'
 // lines, and the dial string in the trace. The translation's fault.

@@ -144,8 +144,8 @@ NumberWay Walked(const Settings& s, const Caller& caller) {
 }
 
 // The first check of the number the caller's record holds.
-CheckedNumber FirstCheck(const Settings& s, Caller* caller) {
-  return CompleteAndTranslateNumber(Rules(s), Walked(s, *caller), caller);
+CheckedNumber FirstCheck(const Line& line, const Settings& s, Caller* caller) {
+  return CompleteAndTranslateNumber(line, Rules(s), Walked(s, *caller), caller);
 }
 
 // A caller JOHN DOE on line, with the log open and a translation table that
@@ -170,7 +170,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(settings_), Walked(settings_, caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))), 3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -178,7 +178,7 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(Rules(settings_), Walked(settings_, caller_))), 3);
+  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))), 3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);
@@ -187,7 +187,7 @@ TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
 TEST_F(CheckTest, WellFormedNumbersPassWithoutTheDialogue) {
   env_.modem().set_carrier(true);
   caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
-  EXPECT_EQ(FirstCheck(settings_, &caller_).way.translation.dial, "555-0134");
+  EXPECT_EQ(FirstCheck(env_.line(), settings_, &caller_).way.translation.dial, "555-0134");
   EXPECT_EQ(Log().find("Incomplete number"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_TRUE(env_.Trace().ends_with("fin clean 555-0134\r\n"));
@@ -210,7 +210,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
     caller_.record = record;
     env.modem().set_carrier(true);
     env.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0199\r");
-    EXPECT_EQ(FirstCheck(settings_, &caller_).way.translation.dial, "555-0199");
+    EXPECT_EQ(FirstCheck(env.line(), settings_, &caller_).way.translation.dial, "555-0199");
     EXPECT_NE(ReadFile("vortane.log").find(std::string(" Incomplete number -=> ") + stored + ".\r\n"), std::string::npos);
     EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0199");
   }
@@ -226,7 +226,7 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   // The first answer is still incomplete; the second one passes.
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "5550134\r");
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  const CheckedNumber checked = FirstCheck(settings_, &caller_);
+  const CheckedNumber checked = FirstCheck(env_.line(), settings_, &caller_);
   EXPECT_EQ(checked.way.translation.dial, "555-0134");
   EXPECT_FALSE(checked.hung_up);
   const UserRecord now = ReadRecord("lastuser.bbs");
@@ -248,7 +248,7 @@ TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   caller_.reference = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOfFault(FirstCheck(settings_, &caller_).fault), 4);
+  EXPECT_EQ(ExitCodeOfFault(FirstCheck(env_.line(), settings_, &caller_).fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -261,7 +261,7 @@ TEST_F(CheckTest, CallerWhoHangsUpInTheDialogueIsNotAskedAgain) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "55", SimFire::kEveryTime);
   env_.modem().HangUpAt(5000);
-  EXPECT_TRUE(FirstCheck(settings_, &caller_).hung_up);
+  EXPECT_TRUE(FirstCheck(env_.line(), settings_, &caller_).hung_up);
   const std::string heard = ReadFile("vortane.log");
   EXPECT_EQ(heard.find("Incomplete number"), heard.rfind("Incomplete number")) << "asked once";
   // What was typed when the line dropped is no answer: the record keeps its number.
@@ -279,7 +279,7 @@ TEST_F(CheckTest, AnIncompleteAnswerBeforeAHangUpIsNotStored) {
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "555-0134\r");
   env_.modem().HangUpAt(6000);
-  const CheckedNumber checked = FirstCheck(settings_, &caller_);
+  const CheckedNumber checked = FirstCheck(env_.line(), settings_, &caller_);
   EXPECT_EQ(checked.way.translation.dial, "");
   EXPECT_TRUE(checked.hung_up);
   EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
@@ -316,8 +316,8 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     if (c.hang_up_ms) env.modem().HangUpAt(c.hang_up_ms);
     SimKeyboard keyboard(env.clock());
     if (c.console) keyboard.TypeAt(1000, c.console);
-    SetKeyboard(&keyboard);
-    const CheckedNumber checked = FirstCheck(settings_, &caller_);
+    env.UseKeyboard(&keyboard);
+    const CheckedNumber checked = FirstCheck(env.line(), settings_, &caller_);
     EXPECT_EQ(checked.way.translation.dial, "");
     EXPECT_TRUE(checked.hung_up);
     EXPECT_EQ(ReadRecord("lastuser.bbs"), stored);
@@ -325,7 +325,7 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     const std::string log = ReadFile("vortane.log");
     EXPECT_EQ(log.find("Incomplete number"), log.rfind("Incomplete number")) << "asked once";
     EXPECT_EQ(log.find("counted as a hang-up") != std::string::npos, c.carrier && !c.hang_up_ms) << log;
-    SetKeyboard(nullptr);
+    env.UseKeyboard(nullptr);
   }
 }
 

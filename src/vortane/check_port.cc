@@ -72,7 +72,7 @@ std::string LockText(const DeviceLock& lock) {
 // a stop is pending: the check ends with it.
 bool WaitOnLineUntil(int64_t until_ms) {
   const int64_t left = until_ms - MonotonicMs();
-  if (left > 0 && TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), false)) return true;
+  if (left > 0 && TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), nullptr)) return true;
   return StopPending();
 }
 

@@ -49,10 +49,10 @@ RunOutcome ExitProgram(uint8_t code, EndNotes notes) {
 }
 
 void ReleasePort() {
-  LineToRestore& line = TheLineToRestore();
-  if (!line.port_active) return;
-  LineRelease();
-  line.port_active = false;
+  LineToRestore& open = TheLineToRestore();
+  if (!open.port_active) return;
+  LineRelease(Line{open.port, open.clock, nullptr});
+  open.port_active = false;
 }
 
 // A stop by signal ends the run through the exit routine, so the log and the
@@ -66,12 +66,12 @@ RunOutcome EndStopped(const Fault& stop, EndNotes notes) {
   if (stop.err == 0) return ExitProgram(stop.code, std::move(notes));
   const int signo = stop.err;
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  LineToRestore& line = TheLineToRestore();
-  if (line.dialled && line.port_active && ThePort()) {
-    line.dialled = false;
+  LineToRestore& open = TheLineToRestore();
+  if (open.dialled && open.port_active && open.port) {
+    open.dialled = false;
     // The stop has been taken: a second one cuts this wait short, and the
     // run goes on to its end.
-    (void)LowerDtr();
+    (void)LowerDtr(Line{open.port, open.clock, nullptr});
   }
   return ExitProgram(static_cast<uint8_t>(128 + signo), std::move(notes));
 }

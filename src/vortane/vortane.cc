@@ -114,24 +114,27 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault()) return fault;
   UseRealPort(port, options.hold_host);
-  const bool opened = LineOpen();
+  const Line line{ThePort(), &TheClock(), TheKeyboard()};
+  const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
-  for (const std::string& note : ThePort()->OpenNotes()) TraceWrite(note);
+  for (const std::string& note : line.port->OpenNotes()) TraceWrite(note);
   if (!opened) {
     // Straight to the console, where the configuration reader left the cursor.
     ConsoleWrite(std::string(kNoDriver) + "\r\n");
     LogWrite(LogStamp() + " " + kNoDriver);
     // Which device was tried and why it failed: a missing link, a wrong
     // device and missing permissions look alike otherwise.
-    std::string why = ThePort()->OpenFailure();
+    std::string why = line.port->OpenFailure();
     if (why.empty()) return EndsWithCode(kExitNoPort);
     TraceWrite(why);
     return WithNote(EndsWithCode(kExitNoPort), why);
   }
   TheLineToRestore().port_active = true;
+  TheLineToRestore().port = line.port;
+  TheLineToRestore().clock = line.clock;
   // A line used without a lock is the sysop's to know of, not only the trace's.
-  const std::string warning = ThePort()->OpenWarning();
+  const std::string warning = line.port->OpenWarning();
   if (!warning.empty()) {
     LogWrite(LogStamp() + " " + warning);
     notes->push_back(warning);
@@ -139,11 +142,11 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
   TraceWrite(std::to_string(port.index) + "   (port)");
   SelectWindow(kFullScreen);
   DrawScreen();
-  ClearBuffers(false);
+  ClearBuffers(line, false);
 
   if (Fault fault = PendingFault()) return fault;
-  if (Fault fault = CallbackSequence(config.settings, options.task_hex, run_end)) return fault;
-  return EndOfRun(*run_end, config.settings.hang_up_string);
+  if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end)) return fault;
+  return EndOfRun(line, *run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
@@ -169,19 +172,19 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   return outcome;
 }
 
-Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up) {
-  if (!end.caller_hung_up && end.long_distance && LineCarrier()) {
-    if (Fault fault = SendFarewellAndCut(hang_up)) return fault;
+Fault EndOfRun(const Line& line, const CallbackEnd& end, const std::string& hang_up) {
+  if (!end.caller_hung_up && end.long_distance && LineCarrier(line)) {
+    if (Fault fault = SendFarewellAndCut(line, hang_up)) return fault;
   }
-  if (!LineCarrier()) {
+  if (!LineCarrier(line)) {
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
     if (!end.validated) {
       LogWrite(LogStamp() + " Failed to Connect!");
       StatusWrite("Failed to CONNECT!\n\r");
     }
-    SendCommand("ATH1M0");
-    if (Fault fault = Pause(5000)) return fault;
+    SendCommand(line, "ATH1M0");
+    if (Fault fault = Pause(line, 5000)) return fault;
   }
   SelectWindow(kFullScreen);
   ClearWindow();

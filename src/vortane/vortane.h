@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/fault.h"
+#include "modem/line_port.h"
 #include "vortane/callback.h"
 #include "vortane/exit.h"
 
@@ -16,6 +17,6 @@ RunOutcome RunVortane(int argc, const char* const* argv);
 // on line gets the farewell and the line is cut with `hang_up` (HANGUP);
 // without a carrier the failed connection is logged (unless the caller was
 // validated) and the modem reset; then the screen is cleared. No fault: the run ends with code 0.
-Fault EndOfRun(const CallbackEnd& end, const std::string& hang_up);
+Fault EndOfRun(const Line& line, const CallbackEnd& end, const std::string& hang_up);
 
 }  // namespace vortane

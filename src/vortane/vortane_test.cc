@@ -64,7 +64,7 @@ TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {
   WriteFile("user_up.msg", "So long\r\n");
   CallbackEnd end;
   end.long_distance = true;
-  EXPECT_FALSE(EndOfRun(end, "ATH0"));
+  EXPECT_FALSE(EndOfRun(env_.line(), end, "ATH0"));
   EXPECT_FALSE(env_.modem().carrier());
   // The carrier is gone afterwards, so the failed connection is logged too.
   EXPECT_EQ(env_.modem().SentText(), "So long\n\rATH0\rATH1M0\r");
