@@ -120,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const NumberRules rules{
       .home_area = flags & 32 ? "201" : "514", .call_ld = (flags & 8) != 0, .user_file = "user.bbs", .task_hex = ""};
   SimModem modem(box.clock());
-  SetPort(&modem);
   modem.set_carrier(flags & 16);
   fuzz::Require(!OpenLog(), "the log was not opened");
 
@@ -152,7 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(back.number == (changed ? want : entry), "the de-translated text is wrong");
   fuzz::Require(TextThenNuls(MakePhoneField(back.number)), "the stored number is not text then NULs");
 
-  SetPort(nullptr);
   box.End();
   return 0;
 }

@@ -17,7 +17,6 @@ class ModemTestEnv : public TestEnv {
   explicit ModemTestEnv(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0})
       : clock_(start), modem_(clock_) {
     SetClock(&clock_);
-    SetPort(&modem_);
     EXPECT_FALSE(OpenTrace());
     trace_start_ = ReadFile("vortane.deb").size();
     DrawScreen();

@@ -24,7 +24,7 @@ namespace vortane::testenv {
 
 class PtyLine : public SerialPort {
  public:
-  PtyLine() : device_(pty_.slave_path) {}
+  PtyLine() : device_(pty_.slave_path, SystemClock()) {}
   bool ok() const { return pty_.ok(); }
 
   bool Open() override { return device_.Open(); }

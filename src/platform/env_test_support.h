@@ -134,8 +134,6 @@ class TestEnv {
   ~TestEnv() {
     CloseAllState();
     SetClock(nullptr);
-    SetPort(nullptr);
-    SetKeyboard(nullptr);
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -87,8 +87,6 @@ class Folder {
     testenv::ResetAllState();
     EmptyFolder();
     SetClock(nullptr);
-    SetPort(nullptr);
-    SetKeyboard(nullptr);
   }
 
   // Ends an input: closes the files the state holds (the trace and the log)

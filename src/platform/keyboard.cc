@@ -1,13 +1,7 @@
-// The process-wide keyboard.
+// The keyboard's line read with a quiet limit, for keyboards that cannot tell.
 #include "platform/keyboard.h"
 
 namespace vortane {
-namespace {
-Keyboard* g_keyboard = nullptr;
-}
-
-Keyboard* TheKeyboard() { return g_keyboard; }
-void SetKeyboard(Keyboard* keyboard) { g_keyboard = keyboard; }
 
 bool Keyboard::ReadLineWithin(std::string* line, int /*quiet_ms*/, bool* timed_out) {
   *timed_out = false;

@@ -28,8 +28,4 @@ class Keyboard {
   virtual bool ReadLineWithin(std::string* line, int quiet_ms, bool* timed_out);
 };
 
-// The process-wide keyboard. Not owned; nullptr means no keyboard at all.
-Keyboard* TheKeyboard();
-void SetKeyboard(Keyboard* keyboard);
-
 }  // namespace vortane

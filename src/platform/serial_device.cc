@@ -99,9 +99,9 @@ std::string SerialDevicePath(int port) {
   return "/dev/ttyS" + std::to_string(port);
 }
 
-SerialDevice::SerialDevice(int port) : path_(SerialDevicePath(port)) {}
+SerialDevice::SerialDevice(int port, Clock& clock) : path_(SerialDevicePath(port)), clock_(&clock) {}
 
-SerialDevice::SerialDevice(std::string path) : path_(std::move(path)) {}
+SerialDevice::SerialDevice(std::string path, Clock& clock) : path_(std::move(path)), clock_(&clock) {}
 
 SerialDevice::~SerialDevice() { Release(); }
 
@@ -199,7 +199,7 @@ bool SerialDevice::Open() {
 
 void SerialDevice::Send(uint8_t ch) {
   if (fd_ < 0 || lost_) return;
-  Clock& clock = TheClock();
+  Clock& clock = *clock_;
   int64_t since = -1;  // when this byte began to wait for room
   for (;;) {
     if (RoomToSend()) {

@@ -11,7 +11,7 @@
 // What waits on the line is read in one call and handed out a byte at a time.
 // A send waits for room in the output buffer only while room can come: the
 // wait gives up when the carrier goes, and a line that takes nothing for
-// kSendStallMs on the program's clock (a modem switched off under hardware
+// kSendStallMs on the device's clock (a modem switched off under hardware
 // flow control, a far end that never reads) counts as lost from then on, as an
 // unplugged device does: what waits to go out is dropped, nothing more is sent
 // and no carrier is reported.
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/device_lock.h"
+#include "platform/clock.h"
 #include "platform/serial_port.h"
 
 namespace vortane {
@@ -54,10 +55,11 @@ constexpr int kSendStallMs = 30000;
 
 class SerialDevice : public SerialPort {
  public:
-  // The device of zero-based port `port`, found by SerialDevicePath.
-  explicit SerialDevice(int port);
+  // The device of zero-based port `port`, found by SerialDevicePath. A send's
+  // wait for room is measured on `clock` (not owned).
+  SerialDevice(int port, Clock& clock);
   // An explicit device path.
-  explicit SerialDevice(std::string path);
+  SerialDevice(std::string path, Clock& clock);
   ~SerialDevice() override;
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
@@ -95,6 +97,7 @@ class SerialDevice : public SerialPort {
   void DropLock();
 
   std::string path_;
+  Clock* clock_;
   std::string failure_;
   // The trace's line when a standard stream is used as the line.
   std::string stream_note_;

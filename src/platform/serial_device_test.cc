@@ -101,7 +101,7 @@ TEST(SerialDeviceTest, OpensPseudoTerminalInRawModeKeepingSpeedAndFlowControl) {
   ASSERT_TRUE(pty.ok());
   pty.Set(CookedSettings(pty.Settings()));
 
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
   termios t = pty.Settings();
 
@@ -127,7 +127,7 @@ TEST(SerialDeviceTest, PassesEveryByteUnchangedBothWays) {
   termios t = CookedSettings(pty.Settings());
   t.c_iflag &= ~(IXON | IXOFF);  // software flow control would take XON and XOFF
   pty.Set(t);
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
   const Bytes all = AllByteValues();
 
@@ -143,7 +143,7 @@ TEST(SerialDeviceTest, PassesEveryByteUnchangedBothWays) {
 TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
 
   auto start = std::chrono::steady_clock::now();
@@ -165,7 +165,7 @@ TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
 
   // Far more than the kernel buffers, so that Send must wait for the reader.
@@ -193,7 +193,7 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
   const Bytes data = Pattern(3000);
   pty.WriteMaster(data);
@@ -206,14 +206,14 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   ASSERT_TRUE(dev.DataReady());
   EXPECT_EQ(Waiting(pty), 0) << "all of it read at once";
   auto start = std::chrono::steady_clock::now();
-  TheClock().IdleUntil(TheClock().NowMs() + 500, nullptr);
+  SystemClock().IdleUntil(SystemClock().NowMs() + 500, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   Bytes got;
   while (dev.DataReady()) got.push_back(dev.Receive());
   EXPECT_EQ(got, data);
   EXPECT_EQ(dev.Receive(), 0);
   start = std::chrono::steady_clock::now();
-  TheClock().IdleUntil(TheClock().NowMs() + 200, nullptr);
+  SystemClock().IdleUntil(SystemClock().NowMs() + 200, nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "nothing held any more";
 
   // More than one read holds, sent while it is read.
@@ -249,8 +249,7 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
   testenv::SteppingClock clock;
-  SetClock(&clock);
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   const auto start = std::chrono::steady_clock::now();
 
@@ -276,14 +275,13 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   EXPECT_EQ(pty.ReadMaster(1), Bytes{'z'});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no real waiting";
   dev.Release();
-  SetClock(nullptr);
   ClearPlatformNotes();
 }
 
 TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   EXPECT_FALSE(dev.Carrier());  // not open yet
   ASSERT_TRUE(dev.Open());
   EXPECT_FALSE(dev.Carrier());
@@ -302,7 +300,7 @@ TEST(SerialDeviceTest, ReleaseRestoresTheSettingsExactly) {
   const termios original = pty.Settings();
   ASSERT_NE(original.c_cflag & HUPCL, 0u);
 
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
   dev.Send('z');
   dev.Release();
@@ -328,7 +326,7 @@ TEST(SerialDeviceTest, ReleaseRestoresTheSettingsExactly) {
 TEST(SerialDeviceTest, SurvivesTheFarSideGoingAway) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path);
+  SerialDevice dev(pty.slave_path, SystemClock());
   ASSERT_TRUE(dev.Open());
   close(pty.master);
   pty.master = -1;
@@ -377,21 +375,21 @@ TEST(SerialDeviceTest, TheLockDecidesBeforeTheDeviceIsOpened) {
   const std::string lock = folder + "/" + LockFileName(std::filesystem::canonical(pty.slave_path).string());
   ASSERT_EQ(symlink("/nonexistent", lock.c_str()), 0);
 
-  SerialDevice doubted(pty.slave_path);
+  SerialDevice doubted(pty.slave_path, SystemClock());
   doubted.set_lock_folder(folder);
   EXPECT_FALSE(doubted.Open());
   EXPECT_EQ(doubted.OpenFailure(), pty.slave_path + ": " + lock + " is a symbolic link, not a lock file");
   EXPECT_EQ(pty.Settings().c_lflag, before.c_lflag) << "never opened, so never switched to raw mode";
   unlink(lock.c_str());
 
-  SerialDevice unlocked(pty.slave_path);
+  SerialDevice unlocked(pty.slave_path, SystemClock());
   unlocked.set_lock_folder(folder + "/missing");
   ASSERT_TRUE(unlocked.Open());
   EXPECT_EQ(unlocked.OpenWarning(), pty.slave_path + ": no lock can be made in " + folder +
                                         "/missing (No such file or directory): the line is used without one");
   unlocked.Release();
 
-  SerialDevice locked(pty.slave_path);
+  SerialDevice locked(pty.slave_path, SystemClock());
   locked.set_lock_folder(folder);
   ASSERT_TRUE(locked.Open());
   EXPECT_EQ(locked.OpenWarning(), "");
@@ -405,7 +403,7 @@ TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
 
   for (const char* path : {"missing", "plain.txt", "folder", "/dev/null"}) {
     SCOPED_TRACE(path);
-    SerialDevice dev{std::string(path)};
+    SerialDevice dev{std::string(path), SystemClock()};
     EXPECT_FALSE(dev.Open());
     EXPECT_FALSE(dev.DataReady());
     EXPECT_EQ(dev.Receive(), 0);
@@ -436,18 +434,18 @@ TEST(SerialDeviceTest, AFailedOpenNamesTheDeviceAndTheReason) {
       {"/dev/null", "/dev/null: not a terminal device"},
   };
   for (const auto& [path, why] : cases) {
-    SerialDevice dev{std::string(path)};
+    SerialDevice dev{std::string(path), SystemClock()};
     EXPECT_FALSE(dev.Open());
     EXPECT_EQ(dev.OpenFailure(), why);
   }
   // The port number finds the link the same way.
-  SerialDevice by_number(0);
+  SerialDevice by_number(0, SystemClock());
   EXPECT_FALSE(by_number.Open());
   EXPECT_EQ(by_number.OpenFailure(), "com1 -> /nonexistent/ttyUSB0: No such file or directory");
 
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice good(pty.slave_path);
+  SerialDevice good(pty.slave_path, SystemClock());
   ASSERT_TRUE(good.Open());
   EXPECT_EQ(good.OpenFailure(), "");
 }
@@ -469,7 +467,7 @@ TEST(SerialDeviceTest, ADeviceWithoutPermissionSaysSo) {
   if (pid == 0) {
     close(fds[0]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    SerialDevice dev(0);
+    SerialDevice dev(0, SystemClock());
     bool opened = dev.Open();
     std::string why = dev.OpenFailure();
     ssize_t ignored = write(fds[1], why.data(), why.size());
@@ -515,7 +513,7 @@ TEST(SerialDevicePathTest, PrefersAComEntryInTheCurrentDirectory) {
     }
     SCOPED_TRACE("port " + std::to_string(c.port) + " expecting " + c.expected);
     EXPECT_EQ(SerialDevicePath(c.port), c.expected);
-    EXPECT_EQ(SerialDevice(c.port).path(), c.expected);
+    EXPECT_EQ(SerialDevice(c.port, SystemClock()).path(), c.expected);
   }
 }
 

@@ -40,9 +40,4 @@ class SerialPort {
   virtual std::string OpenWarning() const { return {}; }
 };
 
-// The process-wide port, installed by the main program (the real device) or by a
-// test or the demo (the simulated modem). Not owned.
-SerialPort* ThePort();
-void SetPort(SerialPort* port);
-
 }  // namespace vortane

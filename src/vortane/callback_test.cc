@@ -35,7 +35,7 @@ class CallbackTest : public ::testing::Test {
  public:
   CallbackTest() : keyboard_(env_.clock()) {
     CloseTrace();  // the run opens its own
-    SetKeyboard(&keyboard_);
+    env_.UseKeyboard(&keyboard_);
     WriteFile("vortane.cfg", "AREA 201\r\nWAIT 20\r\nRETRY 2\r\nLEVEL 20\r\nKEYS 129\r\n");
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     WriteFile("call1.msg", "Welcome to the call-back.\r\n");
@@ -59,7 +59,7 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data())); });
+    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), env_.line())); });
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {

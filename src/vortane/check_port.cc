@@ -72,7 +72,7 @@ std::string LockText(const DeviceLock& lock) {
 // a stop is pending: the check ends with it.
 bool WaitOnLineUntil(int64_t until_ms) {
   const int64_t left = until_ms - MonotonicMs();
-  if (left > 0 && TheClock().IdleUntil(TheClock().NowMs() + (left < 50 ? left : 50), nullptr)) return true;
+  if (left > 0 && SystemClock().IdleUntil(SystemClock().NowMs() + (left < 50 ? left : 50), nullptr)) return true;
   return StopPending();
 }
 
@@ -156,7 +156,7 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 
-  static SerialDevice device(config.port.index);
+  static SerialDevice device(config.port.index, SystemClock());
   dev_t line = 0;
   MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
   const bool opened = device.Open();

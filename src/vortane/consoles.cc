@@ -30,49 +30,49 @@ std::vector<dev_t> LineDevices(std::initializer_list<int> ports) {
   return devices;
 }
 
-// The real keyboard, unless a test or the demo installed a simulated one.
-void UseRealKeyboard() {
-  if (TheKeyboard()) return;
-  static TtyKeyboard keyboard;
-  keyboard.Begin();
-  SetKeyboard(&keyboard);
+// The terminal's keyboard, unless the run was given one.
+void UseRealKeyboard(Keyboard** keyboard) {
+  if (*keyboard) return;
+  static TtyKeyboard tty;
+  tty.Begin();
+  *keyboard = &tty;
 }
 
 // A stream that is neither the line nor set aside (a held host's terminal).
 bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
 
-void UseFreeStreams() {
+void UseFreeStreams(Keyboard** keyboard) {
   if (Free(STDOUT_FILENO) && !g_screen_tried) {
     g_screen_tried = true;
     TerminalAttach();
   }
-  if (Free(STDIN_FILENO)) UseRealKeyboard();
+  if (Free(STDIN_FILENO)) UseRealKeyboard(keyboard);
 }
 
 }  // namespace
 
-void StartConsoles(bool real_line) {
+void StartConsoles(bool real_line, Keyboard** keyboard) {
   g_screen_tried = false;
   SetStreamLossReporter(LogStreamLoss);
   const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
   MarkLineStreams(lines);
   HoldBackHostTerminals(lines);
-  UseFreeStreams();
+  UseFreeStreams(keyboard);
 }
 
-void SettleHold(bool hold) {
+void SettleHold(bool hold, Keyboard** keyboard) {
   if (hold) return;
   TakeBackHostTerminals();
-  UseFreeStreams();
+  UseFreeStreams(keyboard);
 }
 
-void SettleConsoles(Port port, bool hold) {
+void SettleConsoles(Port port, bool hold, Keyboard** keyboard) {
   // Another port ends the run at once; the streams stay as they are. A stream
   // found at start to be the line of either port stays held back whatever
   // port the run uses.
   if (port.supported()) {
     SettleHostTerminals(LineDevices({static_cast<int>(port.index)}), hold);
-    UseFreeStreams();
+    UseFreeStreams(keyboard);
   }
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd < 3; ++fd)

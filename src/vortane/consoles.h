@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/port.h"
+#include "platform/keyboard.h"
 
 namespace vortane {
 
@@ -16,15 +17,18 @@ namespace vortane {
 // stream that is the line is held back for the whole run, whatever port the
 // run then uses (a stream on a serial line may have a caller behind it).
 // Without the real line (a rehearsal) every stream is used as it is.
-void StartConsoles(bool real_line);
+//
+// Each of these takes the terminal's keyboard into use as `*keyboard` once
+// standard input is free, unless the run was given one.
+void StartConsoles(bool real_line, Keyboard** keyboard);
 
 // Once the command line is known: without /H, a stream held back at start as a
 // host's terminal is taken into use.
-void SettleHold(bool hold);
+void SettleHold(bool hold, Keyboard** keyboard);
 
 // Once the zero-based port is known and the trace is open: a host's terminal
 // held back at start is taken into use unless a host /H holds on this port has
 // it (`hold`: /H was given). The trace names the streams that are the line.
-void SettleConsoles(Port port, bool hold);
+void SettleConsoles(Port port, bool hold, Keyboard** keyboard);
 
 }  // namespace vortane

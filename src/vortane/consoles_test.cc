@@ -255,20 +255,21 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   ASSERT_GE(saved_input, 0);
   dup2(com2.slave, STDIN_FILENO);
 
-  StartConsoles(false);
+  Keyboard* keyboard = nullptr;
+  StartConsoles(false, &keyboard);
   EXPECT_FALSE(StreamIsLine(STDIN_FILENO));
   // The keyboard gives the pseudo-terminal its settings back before standard
   // input is the test's own again.
-  ASSERT_NE(TheKeyboard(), nullptr);
-  static_cast<TtyKeyboard*>(TheKeyboard())->End();
-  SetKeyboard(nullptr);
+  ASSERT_NE(keyboard, nullptr);
+  static_cast<TtyKeyboard*>(keyboard)->End();
+  keyboard = nullptr;
 
-  StartConsoles(true);
+  StartConsoles(true, &keyboard);
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO));
-  EXPECT_EQ(TheKeyboard(), nullptr) << "no keys are read from a line";
-  SettleConsoles(Port{0}, false);  // the run uses COM1; standard input is on COM2
+  EXPECT_EQ(keyboard, nullptr) << "no keys are read from a line";
+  SettleConsoles(Port{0}, false, &keyboard);  // the run uses COM1; standard input is on COM2
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO)) << "whatever the port, a serial line may have a caller behind it";
-  EXPECT_EQ(TheKeyboard(), nullptr);
+  EXPECT_EQ(keyboard, nullptr);
 
   dup2(saved_input, STDIN_FILENO);
   close(saved_input);

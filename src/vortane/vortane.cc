@@ -39,13 +39,12 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// The real serial device, unless a test or the demo installed a simulated
-// one. With /H (`hold`) the host is held off it from here on.
-void UseRealPort(Port port, bool hold) {
-  if (ThePort()) return;
-  static SerialDevice device(port.index);
-  SetPort(&device);
+// The real serial device of `port`, on the system's clock. With /H (`hold`)
+// the host is held off it from here on.
+SerialPort* RealPort(Port port, bool hold) {
+  static SerialDevice device(port.index, SystemClock());
   if (hold) HoldHostsOffLine(device.path());
+  return &device;
 }
 
 // A long option that is known but that nothing here acts on ends the program
@@ -75,9 +74,13 @@ void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
 // lines for standard error of the steps that went on are gathered in
 // `*notes`, in order; a fault carries its own. `*run_end` gets what the
 // callback run came to, however it ended.
-Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEnd* run_end) {
-  const bool real_line = !ThePort();
-  StartConsoles(real_line);
+Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes* notes, CallbackEnd* run_end) {
+  // The line is made here: the port, clock and keyboard the run was given,
+  // and for each one it was not given the real one.
+  Line line = given;
+  const bool real_line = !line.port;
+  if (!line.clock) line.clock = &SystemClock();
+  StartConsoles(real_line, &line.keyboard);
   SelectWindow(kFullScreen);
   ClearWindow();
   FreshRunState();
@@ -87,7 +90,7 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
   run_end->info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
-  if (real_line) SettleHold(options.hold_host);
+  if (real_line) SettleHold(options.hold_host, &line.keyboard);
   StartErrorlevelProgram(options, notes);
   if (options.debug) {
     if (Fault fault = OpenTrace()) return fault;
@@ -99,7 +102,7 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
   UseConfiguration(config);
   run_end->info_file = config.settings.info_file;
   const Port port = config.port;
-  if (real_line) SettleConsoles(port, options.hold_host);
+  if (real_line) SettleConsoles(port, options.hold_host, &line.keyboard);
   if (Fault fault = OpenLog()) return fault;
   if (!config.log.shared_log) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
@@ -113,8 +116,7 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
 
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault()) return fault;
-  UseRealPort(port, options.hold_host);
-  const Line line{ThePort(), &TheClock(), TheKeyboard()};
+  if (real_line) line.port = RealPort(port, options.hold_host);
   const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
@@ -151,7 +153,7 @@ Fault StartAndRun(int argc, const char* const* argv, EndNotes* notes, CallbackEn
 
 }  // namespace
 
-RunOutcome RunVortane(int argc, const char* const* argv) {
+RunOutcome RunVortane(int argc, const char* const* argv, const Line& given) {
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
@@ -165,7 +167,7 @@ RunOutcome RunVortane(int argc, const char* const* argv) {
   InstallStopSignals();
   EndNotes notes;
   CallbackEnd run_end;
-  const Fault fault = StartAndRun(argc, argv, &notes, &run_end);
+  const Fault fault = StartAndRun(argc, argv, given, &notes, &run_end);
   RunOutcome outcome = EndRun(fault, std::move(notes));
   outcome.info_file = run_end.info_file;
   outcome.first_read = run_end.first_read;

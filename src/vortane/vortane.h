@@ -11,7 +11,13 @@ namespace vortane {
 // Runs vortane with the given parameters, through the exit routine
 // (vortane/exit.h) with the fault the run ended on, and returns how it ended:
 // main ends the process with it.
-RunOutcome RunVortane(int argc, const char* const* argv);
+//
+// `given` is what the run talks on where it is not the real one: a port (the
+// simulated modem of the rehearsal and the tests), a clock, a keyboard. The
+// run opens the serial device the configuration names when it is given no
+// port, waits on the system's clock when it is given none, and reads the
+// terminal's keyboard, once standard input is free, when it is given none.
+RunOutcome RunVortane(int argc, const char* const* argv, const Line& given = Line{});
 
 // The end of a run whose callback steps returned: a long-distance caller still
 // on line gets the farewell and the line is cut with `hang_up` (HANGUP);

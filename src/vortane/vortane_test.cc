@@ -20,15 +20,18 @@ class VortaneTest : public ::testing::Test {
  protected:
   VortaneTest() : keyboard_(env_.clock()) {
     CloseTrace();  // the run opens its own trace
-    SetKeyboard(&keyboard_);
+    env_.UseKeyboard(&keyboard_);
+    line_ = env_.line();
     WriteFile("vortane.cfg", "");
   }
   int Run(std::vector<const char*> args) {
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data())); });
+    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), line_)); });
   }
   ModemTestEnv env_;
   SimKeyboard keyboard_;
+  // What the run is given to talk on.
+  Line line_;
 };
 
 std::string StatusText() { return ScreenRow(22) + ScreenRow(23) + ScreenRow(24); }
@@ -50,13 +53,12 @@ TEST_F(VortaneTest, APortUsedWithoutALockIsLoggedAndTold) {
     std::string OpenWarning() const override { return "com1 -> /dev/ttyS0: no lock can be made"; }
   };
   UnlockedModem modem(env_.clock());
-  SetPort(&modem);
+  line_.port = &modem;
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 1);  // no last-caller file, after the port was opened
   EXPECT_NE(testing::internal::GetCapturedStderr().find("com1 -> /dev/ttyS0: no lock can be made\n"),
             std::string::npos);
   EXPECT_NE(ReadFile("vortane.log").find(" com1 -> /dev/ttyS0: no lock can be made\r\n"), std::string::npos);
-  SetPort(&env_.modem());
 }
 
 TEST_F(VortaneTest, LongDistanceCallerGetsTheFarewellAndTheLineIsCut) {

@@ -104,8 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SimModem modem(box.clock());
   SimKeyboard keyboard(box.clock());
-  SetPort(&modem);
-  SetKeyboard(&keyboard);
   modem.set_carrier(flags & 1);
   modem.When("Press ENTER to continue...\r", SimMatch::kEndsWith, 300, "\r",
              flags & 16 ? SimFire::kEveryTime : SimFire::kOnce);
@@ -131,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modem.HangUpAt(90000);
 
   const char* args[] = {"vortane", "/D"};
-  int code = box.Run([&] { EndProcessAs(RunVortane(2, args)); });
+  int code = box.Run([&] { EndProcessAs(RunVortane(2, args, Line{&modem, &box.clock(), &keyboard})); });
   // VORTANE_FUZZ_SHOW=1 shows how a replayed input went.
   static const bool show = getenv("VORTANE_FUZZ_SHOW") != nullptr;
   if (show) {
@@ -153,8 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The trace shows the bytes sent as they are, line ends included; each of
   // its lines still ends with CR LF.
   fuzz::Require(fuzz::Sandbox::ReadFile("vortane.deb").ends_with("\r\n"), "the trace ends in mid-line");
-  SetPort(nullptr);
-  SetKeyboard(nullptr);
   box.End();
   return 0;
 }

@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  static VirtualClock clock(opt.has_start ? opt.start : TheClock().Now()  /* the real clock, not yet replaced */);
+  static VirtualClock clock(opt.has_start ? opt.start : SystemClock().Now());
   static SimModem modem(clock);
   static SimKeyboard keyboard(clock);
   InstallScenario(scenario, &modem, &keyboard);
@@ -295,13 +295,12 @@ int main(int argc, char** argv) {
   clock.At(kRehearsalLimitMs, [] { RequestStop(kRehearsalLimitExitCode); });
   if (opt.real_time) clock.set_real_time(true);
 
+  // The log's stamps and the console's waits read the clock of the process.
   SetClock(&clock);
-  SetPort(&modem);
-  SetKeyboard(&keyboard);
 
   std::vector<const char*> args;
   args.push_back("vortane");
   for (const std::string& s : opt.switches) args.push_back(s.c_str());
-  const RunOutcome run = RunVortane(static_cast<int>(args.size()), args.data());
+  const RunOutcome run = RunVortane(static_cast<int>(args.size()), args.data(), Line{&modem, &clock, &keyboard});
   Finish(CloseProcessAs(run), run);
 }
