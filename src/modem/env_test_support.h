@@ -1,6 +1,7 @@
 // Test support for the modem layer: a temporary directory with fresh run state,
-// the virtual clock, the simulated modem installed as the run's port, and the
-// debug trace on, so a test reads back what the primitives traced.
+// the virtual clock (also the log's), the simulated modem as the port of the line the
+// tests hand the code under test (env.line()), and the debug trace on, so a test
+// reads back what the primitives traced.
 #pragma once
 
 #include <string>

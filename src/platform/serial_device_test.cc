@@ -241,7 +241,7 @@ Bytes DrainMaster(const Pty& pty) {
 }
 
 // A far end that never reads: a byte that finds no room waits 30 seconds on
-// the program's clock, looking at the line ten times a second, and then the
+// the device's clock, looking at the line ten times a second, and then the
 // line is given up for lost: what waited is dropped, nothing more is sent or
 // waited for, and it reports no carrier. Opened again, it is a line again.
 TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
