@@ -2,6 +2,8 @@
 #include "platform/file_owner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +55,22 @@ bool KeepOwner(int fd, const struct stat& old, int* err) { return ChangeOwner(fd
 bool CanKeepOwner(const struct stat& old) {
   if (geteuid() == 0) return true;
   return old.st_uid == geteuid() && InOwnGroups(old.st_gid);
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buf(4096);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name) return "";
+  return found->pw_name;
+}
+
+std::string GroupName(gid_t gid) {
+  std::vector<char> buf(4096);
+  group gr{};
+  group* found = nullptr;
+  if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name) return "";
+  return found->gr_name;
 }
 
 }  // namespace vortane

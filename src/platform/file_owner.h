@@ -41,4 +41,9 @@ bool InOwnGroups(gid_t gid);
 // user's file and its group one of this user's groups.
 bool CanKeepOwner(const struct stat& old);
 
+// The name of user `uid` or of group `gid` in the system's databases; empty
+// when it has none.
+std::string UserName(uid_t uid);
+std::string GroupName(gid_t gid);
+
 }  // namespace vortane

@@ -47,4 +47,9 @@ bool StreamIsLine(int fd) { return fd >= 0 && fd < 3 && g_is_line[fd]; }
 
 void ClearLineStreams() { std::fill(std::begin(g_is_line), std::end(g_is_line), false); }
 
+const char* StreamName(int fd) {
+  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
+  return fd >= 0 && fd < 3 ? kNames[fd] : "a standard stream";
+}
+
 }  // namespace vortane

@@ -28,6 +28,10 @@ void MarkLineStreams(const std::vector<dev_t>& lines);
 // Standard stream `fd` (0, 1 or 2) is the line and is not to be used.
 bool StreamIsLine(int fd);
 
+// The name of standard stream `fd` in a message ("standard output"); "a
+// standard stream" for any other descriptor.
+const char* StreamName(int fd);
+
 // Forgets the decision (tests).
 void ClearLineStreams();
 

@@ -86,11 +86,6 @@ std::string DescribeDevice(const std::string& path) {
   return text;
 }
 
-static const char* StreamName(int fd) {
-  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
-  return fd >= 0 && fd < 3 ? kNames[fd] : "a standard stream";
-}
-
 std::string SerialDevicePath(int port) {
   std::string number = std::to_string(port + 1);
   std::string entry = HostPath("com" + number);

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/line_streams.h"
 #include "platform/write_all.h"
 
 namespace vortane {
@@ -18,7 +19,6 @@ namespace {
 // How long a write waits for room before it looks again.
 constexpr int kRoomLookMs = 100;
 
-const char* const kStreamNames[] = {"standard input", "standard output", "standard error"};
 
 struct Stream {
   bool aside = false;
@@ -127,7 +127,7 @@ StreamWrite WriteStream(int fd, const std::string& bytes) {
   s.given_up = true;
   DropOwn(&s);
   if (g_loss_reporter)
-    g_loss_reporter(std::string(kStreamNames[fd]) + " took nothing for " + std::to_string(kStreamStallMs / 1000) +
+    g_loss_reporter(std::string(StreamName(fd)) + " took nothing for " + std::to_string(kStreamStallMs / 1000) +
                     " seconds and was given up");
   return result;
 }

@@ -2,14 +2,14 @@
 #include "platform/write_path.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
+
+#include "platform/file_owner.h"
 
 namespace vortane {
 namespace {
@@ -18,14 +18,9 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 std::string UserText(uid_t uid) {
-  std::vector<char> buf(4096);
-  passwd pw{};
-  passwd* found = nullptr;
-  std::string text = "uid " + std::to_string(uid);
-  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name) {
-    return "user " + std::string(found->pw_name) + " (" + text + ")";
-  }
-  return text;
+  const std::string text = "uid " + std::to_string(uid);
+  const std::string name = UserName(uid);
+  return name.empty() ? text : "user " + name + " (" + text + ")";
 }
 
 }  // namespace

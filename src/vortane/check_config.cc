@@ -2,8 +2,6 @@
 #include "vortane/check_config.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,16 +102,13 @@ void CheckConfigFile(const Options& options, const Configuration& config, Findin
 // Who may read and write a device, and what this user can do about it: join
 // the device's group when that group may and the user is not in it.
 std::string DeviceAccess(const struct stat& st) {
-  const struct group* g = getgrgid(st.st_gid);
-  const std::string group = g ? g->gr_name : std::to_string(st.st_gid);
-  const struct passwd* pw = getpwuid(geteuid());
-  const std::string user = pw ? pw->pw_name : std::to_string(geteuid());
+  auto or_number = [](const std::string& name, unsigned id) { return name.empty() ? std::to_string(id) : name; };
+  const std::string group = or_number(GroupName(st.st_gid), st.st_gid);
+  const std::string user = or_number(UserName(geteuid()), geteuid());
   char mode[10] = "rwxrwxrwx";
   for (int bit = 0; bit < 9; ++bit)
     if (!(st.st_mode & (0400 >> bit))) mode[bit] = '-';
-  const struct passwd* owner = getpwuid(st.st_uid);
-  std::string what = std::string(mode) + ", owner " + (owner ? owner->pw_name : std::to_string(st.st_uid)) +
-                     ", group " + group;
+  std::string what = std::string(mode) + ", owner " + or_number(UserName(st.st_uid), st.st_uid) + ", group " + group;
   const bool group_may = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
   if (group_may && !InOwnGroups(st.st_gid)) {
     what += "; " + user + " is not in the group " + group + ": join it (adduser " + user + " " + group +

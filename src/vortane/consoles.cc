@@ -74,9 +74,8 @@ void SettleConsoles(Port port, bool hold, Keyboard** keyboard) {
     SettleHostTerminals(LineDevices({static_cast<int>(port.index)}), hold);
     UseFreeStreams(keyboard);
   }
-  static const char* const kNames[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd < 3; ++fd)
-    if (StreamIsLine(fd)) TraceWrite(std::string(kNames[fd]) + " is the line: the run does not use it");
+    if (StreamIsLine(fd)) TraceWrite(std::string(StreamName(fd)) + " is the line: the run does not use it");
 }
 
 }  // namespace vortane

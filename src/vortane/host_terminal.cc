@@ -3,13 +3,13 @@
 
 #include "console/log.h"
 #include "platform/host_hold.h"
+#include "platform/line_streams.h"
 #include "platform/proc_info.h"
 #include "platform/stream_write.h"
 
 namespace vortane {
 namespace {
 
-const char* const kStreamNames[] = {"standard input", "standard output", "standard error"};
 
 // The process among the ancestors that /H would hold on one of `lines` and
 // that has the master of stream `fd`'s pseudo-terminal open; none when there
@@ -42,7 +42,7 @@ void SettleHostTerminals(const std::vector<dev_t>& line, bool hold) {
     const bool aside = hold && TerminalHost(fd, line, &host);
     SetStreamAside(fd, aside);
     if (aside)
-      TraceWrite(std::string(kStreamNames[fd]) + " is the terminal of " + DescribeHost(host) +
+      TraceWrite(std::string(StreamName(fd)) + " is the terminal of " + DescribeHost(host) +
                  ", which /H holds off the line and which alone reads it: the run does not use it");
   }
 }
