@@ -92,7 +92,6 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (Fault fault = PendingFault()) return fault;
   ClearBuffers(line, true);
   NumberWay loaded;
-  end->info_file = rules.info_file;
   if (Fault fault = LoadCallerAndGreet(line, rules, &c, &end->first_read, &loaded)) return fault;
 
   // Screening, with the caller on line.

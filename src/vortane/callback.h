@@ -27,7 +27,8 @@ struct CallbackEnd {
   // The caller's record as the run first read it, for the rehearsal's
   // report of what the run changed; none when it was not read.
   std::optional<UserRecord> first_read;
-  // The last-caller file it was read from (INFO).
+  // The last-caller file of the run (INFO), set by the start of the run as
+  // soon as vortane.cfg names it, so the report has it however the run ended.
   std::string info_file;
 };
 
