@@ -17,15 +17,11 @@ ReadRequest ReadRequestOf(const Options& options) {
   return ReadRequest{options.task_tag, options.port_given, options.port_number};
 }
 
-void UseConfiguration(const Configuration& config) {
-  UseLogSettings(config.log);
-}
-
 Fault FreshSettings(int argc, const char* const* argv, Options* options, Configuration* config) {
   FreshRunState();
   *options = ParseCommandLine(argc, argv);
   if (Fault fault = ReadSettings(ReadRequestOf(*options), config)) return fault;
-  UseConfiguration(*config);
+  UseLogSettings(config->log);
   return NoFault();
 }
 

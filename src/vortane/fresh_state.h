@@ -17,10 +17,6 @@ void FreshRunState();
 // What the reader takes of the command line.
 ReadRequest ReadRequestOf(const Options& options);
 
-// Puts what vortane.cfg said in force: the settings the steps read, and the
-// log's style and name.
-void UseConfiguration(const Configuration& config);
-
 // For the ways vortane runs without a call (the port check, the configuration
 // check, vortsim's verdict on a number): the state fresh, the parameters
 // read into `*options` and vortane.cfg into `*config`, and put in force.

@@ -99,7 +99,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes
   const Fault read = ReadSettings(ReadRequestOf(options), &config);
   notes->insert(notes->end(), config.notes.begin(), config.notes.end());
   if (read) return read;
-  UseConfiguration(config);
+  UseLogSettings(config.log);
   run_end->info_file = config.settings.info_file;
   const Port port = config.port;
   if (real_line) SettleConsoles(port, options.hold_host, &line.keyboard);
