@@ -18,8 +18,16 @@
 namespace vortane {
 namespace {
 
-std::vector<void (*)()>& Hooks() {
-  static std::vector<void (*)()> hooks;
+// A restore hook, with or without the thing it puts right.
+struct RestoreHook {
+  void (*plain)() = nullptr;
+  void (*with_context)(void*) = nullptr;
+  void* context = nullptr;
+  bool operator==(const RestoreHook&) const = default;
+};
+
+std::vector<RestoreHook>& Hooks() {
+  static std::vector<RestoreHook> hooks;
   return hooks;
 }
 
@@ -92,9 +100,12 @@ void RecordExitCode(int code) {
 
 void RunRestoreHooks() {
   // Taken out first so that a hook that fails and stops again cannot loop.
-  std::vector<void (*)()> hooks;
+  std::vector<RestoreHook> hooks;
   hooks.swap(Hooks());
-  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+    if (it->plain) it->plain();
+    if (it->with_context) it->with_context(it->context);
+  }
 }
 
 // What every end does before the process goes: the restore hooks, the exit
@@ -120,9 +131,21 @@ int CloseWith(int code, const EndNotes& notes, const std::string& last) {
 void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 void AddRestoreHook(void (*hook)()) {
-  for (auto h : Hooks())
-    if (h == hook) return;
-  Hooks().push_back(hook);
+  const RestoreHook entry{hook, nullptr, nullptr};
+  for (const RestoreHook& h : Hooks())
+    if (h == entry) return;
+  Hooks().push_back(entry);
+}
+
+void AddRestoreHook(void (*hook)(void* context), void* context) {
+  const RestoreHook entry{nullptr, hook, context};
+  for (const RestoreHook& h : Hooks())
+    if (h == entry) return;
+  Hooks().push_back(entry);
+}
+
+void RemoveRestoreHook(void (*hook)(void* context), void* context) {
+  std::erase(Hooks(), RestoreHook{nullptr, hook, context});
 }
 
 void AddPlatformNote(const std::string& line) { PlatformNotes().push_back(line); }

@@ -33,6 +33,12 @@ constexpr int kIoErrorExitCode = 100;
 
 // Registers `hook` to run, most recent first, before the process ends.
 void AddRestoreHook(void (*hook)());
+// The same for a hook that puts one thing right: `hook(context)` runs, most
+// recent first, before the process ends, unless the thing's owner has put it
+// right itself and taken the hook out (RemoveRestoreHook). `context` must live
+// until then. A pair registered twice runs once.
+void AddRestoreHook(void (*hook)(void* context), void* context);
+void RemoveRestoreHook(void (*hook)(void* context), void* context);
 // Lines for standard error that say why the run ended (the device that could
 // not be used and the system's reason), handed over by the program as it ends.
 // They are written, in order, when the process ends through `EndProcess` or the

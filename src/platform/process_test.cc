@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/env_test_support.h"
 
@@ -44,6 +45,32 @@ TEST(ProcessTest, APrivateProcessLeavesNoCoreDump) {
     EXPECT_FALSE(WCOREDUMP(status));
     EXPECT_TRUE(testenv::FolderNames(env.dir()).empty());
   }
+}
+
+// Each thing registered is put right once, the most recent first, and one
+// its owner already put right (taken out) is left alone.
+TEST(ProcessTest, RestoreHooksPutEachRegisteredThingRightOnceNewestFirst) {
+  testenv::TestEnv env;
+  std::vector<int> order;
+  struct Thing {
+    std::vector<int>* order;
+    int id;
+  };
+  Thing a{&order, 1}, b{&order, 2}, c{&order, 3};
+  auto put_right = [](void* context) {
+    Thing* t = static_cast<Thing*>(context);
+    t->order->push_back(t->id);
+  };
+  AddRestoreHook(put_right, &a);
+  AddRestoreHook(put_right, &b);
+  AddRestoreHook(put_right, &b);
+  AddRestoreHook(put_right, &c);
+  RemoveRestoreHook(put_right, &c);
+  EXPECT_EQ(CloseProcess(3), 3);
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  order.clear();
+  EXPECT_EQ(CloseProcess(0), 0);
+  EXPECT_TRUE(order.empty()) << "the hooks run once";
 }
 
 }  // namespace
