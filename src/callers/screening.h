@@ -6,6 +6,7 @@
 // duplicate).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct OtherUser {
   std::string name;
   long record = 0;
 };
+
+// The user file is read this many records (360 KB, 90 pages) at a time.
+constexpr size_t kUserFileBlockRecords = 2048;
 
 // The scan of the user file for other users with the number: the same ten
 // digits (TenDigits), however written, or, for a text that is no number, the

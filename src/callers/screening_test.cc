@@ -248,15 +248,22 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
       EXPECT_EQ(Duplicate(number), by_digits && !digit) << phone << ": byte " << at << " differs";
     }
   }
+  // The other user as the last record of the file (the last block, short),
+  // of the first block and of the second, and as the first of the second:
+  // found, with the number of the record.
   const PhoneField number = MakePhoneField("(201)555-0134");
-  std::vector<UserRecord> users(9000, MakeRecord("ANN", "(201)555-0135", 5));
-  users.push_back(MakeRecord("JANE ROE", "(201)555-0134", 3));
-  WriteRecords("user.bbs", users);
-  EXPECT_TRUE(Duplicate(number));
-  users[4095] = users.back();  // the last record of the first block
-  users.pop_back();
-  WriteRecords("user.bbs", users);
-  EXPECT_TRUE(Duplicate(number));
+  const size_t block = kUserFileBlockRecords;
+  const UserRecord ann = MakeRecord("ANN", "(201)555-0135", 5);
+  const UserRecord jane = MakeRecord("JANE ROE", "(201)555-0134", 3);
+  for (const size_t at : {4 * block + 400, block - 1, 2 * block - 1, block}) {
+    std::vector<UserRecord> users(4 * block + 401, ann);
+    users[at] = jane;
+    WriteRecords("user.bbs", users);
+    const std::vector<OtherUser> found = OtherUsers(number);
+    ASSERT_EQ(found.size(), 1u) << "record " << at;
+    EXPECT_EQ(found[0].record, static_cast<long>(at));
+    EXPECT_EQ(found[0].name, "JANE ROE");
+  }
 }
 
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
