@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "core/fault.h"
 #include "platform/env_test_support.h"
 #include "platform/process.h"
+#include "platform/write_path.h"
 
 namespace vortane::testenv {
 
@@ -27,6 +29,9 @@ inline int ExitCodeOfFault(Console& console, const Fault& fault) {
   if (!fault) return -1;
   return ExitCodeOf([&] {
     if (fault.kind == Fault::kIoError) {
+      // The I/O error stop's lines in the log, as the run's way out writes them.
+      const std::string link = fault.err == EACCES ? ForeignLinkNote(fault.file) : "";
+      if (!link.empty()) LogIoStop(console, fault.file, link);
       LogIoStop(console, fault.file, "I/O error on " + fault.file + ": " + strerror(fault.err));
       IoErrorStop(fault.file, fault.err, fault.notes);
     }

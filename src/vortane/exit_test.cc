@@ -15,7 +15,6 @@ namespace {
 using testenv::ConsoleTestEnv;
 using testenv::ExitCodeOf;
 using testenv::ReadFile;
-using testenv::TestEnv;
 
 // Sends one of the process's descriptors to a file while it lives.
 class Redirect {
@@ -108,7 +107,7 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
   ShowStartUpMessages(console);
   int code = -1;
   std::string err =
-      StderrOf([&console] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
+      StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err,
             "com1 -> /dev/ttyUSB0: Permission denied\n"
