@@ -9,6 +9,8 @@
 #include "console/console_test_support.h"
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
+#include "platform/process.h"
+#include "platform/stream_write.h"
 
 namespace vortane {
 namespace {
@@ -196,6 +198,66 @@ TEST(ScreenTest, ATerminalThatCannotBeWrittenIsAWriteFault) {
   EXPECT_FALSE(KeptWriteFault(console));
   dup2(saved, STDOUT_FILENO);
   close(saved);
+}
+
+// The mirror's restore of the terminal belongs to its console: the way out
+// runs it while the console mirrors, and not once the console has put the
+// terminal back or stopped mirroring.
+TEST(ScreenTest, TheWayOutRestoresTheTerminalOnlyWhileItIsMirrored) {
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  MirrorCapture cap;
+  TerminalAttach(console, /*force=*/true);
+  DrawScreen(console);
+  cap.Take();
+  EXPECT_EQ(testenv::ExitCodeOf([] { EndProcess(0); }), 0);
+  EXPECT_NE(cap.Take().find("\x1b[?25h"), std::string::npos) << "put back at the way out";
+  EXPECT_FALSE(TerminalMirrored(console));
+  EXPECT_EQ(testenv::ExitCodeOf([] { EndProcess(0); }), 0);
+  EXPECT_EQ(cap.Take(), "") << "once";
+  TerminalAttach(console, /*force=*/true);
+  cap.Take();
+  TerminalDetach(console);
+  EXPECT_EQ(testenv::ExitCodeOf([] { EndProcess(0); }), 0);
+  EXPECT_EQ(cap.Take(), "");
+}
+
+// A terminal that takes nothing for the stall time is given up: the run goes
+// on without a screen, its log and its trace say so once, and it is no write
+// fault.
+TEST(ScreenTest, ATerminalThatTakesNothingIsGivenUpAndSaidSoOnce) {
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  ASSERT_FALSE(OpenLog(console));
+  ASSERT_FALSE(OpenTrace(console));
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  // A reader that has stopped reading: the pipe is full.
+  fcntl(p[1], F_SETFL, O_NONBLOCK);
+  const std::string block(65536, 'x');
+  while (write(p[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(p[1], F_SETFL, 0);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(p[1], STDOUT_FILENO);
+  TerminalAttach(console, /*force=*/true);
+  DrawScreen(console);
+  StatusWrite(console, "more\n\r");
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(p[0]);
+  close(p[1]);
+  ClearStreams();
+  EXPECT_FALSE(TerminalMirrored(console));
+  EXPECT_FALSE(KeptWriteFault(console));
+  EXPECT_GE(env.clock().ElapsedMs(), kStreamStallMs);
+  const std::string given_up = "standard output took nothing for 3 seconds and was given up";
+  const std::string log = testenv::ReadFile("vortane.log");
+  EXPECT_NE(log.find(" " + given_up + ".\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(given_up), log.rfind(given_up)) << "said once";
+  const std::string trace = testenv::ReadFile("vortane.deb");
+  EXPECT_NE(trace.find("\r\n" + given_up + "\r\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(given_up), trace.rfind(given_up));
 }
 
 TEST(ScreenTest, NothingIsDrawnWithoutTerminal) {
