@@ -18,17 +18,15 @@ using testenv::WriteFile;
 // The trace shows a field's NULs as blanks.
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
-std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
-
 struct Env : ModemTestEnv {
   NumberRules rules{.home_area = "201", .call_ld = false, .user_file = "user.bbs", .task_hex = ""};
 
   // The decisions as the run takes them: what they note is written.
-  AreaCodeDial AreaCode(const PhoneField& n) const {
-    return testenv::Written([&](Notes* notes) { return CheckAreaCode(n, rules, notes); });
+  AreaCodeDial AreaCode(const PhoneField& n) {
+    return testenv::Written(console(), [&](Notes* notes) { return CheckAreaCode(n, rules, notes); });
   }
-  DistanceVerdict Decided(const PhoneField& n) const {
-    return testenv::Written([&](Notes* notes) { return DecideLongDistance(n, rules.home_area, notes); });
+  DistanceVerdict Decided(const PhoneField& n) {
+    return testenv::Written(console(), [&](Notes* notes) { return DecideLongDistance(n, rules.home_area, notes); });
   }
 };
 
@@ -150,7 +148,7 @@ TEST(LongDistanceTest, RefusedNumbersComeBackEmpty) {
     EXPECT_EQ(got.distance.why, c.why);
     EXPECT_EQ(env.modem().SentText(), "");
     EXPECT_TRUE(env.modem().carrier());
-    EXPECT_EQ(StatusText(), c.status);
+    EXPECT_EQ(env.StatusWindowText(), c.status);
   }
 }
 
@@ -164,7 +162,7 @@ TEST(LongDistanceTest, DecisionAlone) {
   EXPECT_EQ(local.why, "local: home area 201, exchange 555 not listed in CALL_LD.LST");
   EXPECT_TRUE(env.Decided(MakePhoneField("(201)556-0134")).long_distance);
   EXPECT_TRUE(env.Decided(MakePhoneField("(415)555-0134")).long_distance);
-  EXPECT_EQ(StatusText(), "");
+  EXPECT_EQ(env.StatusWindowText(), "");
   EXPECT_EQ(env.modem().SentText(), "");
 }
 
@@ -173,7 +171,7 @@ TEST(LongDistanceTest, DecisionAlone) {
 TEST(LongDistanceTest, UnreadableExchangeListIsAnIoErrorStop) {
   Env env;
   std::filesystem::create_directory("call_ld.lst");
-  EXPECT_EQ(testenv::ExitCodeOfFault(env.AreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(env.console(), env.AreaCode(MakePhoneField("(201)555-0134")).distance.fault), 100);
 }
 
 }  // namespace

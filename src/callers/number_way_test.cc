@@ -32,7 +32,8 @@ std::vector<std::string> Texts(const Notes& notes, Note::Sink sink) {
 // JOHN DOE in the home area 201, with the log and the trace open.
 class NumberWayTest : public ::testing::Test {
  protected:
-  NumberWayTest() { EXPECT_FALSE(OpenLog()); }
+  NumberWayTest() { EXPECT_FALSE(OpenLog(console())); }
+  Console& console() { return env_.console(); }
   NumberWay Walk(const std::string& stored) {
     return WalkNumber(MakePhoneField(stored), NameOf(MakeRecord("JOHN DOE", "")), rules_);
   }
@@ -48,12 +49,12 @@ TEST_F(NumberWayTest, WritesNothingAndReturnsEachStepsLines) {
   WriteFile("number.bad", "911\r\n");
   WriteFile("translat.txt", "(201) 1-201-\r\n");
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3), MakeRecord("JOHN DOE", "(201)555-0134")});
-  const std::string log = Log(), trace = env_.Trace(), status = ModemTestEnv::StatusWindowText();
+  const std::string log = Log(), trace = env_.Trace(), status = env_.StatusWindowText();
 
   const NumberWay way = Walk("201 555 0134");
   EXPECT_EQ(Log(), log);
   EXPECT_EQ(env_.Trace(), trace);
-  EXPECT_EQ(ModemTestEnv::StatusWindowText(), status);
+  EXPECT_EQ(env_.StatusWindowText(), status);
 
   EXPECT_FALSE(way.fault());
   EXPECT_TRUE(way.rebuilt);
@@ -74,7 +75,7 @@ TEST_F(NumberWayTest, WritesNothingAndReturnsEachStepsLines) {
             (std::vector<std::string>{"badnumber (201)555-0134 FALSE 911", "dups: TRUE"}));
   EXPECT_EQ(Texts(way.translate_notes, Note::kStatus).front(), "...Using old method...");
 
-  WriteNotes(way.repair_notes);
+  WriteNotes(console(), way.repair_notes);
   EXPECT_EQ(Log().substr(log.size()), std::string(kStamp) + " Bad Format `201 555 0134' changed to (201)555-0134.\r\n" +
                                           kStamp + " \r\n");
 }

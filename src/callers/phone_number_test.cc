@@ -14,10 +14,9 @@ namespace vortane {
 namespace {
 
 // The repair as the run takes it: what it notes is written.
-RepairedNumber Repaired(const std::string& stored, const std::string& home_area) {
-  return testenv::Written([&](Notes* notes) { return RepairPhoneFormat(stored, home_area, notes); });
+RepairedNumber Repaired(Console& console, const std::string& stored, const std::string& home_area) {
+  return testenv::Written(console, [&](Notes* notes) { return RepairPhoneFormat(stored, home_area, notes); });
 }
-
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
@@ -73,8 +72,8 @@ TEST(RepairPhoneFormatTest, RebuildsFromTheDigitsWhereTheyTellEnough) {
   };
   for (const Case& c : cases) {
     ModemTestEnv env;
-    EXPECT_FALSE(OpenLog());
-    const RepairedNumber repaired = Repaired(c.in, c.area);
+    EXPECT_FALSE(OpenLog(env.console()));
+    const RepairedNumber repaired = Repaired(env.console(), c.in, c.area);
     EXPECT_EQ(repaired.rebuilt, c.rebuilt) << c.in;
     EXPECT_EQ(repaired.number, c.out) << c.in;
     const std::string log = ReadFile("vortane.log");

@@ -8,14 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/text.h"
+#include "console/console.h"
 #include "console/log.h"
-#include "console/write_fault.h"
 #include "console/screen.h"
-#include "platform/dos_names.h"
-#include "platform/record_io.h"
+#include "console/write_fault.h"
 #include "core/exit.h"
 #include "core/fault.h"
+#include "core/text.h"
+#include "platform/dos_names.h"
+#include "platform/record_io.h"
 
 namespace vortane {
 namespace {
@@ -62,15 +63,15 @@ Fault BytesAfterFirstRecord(const std::string& path, std::string* rest) {
   return NoFault();
 }
 
-Fault NoLastCaller(const std::string& info, int err) {
+Fault NoLastCaller(Console& console, const std::string& info, int err) {
   const std::string name = ProperCase(info);
-  TraceWrite("`" + name + "' not found");
+  TraceWrite(console, "`" + name + "' not found");
   // A file that is there but cannot be read, or is too short to hold a caller,
   // is named with the reason, so the operator does not look for a missing file.
   const std::string why = err != ENOENT ? LastCallerPath(info) + ": " + NoCallerReason(err) : "";
-  if (!why.empty()) TraceWrite(why);
-  StatusWrite("`" + name + "' not found! Aborting...\n\r");
-  LogWrite(LogStamp() + " `" + name + "' not found! Aborting...");
+  if (!why.empty()) TraceWrite(console, why);
+  StatusWrite(console, "`" + name + "' not found! Aborting...\n\r");
+  LogWrite(console, LogStamp(console) + " `" + name + "' not found! Aborting...");
   if (why.empty()) return EndsWithCode(kExitNoLastCaller);
   return WithNote(EndsWithCode(kExitNoLastCaller), why);
 }
@@ -96,7 +97,7 @@ Fault ReReadCaller(const std::string& info, UserRecord* record) {
   return NoFault();
 }
 
-Fault RewriteCaller(const std::string& info, const UserRecord& record) {
+Fault RewriteCaller(Console& console, const std::string& info, const UserRecord& record) {
   const std::string path = LastCallerPath(info);
   int err = 0;
   std::string rest;
@@ -106,7 +107,7 @@ Fault RewriteCaller(const std::string& info, const UserRecord& record) {
   bool in_place = false;
   if (!WriteWholeFile(path, bytes, &err, &in_place)) {
     // A stop that came in meanwhile left the old file as it was.
-    if (Fault fault = PendingFault()) return fault;
+    if (Fault fault = PendingFault(console)) return fault;
     return IoFault(path, err);
   }
   // No new file can be made beside it (a folder the BBS's user owns, the file
@@ -115,42 +116,43 @@ Fault RewriteCaller(const std::string& info, const UserRecord& record) {
   if (in_place) {
     const char* why = err == EPERM ? ": a new file beside it could not keep its owner ("
                                    : ": no new file can be made beside it (";
-    TraceWrite(path + why + strerror(err) + "), the record was written in place");
+    TraceWrite(console, path + why + strerror(err) + "), the record was written in place");
   }
   return NoFault();
 }
 
-Fault CheckCallerWritable(const std::string& info) {
+Fault CheckCallerWritable(Console& console, const std::string& info) {
   const std::string path = LastCallerPath(info);
   bool in_place = false;
   int err = 0;
   if (!CanRewrite(path, &in_place, &err)) return IoFault(path, err);
   if (in_place) {
-    TraceWrite(path +
-               ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
+    TraceWrite(
+        console,
+        path + ": its folder takes no new file (or none that keeps its owner), the record will be written in place");
   }
   return NoFault();
 }
 
-Fault LoadCaller(const std::string& info, UserRecord* record) {
+Fault LoadCaller(Console& console, const std::string& info, UserRecord* record) {
   int err = 0;
   bool whole = false;
   if (Fault f = PeekCaller(info, record, &whole, &err)) return f;
   // A file too short to hold a record holds no caller, like a missing one.
-  if (!whole) return NoLastCaller(info, err);
+  if (!whole) return NoLastCaller(console, info, err);
   // A record that could not be written back would stop the run later, after
   // the caller was called back and had typed the password: find out now.
-  return CheckCallerWritable(info);
+  return CheckCallerWritable(console, info);
 }
 
-Fault UpdateCaller(const std::string& info, const Validation& validation, UserRecord* caller) {
+Fault UpdateCaller(Console& console, const std::string& info, const Validation& validation, UserRecord* caller) {
   UserRecord r;
   if (Fault f = ReReadCaller(info, &r)) return f;
   SetLevel(&r, validation.level);
   SetKeys(&r, static_cast<uint8_t>(KeysOf(r) ^ validation.toggle_keys));
-  if (Fault f = RewriteCaller(info, r)) return f;
+  if (Fault f = RewriteCaller(console, info, r)) return f;
   *caller = r;
-  TraceWrite("info updated to " + std::to_string(validation.level));
+  TraceWrite(console, "info updated to " + std::to_string(validation.level));
   return NoFault();
 }
 

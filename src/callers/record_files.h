@@ -19,6 +19,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // Every function below works on the last-caller file named `info` (the INFO
 // setting, with the /T tag put in), looked up in the current folder.
 
@@ -33,13 +35,13 @@ struct Validation {
 // file, or one too short to hold a record, ends the run with exit code 1 (the
 // messages written); one that can be written neither way is the I/O error
 // stop, found before the caller is told anything.
-Fault LoadCaller(const std::string& info, UserRecord* record);
+Fault LoadCaller(Console& console, const std::string& info, UserRecord* record);
 
 // After the caller has confirmed name and password: the record in the
 // last-caller file (as it is now, with every repair of the run) gets the level
 // and its access keys toggled by the key mask of `validation`; `*caller` gets
 // the record as written.
-Fault UpdateCaller(const std::string& info, const Validation& validation, UserRecord* caller);
+Fault UpdateCaller(Console& console, const std::string& info, const Validation& validation, UserRecord* caller);
 
 // The host path of the last-caller file.
 std::string LastCallerPath(const std::string& info);
@@ -58,9 +60,9 @@ Fault ReReadCaller(const std::string& info, UserRecord* record);
 // keep the old one's owner) but the file itself may be written, it is written
 // over the old one in place (noted in the trace). A failure is the I/O error
 // stop, and the old file stays as it was.
-Fault RewriteCaller(const std::string& info, const UserRecord& record);
+Fault RewriteCaller(Console& console, const std::string& info, const UserRecord& record);
 // The I/O error stop when the last-caller file can be written neither way;
 // LoadCaller checks it before the caller is told anything.
-Fault CheckCallerWritable(const std::string& info);
+Fault CheckCallerWritable(Console& console, const std::string& info);
 
 }  // namespace vortane

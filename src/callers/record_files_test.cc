@@ -29,19 +29,23 @@ using testenv::WriteRecords;
 
 class RecordFilesTest : public ::testing::Test {
  protected:
-  RecordFilesTest() { EXPECT_FALSE(OpenLog()); }
+  RecordFilesTest() { EXPECT_FALSE(OpenLog(console())); }
+  Console& console() { return env_.console(); }
   std::string Log() const { return ReadFile("vortane.log"); }
   // The caller's record loaded and, as the run does with a number it
   // repaired, written back with the number rebuilt.
   void Load() {
     UserRecord& r = caller_;
-    EXPECT_FALSE(LoadCaller(settings_.info_file, &r));
+    EXPECT_FALSE(LoadCaller(console(), settings_.info_file, &r));
     const RepairedNumber repaired = RepairPhoneFormat(FieldText(r, field::kPhone), "201");
     if (!repaired.rebuilt) return;
     SetPhone(&r, MakePhoneField(repaired.number));
-    EXPECT_FALSE(RewriteCaller(settings_.info_file, r));
+    EXPECT_FALSE(RewriteCaller(console(), settings_.info_file, r));
   }
-  void Update() { EXPECT_FALSE(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &caller_)); }
+  void Update() {
+    EXPECT_FALSE(
+        UpdateCaller(console(), settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &caller_));
+  }
   ModemTestEnv env_;
   // The settings the run would have read.
   Settings settings_;
@@ -60,11 +64,11 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     SCOPED_TRACE(c.what);
     unlink("lastuser.bbs");
     if (c.make) WriteFile("lastuser.bbs", std::string(c.size, 'x'));
-    EXPECT_FALSE(OpenLog());  // the exit routine closed it
-    EXPECT_FALSE(OpenTrace());
+    EXPECT_FALSE(OpenLog(console()));  // the exit routine closed it
+    EXPECT_FALSE(OpenTrace(console()));
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 1);
+    EXPECT_EQ(ExitCodeOfFault(console(), LoadCaller(console(), settings_.info_file, &record_)), 1);
     // A file that is there but too short says so; a missing one needs no reason.
     const std::string why = c.make ? "lastuser.bbs: shorter than one 180-byte record" : "";
     // Standard error is no terminal: the screen's message comes first.
@@ -73,20 +77,20 @@ TEST_F(RecordFilesTest, NoWholeRecordEndsTheRunWithCode1) {
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 `Lastuser.Bbs' not found! Aborting...\r\n");
     EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\n" + (why.empty() ? "" : why + "\r\n")))
         << env_.Trace();
-    EXPECT_NE(ScreenRow(22).find("`Lastuser.Bbs' not found! Aborting..."), std::string::npos);
+    EXPECT_NE(ScreenRow(console().screen, 22).find("`Lastuser.Bbs' not found! Aborting..."), std::string::npos);
     EXPECT_EQ(FileExists("lastuser.bbs"), c.make);
     if (c.make) {
       EXPECT_EQ(ReadFile("lastuser.bbs").size(), c.size) << "nothing is written";
     }
-    g_screen = Screen{};
+    console().screen = Screen{};
   }
   // A directory in the file's place is no record file either; the reason is
   // named, since the file is there.
   unlink("lastuser.bbs");
   ASSERT_EQ(mkdir("lastuser.bbs", 0755), 0);
-  EXPECT_FALSE(OpenTrace());  // the exit routine closed it
+  EXPECT_FALSE(OpenTrace(console()));  // the exit routine closed it
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 1);
+  EXPECT_EQ(ExitCodeOfFault(console(), LoadCaller(console(), settings_.info_file, &record_)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.ends_with("\nlastuser.bbs: Is a directory\n")) << err;
   EXPECT_TRUE(env_.Trace().ends_with("`Lastuser.Bbs' not found\r\nlastuser.bbs: Is a directory\r\n")) << env_.Trace();
@@ -129,10 +133,14 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReadAgainIsAnIoErrorStop) {
   WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
   Load();
   WriteFile("lastuser.bbs", "short");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
+  EXPECT_EQ(ExitCodeOfFault(console(), UpdateCaller(console(), settings_.info_file,
+                                                    {settings_.validated_level, settings_.toggle_keys}, &record_)),
+            100);
   EXPECT_EQ(ReadFile("lastuser.bbs"), "short");
   unlink("lastuser.bbs");
-  EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
+  EXPECT_EQ(ExitCodeOfFault(console(), UpdateCaller(console(), settings_.info_file,
+                                                    {settings_.validated_level, settings_.toggle_keys}, &record_)),
+            100);
   EXPECT_FALSE(FileExists("lastuser.bbs"));
 }
 
@@ -148,7 +156,9 @@ TEST_F(RecordFilesTest, RecordThatCannotBeReplacedIsAnIoErrorStopAndStaysAsItWas
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(UpdateCaller(settings_.info_file, {settings_.validated_level, settings_.toggle_keys}, &record_)), 100);
+    EXPECT_EQ(ExitCodeOfFault(console(), UpdateCaller(console(), settings_.info_file,
+                                                      {settings_.validated_level, settings_.toggle_keys}, &record_)),
+              100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
   }
   chmod("bbs", 0755);
@@ -168,7 +178,9 @@ TEST_F(RecordFilesTest, AFailedWriteInPlaceReportsItsOwnError) {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(RewriteCaller(settings_.info_file, MakeRecord("JOHN DOE", "(201)555-0134"))), 100);
+    EXPECT_EQ(ExitCodeOfFault(console(),
+                              RewriteCaller(console(), settings_.info_file, MakeRecord("JOHN DOE", "(201)555-0134"))),
+              100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on bbs/lastuser.bbs: Is a directory\n");
   }
   chmod("bbs", 0755);
@@ -215,7 +227,7 @@ TEST_F(RecordFilesTest, AFolderWithoutNewFilesIsWrittenInPlaceOrStopsAtTheStart)
     ASSERT_TRUE(as_nobody.ok());
     const size_t log_before = Log().size();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOfFault(LoadCaller(settings_.info_file, &record_)), 100);
+    EXPECT_EQ(ExitCodeOfFault(console(), LoadCaller(console(), settings_.info_file, &record_)), 100);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Run-time error: I/O error on bbs/lastuser.bbs: Permission denied\n");
     EXPECT_EQ(Log().substr(log_before), "91/3/5  12:00:00 I/O error on bbs/lastuser.bbs: Permission denied\r\n");
@@ -296,7 +308,7 @@ TEST_F(RecordFilesTest, KillDuringRewriteLeavesTheOldOrTheNewRecord) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0;; ++i) (void)RewriteCaller(settings_.info_file, i % 2 ? a : b);
+      for (int i = 0;; ++i) (void)RewriteCaller(console(), settings_.info_file, i % 2 ? a : b);
     }
     usleep(static_cast<useconds_t>(200 + (round * 397) % 3000));
     kill(pid, SIGKILL);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UserRecord caller{};
   StoreText(&caller, field::kName, "JOHN DOE");
   const NameField name = NameOf(caller);
-  fuzz::Require(!OpenLog(), "the log was not opened");
+  fuzz::Require(!OpenLog(box.console()), "the log was not opened");
 
   const std::string text = FieldText(number);
   const std::vector<std::string> lines = fuzz::TextLines(list);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(code == -1, "the check ended the run");
   fuzz::Require(bad == (first >= 0), "CheckBadNumber and the rule disagree");
   fuzz::Require(fuzz::Sandbox::ReadFile("vortane.log").empty(), "the check wrote to the log");
-  WriteNotes(notes);
+  WriteNotes(box.console(), notes);
   const std::string log = fuzz::Sandbox::ReadFile("vortane.log");
   if (first >= 0) {
     // The line that matched is logged unless it is the number itself.

@@ -26,26 +26,30 @@ const char* const kStamp = "91/3/5  12:00:00";
 const NameField kCaller = NameOf(MakeRecord("JOHN DOE", ""));
 
 // The checks as the run takes them: what they note is written.
-BadNumberMatch Bad(const PhoneField& number) {
-  return testenv::Written([&](Notes* notes) { return CheckBadNumber(number, kCaller, notes); });
+BadNumberMatch Bad(Console& console, const PhoneField& number) {
+  return testenv::Written(console, [&](Notes* notes) { return CheckBadNumber(number, kCaller, notes); });
 }
-Fault ScanFor(const PhoneField& number, std::vector<OtherUser>* users, const std::string& user_file = "user.bbs") {
-  return testenv::Written([&](Notes* notes) { return FindOtherUsers(number, kCaller, user_file, users, notes); });
+Fault ScanFor(Console& console, const PhoneField& number, std::vector<OtherUser>* users,
+              const std::string& user_file = "user.bbs") {
+  return testenv::Written(console,
+                          [&](Notes* notes) { return FindOtherUsers(number, kCaller, user_file, users, notes); });
 }
-std::vector<OtherUser> OtherUsers(const PhoneField& number, const std::string& user_file = "user.bbs") {
+std::vector<OtherUser> OtherUsers(Console& console, const PhoneField& number,
+                                  const std::string& user_file = "user.bbs") {
   std::vector<OtherUser> users;
-  EXPECT_FALSE(ScanFor(number, &users, user_file));
+  EXPECT_FALSE(ScanFor(console, number, &users, user_file));
   return users;
 }
 // Whether another user has the number.
-bool Duplicate(const PhoneField& number, const std::string& user_file = "user.bbs") {
-  return !OtherUsers(number, user_file).empty();
+bool Duplicate(Console& console, const PhoneField& number, const std::string& user_file = "user.bbs") {
+  return !OtherUsers(console, number, user_file).empty();
 }
 
 // The caller JOHN DOE, with the log open.
 class ScreeningTest : public ::testing::Test {
  protected:
-  ScreeningTest() { EXPECT_FALSE(OpenLog()); }
+  ScreeningTest() { EXPECT_FALSE(OpenLog(console())); }
+  Console& console() { return env_.console(); }
   std::string Log() const { return ReadFile("vortane.log"); }
   ModemTestEnv env_;
 };
@@ -99,7 +103,7 @@ TEST_F(ScreeningTest, BadNumberList) {
     const size_t log_at = Log().size();
     const size_t trace_at = env_.Trace().size();
     WriteFile("NUMBER.BAD", c.file);
-    EXPECT_EQ(Bad(MakePhoneField(c.number)).listed(), c.bad) << c.file;
+    EXPECT_EQ(Bad(console(), MakePhoneField(c.number)).listed(), c.bad) << c.file;
     std::string log = Log().substr(log_at);
     std::string want = c.log.empty() ? "" : kStamp + c.log;
     EXPECT_EQ(log, want) << c.file;
@@ -108,7 +112,7 @@ TEST_F(ScreeningTest, BadNumberList) {
   // No list: nothing is bad, and nothing is logged or traced.
   unlink("NUMBER.BAD");
   const std::string trace = env_.Trace();
-  EXPECT_FALSE(Bad(MakePhoneField("(201)555-0134")).listed());
+  EXPECT_FALSE(Bad(console(), MakePhoneField("(201)555-0134")).listed());
   EXPECT_EQ(env_.Trace(), trace);
 }
 
@@ -143,7 +147,7 @@ TEST_F(ScreeningTest, DuplicateScan) {
     std::string bytes = ReadFile("user.bbs");
     WriteFile("user.bbs", bytes.substr(0, bytes.size() - c.cut));
     const size_t log_at = Log().size();
-    EXPECT_EQ(Duplicate(number), c.dup) << c.what;
+    EXPECT_EQ(Duplicate(console(), number), c.dup) << c.what;
     EXPECT_EQ(Log().substr(log_at), c.log) << c.what;
     EXPECT_TRUE(env_.Trace().ends_with(std::string("dups: ") + (c.dup ? "TRUE" : "FALSE") + "\r\n")) << c.what;
   }
@@ -184,7 +188,8 @@ TEST_F(ScreeningTest, OwnRecordIsSkippedByTheNamesText) {
     const NameField caller = NameOf(name_bytes(c.caller));
     std::vector<OtherUser> users;
     const size_t log_at = Log().size();
-    EXPECT_FALSE(testenv::Written([&](Notes* notes) { return FindOtherUsers(number, caller, "user.bbs", &users, notes); }));
+    EXPECT_FALSE(testenv::Written(
+        console(), [&](Notes* notes) { return FindOtherUsers(number, caller, "user.bbs", &users, notes); }));
     EXPECT_EQ(!users.empty(), c.dup);
     // The log line keeps its words, and names each side by its text.
     const std::string log = Log().substr(log_at);
@@ -229,7 +234,7 @@ TEST_F(ScreeningTest, DuplicatesByTheirDigits) {
     UserRecord them = MakeRecord("JANE ROE", "", 3);
     std::copy(c.theirs.begin(), c.theirs.end(), them.bytes.begin() + field::kPhone.offset);
     WriteRecords("user.bbs", {them});
-    EXPECT_EQ(!OtherUsers(MakePhoneField(c.caller)).empty(), c.dup);
+    EXPECT_EQ(!OtherUsers(console(), MakePhoneField(c.caller)).empty(), c.dup);
   }
 }
 
@@ -245,7 +250,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
       const bool digit = byte >= '0' && byte <= '9';
       byte ^= 0x01;  // a digit stays a digit
       WriteRecords("user.bbs", {near});
-      EXPECT_EQ(Duplicate(number), by_digits && !digit) << phone << ": byte " << at << " differs";
+      EXPECT_EQ(Duplicate(console(), number), by_digits && !digit) << phone << ": byte " << at << " differs";
     }
   }
   // The other user as the last record of the file (the last block, short),
@@ -259,7 +264,7 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
     std::vector<UserRecord> users(4 * block + 401, ann);
     users[at] = jane;
     WriteRecords("user.bbs", users);
-    const std::vector<OtherUser> found = OtherUsers(number);
+    const std::vector<OtherUser> found = OtherUsers(console(), number);
     ASSERT_EQ(found.size(), 1u) << "record " << at;
     EXPECT_EQ(found[0].record, static_cast<long>(at));
     EXPECT_EQ(found[0].name, "JANE ROE");
@@ -267,9 +272,10 @@ TEST_F(ScreeningTest, DuplicateScanComparesEveryPhoneByteInEveryBlock) {
 }
 
 TEST_F(ScreeningTest, MissingUserFileSkipsTheDuplicateCheck) {
-  EXPECT_FALSE(Duplicate(MakePhoneField("(201)555-0134"), "C:\\BBS\\NOWHERE.BBS"));
+  EXPECT_FALSE(Duplicate(console(), MakePhoneField("(201)555-0134"), "C:\\BBS\\NOWHERE.BBS"));
   EXPECT_TRUE(Log().ends_with(" `C:\\Bbs\\Nowhere.Bbs' not found! Skipping DUPE Check.\r\n"));
-  EXPECT_NE(ScreenRow(22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."), std::string::npos);
+  EXPECT_NE(ScreenRow(console().screen, 22).find("`C:\\Bbs\\Nowhere.Bbs' not found!  Skipping DUPE Check..."),
+            std::string::npos);
   EXPECT_TRUE(env_.Trace().ends_with("Can't open/find C:\\Bbs\\Nowhere.Bbs!\r\n"));
 }
 
@@ -279,7 +285,7 @@ TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   mkdir("user.bbs", 0755);
   testing::internal::CaptureStderr();
   std::vector<OtherUser> users;
-  EXPECT_EQ(ExitCodeOfFault(ScanFor(MakePhoneField("(201)555-0134"), &users)), 100);
+  EXPECT_EQ(ExitCodeOfFault(console(), ScanFor(console(), MakePhoneField("(201)555-0134"), &users)), 100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Is a directory\n");
   EXPECT_EQ(Log().find("Skipping DUPE Check"), std::string::npos);
   rmdir("user.bbs");
@@ -287,27 +293,27 @@ TEST_F(ScreeningTest, UserFileThatCannotBeReadIsAnIoErrorStop) {
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
   chmod("user.bbs", 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOfFault(ScanFor(MakePhoneField("(201)555-0134"), &users)), 100);
+  EXPECT_EQ(ExitCodeOfFault(console(), ScanFor(console(), MakePhoneField("(201)555-0134"), &users)), 100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run-time error: I/O error on user.bbs: Permission denied\n");
 }
 
 TEST_F(ScreeningTest, UnreadableBadNumberListIsAnIoErrorStop) {
   std::filesystem::create_directory("number.bad");
-  EXPECT_EQ(ExitCodeOfFault(Bad(MakePhoneField("(201)555-0134")).fault), 100);
+  EXPECT_EQ(ExitCodeOfFault(console(), Bad(console(), MakePhoneField("(201)555-0134")).fault), 100);
 }
 
 // What vortsim --number reports: the line that matched, and the records of
 // the other users.
 TEST_F(ScreeningTest, TheStepsSayWhy) {
   WriteFile("number.bad", "\r\n911\r\n(201)555-####\r\n");
-  const BadNumberMatch bad = Bad(MakePhoneField("(201)555-0134"));
+  const BadNumberMatch bad = Bad(console(), MakePhoneField("(201)555-0134"));
   EXPECT_TRUE(bad.listed());
   EXPECT_EQ(bad.line, 3);
   EXPECT_EQ(bad.text, "(201)555-####");
-  EXPECT_EQ(Bad(MakePhoneField("(201)556-0134")).line, 0);
+  EXPECT_EQ(Bad(console(), MakePhoneField("(201)556-0134")).line, 0);
   WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3), MakeRecord("JOHN DOE", "(201)555-0134"),
                             MakeRecord("AL SMITH", "(201)555-0199"), MakeRecord("BO DIAZ", "(201)555-0134")});
-  const std::vector<OtherUser> users = OtherUsers(MakePhoneField("(201)555-0134"));
+  const std::vector<OtherUser> users = OtherUsers(console(), MakePhoneField("(201)555-0134"));
   ASSERT_EQ(users.size(), 2u);
   EXPECT_EQ(users[0].name, "JANE ROE");
   EXPECT_EQ(users[0].record, 0);

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .home_area = flags & 32 ? "201" : "514", .call_ld = (flags & 8) != 0, .user_file = "user.bbs", .task_hex = ""};
   SimModem modem(box.clock());
   modem.set_carrier(flags & 16);
-  fuzz::Require(!OpenLog(), "the log was not opened");
+  fuzz::Require(!OpenLog(box.console()), "the log was not opened");
 
   const std::string form = LongDistanceForm(number);
   Translation t;

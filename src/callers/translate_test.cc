@@ -14,32 +14,28 @@ namespace vortane {
 namespace {
 
 // The translation steps as the run takes them: what they note is written.
-Translation Translated(const PhoneField& n, const NumberRules& rules) {
-  return testenv::Written([&](Notes* notes) { return TranslateNumber(n, rules, notes); });
+Translation Translated(Console& console, const PhoneField& n, const NumberRules& rules) {
+  return testenv::Written(console, [&](Notes* notes) { return TranslateNumber(n, rules, notes); });
 }
-OldStyleTranslation OldStyle(const PhoneField& n) {
-  return testenv::Written([&](Notes* notes) { return TranslateOldStyle(n, notes); });
+OldStyleTranslation OldStyle(Console& console, const PhoneField& n) {
+  return testenv::Written(console, [&](Notes* notes) { return TranslateOldStyle(n, notes); });
 }
-DeTranslation ReadBack(const std::string& n, const std::string& task_hex = "") {
-  return testenv::Written([&](Notes* notes) { return DeTranslate(n, task_hex, notes); });
+DeTranslation ReadBack(Console& console, const std::string& n, const std::string& task_hex = "") {
+  return testenv::Written(console, [&](Notes* notes) { return DeTranslate(n, task_hex, notes); });
 }
-
 
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
 using testenv::WriteFile;
 
-
-std::string StatusText() { return ModemTestEnv::StatusWindowText(); }
-
 struct Env : ModemTestEnv {
-  Env() { EXPECT_FALSE(OpenLog()); }
+  Env() { EXPECT_FALSE(OpenLog(console())); }
   NumberRules rules{.home_area = "201", .call_ld = false, .user_file = "user.bbs", .task_hex = ""};
   // The log's lines, each without its stamp (the clock stands still here).
-  static std::vector<std::string> LogMessages() {
+  std::vector<std::string> LogMessages() {
     std::vector<std::string> lines;
     std::string log = ReadFile("vortane.log");
-    size_t stamp = LogStamp().size();
+    size_t stamp = LogStamp(console()).size();
     for (size_t at = 0; at < log.size();) {
       size_t end = log.find("\r\n", at);
       if (end == std::string::npos) end = log.size();
@@ -104,27 +100,27 @@ TEST(TranslateTest, CallXlatRules) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("CallXlat.Txt", c.callxlat);
-    const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
+    const Translation t = Translated(env.console(), MakePhoneField("(201)555-0134"), env.rules);
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "CALLXLAT.TXT");
     EXPECT_EQ(t.rule.line, c.rule_line);
     // The rules need no old method and write nothing.
-    EXPECT_EQ(StatusText(), "");
+    EXPECT_EQ(env.StatusWindowText(), "");
     EXPECT_EQ(ReadFile("vortane.log"), "");
   }
 }
 
 TEST(TranslateTest, WithoutEitherTableTheAreaCodeDecides) {
   Env env;
-  const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
+  const Translation t = Translated(env.console(), MakePhoneField("(201)555-0134"), env.rules);
   EXPECT_EQ(t.dial, "555-0134");
   EXPECT_FALSE(t.distance.long_distance);
   EXPECT_FALSE(t.old_style.applied);
   EXPECT_EQ(t.old_style.number, "(201)555-0134");
   EXPECT_EQ(t.rule.table, "");
   // The two texts share a row and wrap at the window's 76 columns.
-  EXPECT_EQ(StatusText(), "...Using old method...Can't find your OLD STYLE translation file, TRANSLAT.T|XT|");
+  EXPECT_EQ(env.StatusWindowText(), "...Using old method...Can't find your OLD STYLE translation file, TRANSLAT.T|XT|");
   // The number reached the area-code test unchanged.
   EXPECT_TRUE(env.Trace().starts_with("areacode 201\r\nld_same_area (201)555-0134" + std::string(2, ' ') + "\r\n"));
 }
@@ -161,7 +157,7 @@ TEST(TranslateTest, OldMethodDialsTheTranslationAndDecidesOnTheStoredNumber) {
     env.rules.call_ld = c.ld;
     WriteFile("translat.txt", c.translat);
     if (c.call_ld) WriteFile("call_ld.lst", c.call_ld);
-    const Translation t = Translated(MakePhoneField(c.number), env.rules);
+    const Translation t = Translated(env.console(), MakePhoneField(c.number), env.rules);
     EXPECT_EQ(t.dial, c.dial);
     EXPECT_EQ(t.distance.long_distance, c.long_distance);
     EXPECT_EQ(t.rule.table, "TRANSLAT.TXT");
@@ -203,11 +199,11 @@ TEST(TranslateTest, OldStyleTranslation) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("TRANSLAT.TXT", c.translat);
-    const OldStyleTranslation t = OldStyle(MakePhoneField(c.number));
+    const OldStyleTranslation t = OldStyle(env.console(), MakePhoneField(c.number));
     EXPECT_EQ(t.applied, c.translated);
     EXPECT_EQ(t.number, c.phone_text);
-    EXPECT_EQ(Env::LogMessages(), c.log);
-    EXPECT_EQ(StatusText(), c.translated ? "  Translated to " + std::string(c.phone_text) + "|" : "");
+    EXPECT_EQ(env.LogMessages(), c.log);
+    EXPECT_EQ(env.StatusWindowText(), c.translated ? "  Translated to " + std::string(c.phone_text) + "|" : "");
   }
 }
 
@@ -244,24 +240,25 @@ TEST(TranslateTest, DeTranslation) {
     SCOPED_TRACE(c.what);
     Env env;
     WriteFile("translat.TXT", c.translat);
-    const DeTranslation back = ReadBack(c.phone_text, "0A");
+    const DeTranslation back = ReadBack(env.console(), c.phone_text, "0A");
     EXPECT_EQ(back.number, c.result);
     EXPECT_EQ(back.changed, c.changed);
     Lines log = {" 0A"};
     log.insert(log.end(), c.pair_lines.begin(), c.pair_lines.end());
-    EXPECT_EQ(Env::LogMessages(), log);
-    EXPECT_EQ(StatusText(), c.changed ? std::string(c.phone_text) + " De-Translated to " + c.result + ".|" : "");
+    EXPECT_EQ(env.LogMessages(), log);
+    EXPECT_EQ(env.StatusWindowText(),
+              c.changed ? std::string(c.phone_text) + " De-Translated to " + c.result + ".|" : "");
   }
 }
 
 TEST(TranslateTest, DeTranslateWithoutTable) {
   Env env;
-  const DeTranslation back = ReadBack("1-201-555-0134");
+  const DeTranslation back = ReadBack(env.console(), "1-201-555-0134");
   EXPECT_FALSE(back.changed);
   EXPECT_EQ(back.number, "1-201-555-0134");
   // Without /T the task line holds the stamp and a blank only.
-  EXPECT_EQ(Env::LogMessages(), Lines{" "});
-  EXPECT_EQ(StatusText(), "Can't find your OLD STYLE translation file, TRANSLAT.TXT|");
+  EXPECT_EQ(env.LogMessages(), Lines{" "});
+  EXPECT_EQ(env.StatusWindowText(), "Can't find your OLD STYLE translation file, TRANSLAT.TXT|");
 }
 
 TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
@@ -271,7 +268,7 @@ TEST(TranslateTest, BinaryAndHugeTablesAreHarmless) {
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk += std::string(300, 'x') + '\0' + "\n" + std::string(300, 'y') + " 1- $\r\n\r";
   WriteFile("callxlat.txt", junk);
-  const Translation t = Translated(MakePhoneField("(201)555-0134"), env.rules);
+  const Translation t = Translated(env.console(), MakePhoneField("(201)555-0134"), env.rules);
   EXPECT_EQ(t.dial, "1-201-555-0134");
   EXPECT_TRUE(t.distance.long_distance);
 }
@@ -284,11 +281,13 @@ TEST(TranslateTest, UnreadableTablesAreAnIoErrorStop) {
     SCOPED_TRACE(table);
     Env env;
     std::filesystem::create_directory(table);
-    EXPECT_EQ(testenv::ExitCodeOfFault(Translated(MakePhoneField("(201)555-0134"), env.rules).fault), 100);
+    EXPECT_EQ(testenv::ExitCodeOfFault(env.console(),
+                                       Translated(env.console(), MakePhoneField("(201)555-0134"), env.rules).fault),
+              100);
   }
   Env env;
   std::filesystem::create_directory("translat.txt");
-  EXPECT_EQ(testenv::ExitCodeOfFault(ReadBack("1-201-555-0134").fault), 100);
+  EXPECT_EQ(testenv::ExitCodeOfFault(env.console(), ReadBack(env.console(), "1-201-555-0134").fault), 100);
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 
 #include "config/line_rules.h"
 #include "config/settings.h"
-#include "core/text.h"
+#include "console/console.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
+#include "core/exit.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/record_io.h"
-#include "core/exit.h"
 
 namespace vortane {
 
@@ -47,7 +48,7 @@ static_assert(kMaxNamedLines > kMaxReported + 1);
 // soon as it is open), and on standard error when no screen is drawn:
 // `what`, the file and line number, then `how` ("Unknown setting, vortane.cfg
 // line 4 ignored: WIAT 20").
-void ReportLine(Configuration* cfg, int number, const std::string& what, const std::string& how) {
+void ReportLine(Console& console, Configuration* cfg, int number, const std::string& what, const std::string& how) {
   // The list keeps "what: ..." or "what, ignored: ...", as the message reads.
   if (cfg->named_lines.size() < kMaxNamedLines) {
     cfg->named_lines.push_back({number, what + (how.starts_with(':') ? "" : ",") + how});
@@ -60,12 +61,12 @@ void ReportLine(Configuration* cfg, int number, const std::string& what, const s
       reported > kMaxReported
           ? std::string("More lines of ") + kConfigFileName + " named; vortane --check-config lists them all"
           : what + ", " + kConfigFileName + " line " + std::to_string(number) + how;
-  StatusWrite(msg + "\n\r");
-  TraceWrite(msg);
-  LogLater(" " + msg);
+  StatusWrite(console, msg + "\n\r");
+  TraceWrite(console, msg);
+  LogLater(console, " " + msg);
   // Standard error gets the line as the screen would show it. A run that ends
   // on a set-up fault writes the whole screen there, this line included once.
-  if (!TerminalMirrored()) {
+  if (!TerminalMirrored(console)) {
     std::string shown;
     for (char c : msg) AppendCp437AsUtf8(static_cast<uint8_t>(c), &shown);
     cfg->notes.push_back(shown);
@@ -75,10 +76,11 @@ void ReportLine(Configuration* cfg, int number, const std::string& what, const s
 // A number line that is ignored (its value is no number, or breaks the
 // field's range) is named with its line number, its text and the value the
 // setting keeps.
-void ReportIgnored(Configuration* cfg, NumberResult r, int number, const std::string& line, const std::string& keyword,
-                   unsigned value) {
+void ReportIgnored(Console& console, Configuration* cfg, NumberResult r, int number, const std::string& line,
+                   const std::string& keyword, unsigned value) {
   const char* what = r == NumberResult::kNotNumber ? "Not a number" : "Value out of range";
-  ReportLine(cfg, number, what, " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")");
+  ReportLine(console, cfg, number, what,
+             " ignored: " + Shown(line) + " (" + keyword + " stays " + std::to_string(value) + ")");
 }
 
 // A line that is no comment, holds more than blanks and begins with no
@@ -88,44 +90,44 @@ void ReportIgnored(Configuration* cfg, NumberResult r, int number, const std::st
 // no keyword whatever follows; it is named for its tab, shown as <TAB>, since
 // a tab looks like blanks. Indented comments are left alone: they mean nothing
 // either way.
-void ReportUnknown(Configuration* cfg, int number, const std::string& line) {
+void ReportUnknown(Console& console, Configuration* cfg, int number, const std::string& line) {
   const size_t first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return;
   const std::string text = TrimLeft(line);
   if (text[0] != '\t') {
-    ReportLine(cfg, number, "Unknown setting", " ignored: " + Shown(line));
+    ReportLine(console, cfg, number, "Unknown setting", " ignored: " + Shown(line));
     return;
   }
   if (line[first] == ';') return;
-  ReportLine(cfg, number, "Begins with a tab",
+  ReportLine(console, cfg, number, "Begins with a tab",
              " ignored: " + Shown(line, true) + " (only spaces may stand before a keyword)");
 }
 
 template <typename T>
-NumberResult ApplyNumber(Configuration* cfg, int number, const std::string& line, const std::string& rest, int32_t hi, const char* keyword,
-                         T* field) {
+NumberResult ApplyNumber(Console& console, Configuration* cfg, int number, const std::string& line,
+                         const std::string& rest, int32_t hi, const char* keyword, T* field) {
   NumberResult r = SetNumberField(rest, hi, field);
-  if (r != NumberResult::kValue) ReportIgnored(cfg, r, number, line, keyword, *field);
+  if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, keyword, *field);
   return r;
 }
 
 // The KEYS and KEY# lines, read in file order into toggle_keys and
 // key_number_mode; the key number becomes its mask once the whole file is read.
-void ApplyKeys(Configuration* cfg, int number, const std::string& line, const ConfigLine& c) {
+void ApplyKeys(Console& console, Configuration* cfg, int number, const std::string& line, const ConfigLine& c) {
   Settings& s = cfg->settings;
   KeySetting keys{s.toggle_keys, s.key_number_mode};
   NumberResult r = ApplyKeysLine(c.keyword, c.rest, &keys);
   s.toggle_keys = keys.value;
   s.key_number_mode = keys.number_mode;
-  if (r != NumberResult::kValue) ReportIgnored(cfg, r, number, line, "KEYS", KeyMask(keys));
+  if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, "KEYS", KeyMask(keys));
 }
 
-void ApplyLine(Configuration* cfg, bool port_given, int number, const std::string& line) {
+void ApplyLine(Console& console, Configuration* cfg, bool port_given, int number, const std::string& line) {
   Settings& s = cfg->settings;
   ConfigLine c = ParseConfigLine(line);
   switch (c.keyword) {
     case Keyword::kNone:
-      ReportUnknown(cfg, number, line);
+      ReportUnknown(console, cfg, number, line);
       break;
     case Keyword::kComment:
       break;
@@ -146,7 +148,7 @@ void ApplyLine(Configuration* cfg, bool port_given, int number, const std::strin
       s.user_file = TextValue(c.rest);
       break;
     case Keyword::kLevel:
-      if (ApplyNumber(cfg, number, line, c.rest, 65535, "LEVEL", &s.validated_level) == NumberResult::kValue) {
+      if (ApplyNumber(console, cfg, number, line, c.rest, 65535, "LEVEL", &s.validated_level) == NumberResult::kValue) {
         cfg->value_lines.level = number;
       }
       break;
@@ -157,9 +159,9 @@ void ApplyLine(Configuration* cfg, bool port_given, int number, const std::strin
         cfg->port = PortNumbered(port);
         if (r != NumberResult::kOutOfRange) cfg->value_lines.port = number;
         if (r == NumberResult::kNotNumber) {
-          ReportLine(cfg, number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
+          ReportLine(console, cfg, number, "Not a number", ": " + Shown(line) + " (no port: only 1 and 2 are)");
         } else if (r != NumberResult::kValue) {
-          ReportIgnored(cfg, r, number, line, "PORT", port);
+          ReportIgnored(console, cfg, r, number, line, "PORT", port);
         }
       }
       break;
@@ -176,46 +178,47 @@ void ApplyLine(Configuration* cfg, bool port_given, int number, const std::strin
       s.init_string = TextValue(c.rest);
       break;
     case Keyword::kWait:
-      if (ApplyNumber(cfg, number, line, c.rest, 255, "WAIT", &s.wait_seconds) == NumberResult::kValue) {
+      if (ApplyNumber(console, cfg, number, line, c.rest, 255, "WAIT", &s.wait_seconds) == NumberResult::kValue) {
         cfg->value_lines.wait = number;
       }
       break;
     case Keyword::kTime:
-      ApplyNumber(cfg, number, line, c.rest, 65535, "TIME", &s.session_time);
+      ApplyNumber(console, cfg, number, line, c.rest, 65535, "TIME", &s.session_time);
       break;
     case Keyword::kArea:
       // Any other value would be put in front of every seven-digit number.
       if (!SetAreaField(c.rest, &s.area_code))
-        ReportLine(cfg, number, "Not an area code", " ignored: " + Shown(line) + " (AREA stays " + s.area_code + ")");
+        ReportLine(console, cfg, number, "Not an area code",
+                   " ignored: " + Shown(line) + " (AREA stays " + s.area_code + ")");
       break;
     case Keyword::kRetry:
-      ApplyNumber(cfg, number, line, c.rest, 255, "RETRY", &s.retry_count);
+      ApplyNumber(console, cfg, number, line, c.rest, 255, "RETRY", &s.retry_count);
       break;
     case Keyword::kLongDistance:
       s.call_long_distance = true;
       break;
     case Keyword::kKeys:
     case Keyword::kKeyNumber:
-      ApplyKeys(cfg, number, line, c);
+      ApplyKeys(console, cfg, number, line, c);
       break;
   }
 }
 
-void TraceSettings(const Configuration& cfg) {
+void TraceSettings(Console& console, const Configuration& cfg) {
   const Settings& s = cfg.settings;
-  TraceWrite("(userfile)   " + ProperCase(s.user_file));
-  TraceWrite("(level)      " + std::to_string(s.validated_level));
-  TraceWrite("(port)       " + std::to_string(cfg.port.number()));
-  TraceWrite("(hangup)     " + s.hang_up_string);
-  TraceWrite("(dial)       " + s.dial_string);
-  TraceWrite("(info)       " + ProperCase(s.info_file));
-  TraceWrite("(init)       " + s.init_string);
-  TraceWrite("(wait)       " + std::to_string(s.wait_seconds));
-  TraceWrite("(time)       " + std::to_string(s.session_time));
-  TraceWrite("(area)       " + s.area_code);
-  TraceWrite("(retry)      " + std::to_string(s.retry_count));
-  TraceWrite(std::string("(ld)         ") + TruthText(s.call_long_distance));
-  TraceWrite("(Toggle Key) " + std::to_string(s.toggle_keys));
+  TraceWrite(console, "(userfile)   " + ProperCase(s.user_file));
+  TraceWrite(console, "(level)      " + std::to_string(s.validated_level));
+  TraceWrite(console, "(port)       " + std::to_string(cfg.port.number()));
+  TraceWrite(console, "(hangup)     " + s.hang_up_string);
+  TraceWrite(console, "(dial)       " + s.dial_string);
+  TraceWrite(console, "(info)       " + ProperCase(s.info_file));
+  TraceWrite(console, "(init)       " + s.init_string);
+  TraceWrite(console, "(wait)       " + std::to_string(s.wait_seconds));
+  TraceWrite(console, "(time)       " + std::to_string(s.session_time));
+  TraceWrite(console, "(area)       " + s.area_code);
+  TraceWrite(console, "(retry)      " + std::to_string(s.retry_count));
+  TraceWrite(console, std::string("(ld)         ") + TruthText(s.call_long_distance));
+  TraceWrite(console, "(Toggle Key) " + std::to_string(s.toggle_keys));
 }
 
 }  // namespace
@@ -232,21 +235,21 @@ std::string ApplyTaskTag(const std::string& info, const std::string& tag) {
   return info.substr(0, keep) + tag + info.substr(dot, 4);
 }
 
-Fault ReadSettings(const ReadRequest& request, Configuration* out) {
+Fault ReadSettings(Console& console, const ReadRequest& request, Configuration* out) {
   *out = Configuration{};
   if (request.port_given) out->port = PortNumbered(request.port_number);
-  StatusWrite("\n\r");
-  StatusWrite("Reading config file.\n\r");
+  StatusWrite(console, "\n\r");
+  StatusWrite(console, "Reading config file.\n\r");
   DosTextFile f;
   int err = 0;
   if (!DosTextOpen(&f, kConfigFileName, &err)) {
-    TraceWrite("VORTANE.CFG not found.");
-    StatusWrite("\aVORTANE.CFG not found in current directory..\n\r");
+    TraceWrite(console, "VORTANE.CFG not found.");
+    StatusWrite(console, "\aVORTANE.CFG not found in current directory..\n\r");
     // A file that is there but cannot be read is named with the reason, so the
     // operator does not look for a missing file.
     if (err != ENOENT) {
       std::string why = f.path + ": " + NotOpenedBecause(err);
-      TraceWrite(why);
+      TraceWrite(console, why);
       return WithNote(EndsWithCode(kExitNoConfig), why);
     }
     return EndsWithCode(kExitNoConfig);
@@ -255,16 +258,16 @@ Fault ReadSettings(const ReadRequest& request, Configuration* out) {
   int number = 0;
   do {
     if (!DosTextGetLine(&f, &line)) break;
-    ApplyLine(out, request.port_given, ++number, line);
+    ApplyLine(console, out, request.port_given, ++number, line);
   } while (!DosTextAtEnd(&f));
   DosTextClose(&f);
   if (f.err) return IoFault(f.path, f.err);
 
   Settings& s = out->settings;
   if (!request.task_tag.empty()) s.info_file = ApplyTaskTag(s.info_file, request.task_tag);
-  TraceSettings(*out);
+  TraceSettings(console, *out);
   s.toggle_keys = KeyMask(KeySetting{s.toggle_keys, s.key_number_mode});
-  TraceWrite("(Toggle Val) " + std::to_string(s.toggle_keys));
+  TraceWrite(console, "(Toggle Val) " + std::to_string(s.toggle_keys));
   return NoFault();
 }
 

@@ -14,6 +14,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // A line of vortane.cfg that the reader named (a value that is no number or
 // out of its range, an unknown keyword): its number and what was said of it,
 // without the file and line ("Unknown setting, ignored: WIAT 20").
@@ -55,11 +57,13 @@ struct Configuration {
   std::vector<std::string> notes;
 };
 
-// Reads the file into `*out`, which starts from the defaults. The fault:
+// Reads the file into `*out`, which starts from the defaults, saying what it
+// read and what it ignored on `console` (the status window, the trace, the
+// log once it opens). The fault:
 // kExitNoConfig when the file is not there or cannot be opened (the messages
 // already shown), the I/O error stop on a read that fails. The lines named
 // for standard error are in `out->notes` whatever the fault.
-Fault ReadSettings(const ReadRequest& request, Configuration* out);
+Fault ReadSettings(Console& console, const ReadRequest& request, Configuration* out);
 
 // The INFO name with the two characters before the dot of its file name
 // replaced by `tag`.

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   box.WriteFile("vortane.cfg", data, size);
 
   Configuration config;
-  fuzz::Require(!ReadSettings(request, &config), "the reader ended the run for an existing file");
+  fuzz::Require(!ReadSettings(box.console(), request, &config), "the reader ended the run for an existing file");
 
   const Settings& s = config.settings;
   const std::string* texts[] = {&s.user_file, &s.hang_up_string, &s.dial_string, &s.init_string};

@@ -20,28 +20,30 @@
 namespace vortane {
 namespace {
 
+using testenv::ConsoleTestEnv;
 using testenv::TestEnv;
 using testenv::WriteFile;
 
 // Reads `text` as vortane.cfg with fresh state, as a run without /P and /T.
-Configuration Read(const std::string& text, const ReadRequest& request = {}) {
-  TestEnv::ResetState();
+Configuration Read(testenv::ConsoleTestEnv& env, const std::string& text, const ReadRequest& request = {}) {
+  env.Fresh();
+  Console& console = env.console();
   WriteFile("vortane.cfg", text);
   Configuration config;
-  EXPECT_FALSE(ReadSettings(request, &config));
+  EXPECT_FALSE(ReadSettings(console, request, &config));
   return config;
 }
 
 // Reads the vortane.cfg that is there.
-Fault ReadHere(const ReadRequest& request = {}) {
+Fault ReadHere(Console& console, const ReadRequest& request = {}) {
   Configuration config;
-  return ReadSettings(request, &config);
+  return ReadSettings(console, request, &config);
 }
 
 TEST(ReaderTest, EmptyFileAndCommentsGiveDefaults) {
-  TestEnv env;
+  ConsoleTestEnv env;
   for (const char* text : {"", "; comment\r\n;LD\r\n   ; LD\r\n", "\r\n\r\n"}) {
-    const Configuration config = Read(text);
+    const Configuration config = Read(env, text);
     const Settings& s = config.settings;
     EXPECT_EQ(s.user_file, "user.bbs");
     EXPECT_EQ(s.validated_level, 3);
@@ -63,7 +65,7 @@ TEST(ReaderTest, EmptyFileAndCommentsGiveDefaults) {
 }
 
 TEST(ReaderTest, NumberLines) {
-  TestEnv env;
+  ConsoleTestEnv env;
   struct Case {
     const char* text;
     int level;
@@ -78,13 +80,13 @@ TEST(ReaderTest, NumberLines) {
       {"LEVEL -1", 3},    {"LEVEL 70000", 3},      {"LEVEL 9\r\nLEVEL 70000", 9},
   };
   for (const Case& c : cases) {
-    const Configuration config = Read(c.text);
+    const Configuration config = Read(env, c.text);
     EXPECT_EQ(config.settings.validated_level, c.level) << c.text;
   }
 }
 
 TEST(ReaderTest, PortLines) {
-  TestEnv env;
+  ConsoleTestEnv env;
   // The 1-based number the file gives, and the zero-based port it names.
   const std::tuple<const char*, int, bool> cases[] = {
       {"", 1, true}, {"PORT2", 2, true}, {"PORT 2", 2, true}, {"  port 2", 2, true}, {"PORT 2 ", 2, true},
@@ -96,24 +98,25 @@ TEST(ReaderTest, PortLines) {
       {"PORT 2\r\nPORT 70000", 2, true},
   };
   for (auto& [text, number, supported] : cases) {
-    const Port port = Read(text).port;
+    const Port port = Read(env, text).port;
     EXPECT_EQ(port.number(), number) << text;
     EXPECT_EQ(port.index, static_cast<uint16_t>(number - 1)) << text;
     EXPECT_EQ(port.supported(), supported) << text;
   }
   // With /P, the file's PORT has no effect, not even a line that is no number.
   for (const char* text : {"PORT 1\r\n", "PORT COM1\r\n"}) {
-    const Configuration config = Read(text, ReadRequest{"", true, 2});
+    const Configuration config = Read(env, text, ReadRequest{"", true, 2});
     EXPECT_EQ(config.port.index, 1) << text;
     EXPECT_TRUE(config.named_lines.empty()) << text;
     EXPECT_EQ(config.value_lines.port, 0) << text;
   }
-  EXPECT_FALSE(Read("PORT 1\r\n", ReadRequest{"", true, 0}).port.supported());
+  EXPECT_FALSE(Read(env, "PORT 1\r\n", ReadRequest{"", true, 0}).port.supported());
 }
 
 TEST(ReaderTest, TextLines) {
-  TestEnv env;
-  const Settings s = Read("USERFILE\r\ndial atdt \r\nAREA 5145\r\ninit  at&f\r\nINFO c:\\bbs\\lastuser.bbs").settings;
+  ConsoleTestEnv env;
+  const Settings s =
+      Read(env, "USERFILE\r\ndial atdt \r\nAREA 5145\r\ninit  at&f\r\nINFO c:\\bbs\\lastuser.bbs").settings;
   EXPECT_EQ(s.user_file, "");
   EXPECT_EQ(s.dial_string, "ATDT ");
   EXPECT_EQ(s.area_code, "514");
@@ -122,17 +125,17 @@ TEST(ReaderTest, TextLines) {
 }
 
 TEST(ReaderTest, LongDistanceFlag) {
-  TestEnv env;
+  ConsoleTestEnv env;
   for (const char* on : {"LD", "ld", "LD NO", "LDX", "  LD"}) {
-    EXPECT_TRUE(Read(on).settings.call_long_distance) << on;
+    EXPECT_TRUE(Read(env, on).settings.call_long_distance) << on;
   }
   for (const char* off : {"; LD", ";LD", "   ;LD", "\tLD"}) {
-    EXPECT_FALSE(Read(off).settings.call_long_distance) << off;
+    EXPECT_FALSE(Read(env, off).settings.call_long_distance) << off;
   }
 }
 
 TEST(ReaderTest, KeysAndKeyNumbers) {
-  TestEnv env;
+  ConsoleTestEnv env;
   struct Case {
     const char* text;
     int mask;
@@ -160,7 +163,7 @@ TEST(ReaderTest, KeysAndKeyNumbers) {
       {"KEYS 6\r\nKEY# 9", 6, false},
   };
   for (const Case& c : cases) {
-    const Settings s = Read(c.text).settings;
+    const Settings s = Read(env, c.text).settings;
     EXPECT_EQ(s.toggle_keys, c.mask) << c.text;
     EXPECT_EQ(s.key_number_mode, c.key_number_mode) << c.text;
   }
@@ -170,7 +173,8 @@ TEST(ReaderTest, KeysAndKeyNumbers) {
 // the value the setting keeps, and a line with no keyword with its text, in
 // the status window, the trace and the log. Blank lines and comments are not.
 TEST(ReaderTest, IgnoredLinesAreNamed) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   struct Case {
     std::string text;
     std::vector<std::string> messages;
@@ -206,13 +210,13 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TestEnv::ResetState();
-    EXPECT_FALSE(OpenTrace());
+    env.Fresh();
+    EXPECT_FALSE(OpenTrace(console));
     WriteFile("vortane.cfg", c.text);
     Configuration config;
-    EXPECT_FALSE(ReadSettings({}, &config));
-    CloseTrace();
-    std::vector<std::string> status = MessageLines();
+    EXPECT_FALSE(ReadSettings(console, {}, &config));
+    CloseTrace(console);
+    std::vector<std::string> status = MessageLines(console.screen);
     std::vector<std::string> shown(status.begin() + 1, status.end());  // behind "Reading config file."
     EXPECT_EQ(shown, c.messages);
     std::string trace = testenv::ReadFile("vortane.deb");
@@ -220,7 +224,7 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
     // The log is not open yet: its lines wait for it.
     std::vector<std::string> held;
     for (const std::string& m : c.messages) held.push_back(" " + m);
-    EXPECT_EQ(g_log.held, held);
+    EXPECT_EQ(console.log.held, held);
     // The same lines, for the configuration check.
     ASSERT_EQ(config.named_lines.size(), c.messages.size());
     for (size_t i = 0; i < c.messages.size(); ++i) {
@@ -232,69 +236,71 @@ TEST(ReaderTest, IgnoredLinesAreNamed) {
 // A file of many such lines (a binary file in its place) is named for its
 // first hundred lines and then once as a whole; the check lists them all.
 TEST(ReaderTest, ManyIgnoredLinesAreNamedOnce) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   std::string text;
   for (int i = 0; i < 150; ++i) text += "WIAT " + std::to_string(i) + "\r\n";
   WriteFile("vortane.cfg", text);
   Configuration config;
-  EXPECT_FALSE(ReadSettings({}, &config));
-  std::vector<std::string> status = MessageLines();
+  EXPECT_FALSE(ReadSettings(console, {}, &config));
+  std::vector<std::string> status = MessageLines(console.screen);
   ASSERT_EQ(status.size(), 102u);  // behind "Reading config file."
   EXPECT_EQ(status[100], "Unknown setting, vortane.cfg line 100 ignored: WIAT 99");
   EXPECT_EQ(status[101], "More lines of vortane.cfg named; vortane --check-config lists them all");
-  ASSERT_EQ(g_log.held.size(), 101u);
-  EXPECT_EQ(g_log.held.back(), " " + status[101]);
+  ASSERT_EQ(console.log.held.size(), 101u);
+  EXPECT_EQ(console.log.held.back(), " " + status[101]);
   ASSERT_EQ(config.named_lines.size(), 150u);
   EXPECT_EQ(config.named_lines[149].number, 150);
   EXPECT_EQ(config.named_lines[149].text, "Unknown setting, ignored: WIAT 149");
 }
 
 TEST(ReaderTest, MaxiLog) {
-  TestEnv env;
-  LogSettings log = Read("MAXILOG").log;
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  LogSettings log = Read(env, "MAXILOG").log;
   EXPECT_TRUE(log.maxi_log);
   EXPECT_FALSE(log.shared_log);
   EXPECT_EQ(log.file_name, "vortane.log");
-  log = Read("MAXILOG c:\\bbs\\max.log").log;
+  log = Read(env, "MAXILOG c:\\bbs\\max.log").log;
   EXPECT_TRUE(log.shared_log);
   EXPECT_EQ(log.file_name, "C:\\BBS\\MAX.LOG");
-  log = Read("MAXILOG c:\\bbs\\vortane.log").log;
+  log = Read(env, "MAXILOG c:\\bbs\\vortane.log").log;
   EXPECT_FALSE(log.shared_log);
   EXPECT_EQ(log.file_name, "C:\\BBS\\VORTANE.LOG");
   // The reader leaves the log itself alone: the run hands it these settings.
-  EXPECT_FALSE(g_log.settings.maxi_log);
-  EXPECT_TRUE(Read("REALNAME=NUMBER").settings.real_name_is_number);
+  EXPECT_FALSE(console.log.settings.maxi_log);
+  EXPECT_TRUE(Read(env, "REALNAME=NUMBER").settings.real_name_is_number);
 }
 
 TEST(ReaderTest, LineRules) {
-  TestEnv env;
+  ConsoleTestEnv env;
   // A line ends at CR LF, CR or LF alone: a file a Linux editor wrote reads
   // as one written on DOS.
-  Settings s = Read("LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n").settings;
+  Settings s = Read(env, "LEVEL 20\nWAIT 10\nRETRY 5\rTIME 40\r\nINIT AT&F\n").settings;
   EXPECT_EQ(s.validated_level, 20);
   EXPECT_EQ(s.wait_seconds, 10);
   EXPECT_EQ(s.retry_count, 5);
   EXPECT_EQ(s.session_time, 40);
   EXPECT_EQ(s.init_string, "AT&F");
-  s = Read("USERFILE a\nb").settings;
+  s = Read(env, "USERFILE a\nb").settings;
   EXPECT_EQ(s.user_file, "A");
   // Ctrl-Z ends the file; a last line without CR is read; 255 characters count.
-  s = Read("LEVEL 20\x1a\r\nLEVEL 30").settings;
+  s = Read(env, "LEVEL 20\x1a\r\nLEVEL 30").settings;
   EXPECT_EQ(s.validated_level, 20);
-  s = Read("WAIT 10").settings;
+  s = Read(env, "WAIT 10").settings;
   EXPECT_EQ(s.wait_seconds, 10);
-  s = Read("USERFILE " + std::string(300, 'x') + "\r\nLEVEL 9").settings;
+  s = Read(env, "USERFILE " + std::string(300, 'x') + "\r\nLEVEL 9").settings;
   EXPECT_EQ(s.user_file.size(), 255u - 9u);
   EXPECT_EQ(s.validated_level, 9);
   // Binary junk never breaks the reader.
   std::string junk;
   for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 37) % 256 == 0x1a ? 1 : (i * 37) % 256);
-  s = Read(junk + "\rLEVEL 11\r\n").settings;
+  s = Read(env, junk + "\rLEVEL 11\r\n").settings;
   EXPECT_EQ(s.validated_level, 11);
 }
 
 TEST(ReaderTest, TaskTag) {
-  TestEnv env;
+  ConsoleTestEnv env;
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"lastuser.bbs", "01", "lastus01.bbs"},
       {"lastuser.bbs", "0A", "lastus0A.bbs"},
@@ -313,11 +319,12 @@ TEST(ReaderTest, TaskTag) {
       {"C:\\BBS\\LASTUSER", "01", "C:\\BBS\\LASTUS01"},
   };
   for (auto& [info, tag, want] : cases) EXPECT_EQ(ApplyTaskTag(info, tag), want) << info << " " << tag;
-  EXPECT_EQ(Read("INFO c:\\bbs\\lastuser.bbs\r\n", ReadRequest{"01"}).settings.info_file, "C:\\BBS\\LASTUS01.BBS");
+  EXPECT_EQ(Read(env, "INFO c:\\bbs\\lastuser.bbs\r\n", ReadRequest{"01"}).settings.info_file, "C:\\BBS\\LASTUS01.BBS");
 }
 
 TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   WriteFile("vortane.cfg", "LEVEL 5\r\n");
   ASSERT_EQ(chmod("vortane.cfg", 0000), 0);
   ASSERT_EQ(chmod(".", 0777), 0);
@@ -330,10 +337,10 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    const Fault fault = ReadHere();
+    const Fault fault = ReadHere(console);
     // What the end of a run then writes on standard error: the messages the
     // screen showed, then the notes.
-    std::vector<std::string> lines = MessageLines();
+    std::vector<std::string> lines = MessageLines(console.screen);
     lines.insert(lines.end(), fault.notes.begin(), fault.notes.end());
     EndProcess(fault.kind == Fault::kExitCode ? fault.code : 1, lines);
   }
@@ -352,12 +359,13 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
 }
 
 TEST(ReaderTest, TraceLines) {
-  TestEnv env;
-  TestEnv::ResetState();
-  EXPECT_FALSE(OpenTrace());
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  env.Fresh();
+  EXPECT_FALSE(OpenTrace(console));
   WriteFile("vortane.cfg", "KEY# 3\r\nWAIT 300\r\nuserfile c:\\bbs\\user.bbs\r\n");
-  EXPECT_FALSE(ReadHere(ReadRequest{"01"}));
-  CloseTrace();
+  EXPECT_FALSE(ReadHere(console, ReadRequest{"01"}));
+  CloseTrace(console);
   std::string trace = testenv::ReadFile("vortane.deb");
   std::string body = trace.substr(trace.find("file.\r\n") + 7 + 49);
   EXPECT_EQ(body,
@@ -379,21 +387,22 @@ TEST(ReaderTest, TraceLines) {
 }
 
 TEST(ReaderTest, MissingFileEndsWithCode2) {
-  TestEnv env;
-  TestEnv::ResetState();
-  EXPECT_FALSE(OpenTrace());
-  EXPECT_EQ(ReadHere(), EndsWithCode(kExitNoConfig));
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  env.Fresh();
+  EXPECT_FALSE(OpenTrace(console));
+  EXPECT_EQ(ReadHere(console), EndsWithCode(kExitNoConfig));
   std::string trace = testenv::ReadFile("vortane.deb");
   EXPECT_NE(trace.find("VORTANE.CFG not found.\r\n"), std::string::npos);
-  std::string status = ScreenRow(22) + ScreenRow(23) + ScreenRow(24);
+  std::string status = ScreenRow(console.screen, 22) + ScreenRow(console.screen, 23) + ScreenRow(console.screen, 24);
   EXPECT_NE(status.find("Reading config file."), std::string::npos);
   EXPECT_NE(status.find("VORTANE.CFG not found in current directory.."), std::string::npos);
-  EXPECT_EQ(g_screen.bells, 1);
+  EXPECT_EQ(console.screen.bells, 1);
   // A file in another letter case is found.
-  TestEnv::ResetState();
+  env.Fresh();
   WriteFile("VORTANE.CFG", "LEVEL 12\r\n");
   Configuration config;
-  EXPECT_FALSE(ReadSettings({}, &config));
+  EXPECT_FALSE(ReadSettings(console, {}, &config));
   EXPECT_EQ(config.settings.validated_level, 12);
 }
 

@@ -7,17 +7,16 @@
 
 #include <cerrno>
 
+#include "console/console.h"
+#include "console/write_fault.h"
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/file_owner.h"
-#include "console/write_fault.h"
 #include "platform/process.h"
 #include "platform/write_all.h"
 #include "platform/write_path.h"
 
 namespace vortane {
-
-LogState g_log;
 
 namespace {
 
@@ -29,8 +28,6 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // lines without end from holding them all.
 constexpr size_t kMaxHeld = 1000;
 
-void (*log_line_observer)(const std::string& line) = nullptr;
-
 std::string TwoDigits(int n) {
   std::string s;
   s += static_cast<char>('0' + n / 10 % 10);
@@ -39,11 +36,11 @@ std::string TwoDigits(int n) {
 }
 
 // One line, one write: the text and CR LF together. A failure is kept as the
-// write fault, and the line is given up; once one is kept, nothing more is
-// written until the top of the program has taken it.
-void WriteLine(int fd, const std::string& path, const std::string& text) {
-  if (KeptWriteFault()) return;
-  if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(IoFault(path, errno));
+// console's write fault, and the line is given up; once one is kept, nothing
+// more is written until the top of the program has taken it.
+void WriteLine(Console& console, int fd, const std::string& path, const std::string& text) {
+  if (KeptWriteFault(console)) return;
+  if (!WriteAll(fd, text + "\r\n")) ReportWriteFault(console, IoFault(path, errno));
 }
 
 // Opens `path` for appending, without waiting, and only a regular file: a
@@ -56,7 +53,7 @@ int OpenNow(const std::string& path, int flags) { return OpenForWrite(path, O_WR
 // page of the file if the process is killed right then (SIGKILL). When the
 // file does not end with a line end, the cut line gets one now, so it stays a
 // line of its own and the lines that follow are whole.
-void EndCutLine(int fd, const std::string& path, const std::string& name) {
+void EndCutLine(Console& console, int fd, const std::string& path, const std::string& name) {
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
   int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -64,7 +61,7 @@ void EndCutLine(int fd, const std::string& path, const std::string& name) {
   char last = '\n';
   bool cut = pread(reader, &last, 1, st.st_size - 1) == 1 && last != '\n';
   close(reader);
-  if (cut) WriteLine(fd, name, "");
+  if (cut) WriteLine(console, fd, name, "");
 }
 
 // The I/O stop's fault for the log or the trace `name` that could not be
@@ -78,7 +75,7 @@ Fault NotOpened(const std::string& name, int err) {
 // Opens `name` for appending into `*fd`, creating it when missing. Reports
 // whether it was created. With `end_cut_line`, a cut last line is ended first;
 // not in a log shared with other programs, which may write a line in pieces.
-Fault OpenAppend(const std::string& name, bool end_cut_line, int* out, bool* created) {
+Fault OpenAppend(Console& console, const std::string& name, bool end_cut_line, int* out, bool* created) {
   // Through this user's own link only; for another user's the run stops as
   // for a file it may not write (the stop names the link's owner).
   const WriteTarget target = ResolveForWrite(name);
@@ -101,7 +98,7 @@ Fault OpenAppend(const std::string& name, bool end_cut_line, int* out, bool* cre
     if (*created) TakeFolderOwner(fd, path);
   }
   *out = fd;
-  if (!*created && end_cut_line) EndCutLine(fd, path, name);
+  if (!*created && end_cut_line) EndCutLine(console, fd, path, name);
   return NoFault();
 }
 
@@ -118,21 +115,9 @@ std::string Blanked(std::string text) {
   return text;
 }
 
-// The I/O error stop's line, in the log where the rest of the run is, unless
-// the log is what failed. One try: a failure here changes nothing.
-void LogIoStop(const std::string& file, const std::string& line) {
-  if (g_log.log_fd < 0 || file == g_log.log_path) return;
-  const std::string copy = Blanked(line.substr(0, 255));
-  const std::string text = LogStamp() + " " + copy + "\r\n";
-  ssize_t n;
-  do {
-    n = write(g_log.log_fd, text.data(), text.size());
-  } while (n < 0 && errno == EINTR);
-}
-
 // The date part of a stamp for the moment `t`.
-std::string DateOf(const DosDateTime& t) {
-  if (!g_log.settings.maxi_log) {
+std::string DateOf(const LogSettings& settings, const DosDateTime& t) {
+  if (!settings.maxi_log) {
     return std::to_string(t.year - 1900) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + "  ";
   }
   int month = (t.month >= 1 && t.month <= 12) ? t.month : 1;
@@ -141,88 +126,109 @@ std::string DateOf(const DosDateTime& t) {
 
 }  // namespace
 
-std::string LogStamp() {
+std::string LogStamp(const Console& console) {
   // The clock is read once, so a stamp taken at midnight never pairs one
   // day's date with the next day's time.
-  const DosDateTime t = TheClock().Now();
-  std::string stamp = DateOf(t) + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-  if (g_log.settings.maxi_log && g_log.settings.shared_log) stamp += " VTN ";
+  const DosDateTime t = console.clock->Now();
+  const LogSettings& settings = console.log.settings;
+  std::string stamp = DateOf(settings, t) + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+  if (settings.maxi_log && settings.shared_log) stamp += " VTN ";
   return stamp;
 }
 
-void LogWrite(const std::string& text) {
-  if (g_log.log_fd < 0) return;
+void LogWrite(Console& console, const std::string& text) {
+  LogState& log = console.log;
+  if (log.log_fd < 0) return;
   const std::string line = Blanked(text.substr(0, 255));
-  WriteLine(g_log.log_fd, g_log.log_path, line);
-  if (log_line_observer) log_line_observer(line);
+  WriteLine(console, log.log_fd, log.log_path, line);
+  const LogLineObserver& observer = console.log_observer;
+  if (observer.see) observer.see(observer.context, line);
 }
 
-void SetLogLineObserver(void (*observer)(const std::string& line)) { log_line_observer = observer; }
-
-void LogLater(const std::string& message) {
-  if (g_log.log_fd >= 0) {
-    LogWrite(LogStamp() + message);
-  } else if (g_log.held.size() < kMaxHeld) {
-    g_log.held.push_back(message);
+void LogLater(Console& console, const std::string& message) {
+  LogState& log = console.log;
+  if (log.log_fd >= 0) {
+    LogWrite(console, LogStamp(console) + message);
+  } else if (log.held.size() < kMaxHeld) {
+    log.held.push_back(message);
   }
 }
 
-void LogHeldLines() {
+void LogHeldLines(Console& console) {
   std::vector<std::string> held;
-  held.swap(g_log.held);
-  for (const std::string& message : held) LogWrite(LogStamp() + message);
+  held.swap(console.log.held);
+  for (const std::string& message : held) LogWrite(console, LogStamp(console) + message);
 }
 
-void TraceWrite(const std::string& text) {
-  if (g_log.trace_fd < 0) return;
-  WriteLine(g_log.trace_fd, g_log.trace_path, Blanked(text));
+void TraceWrite(Console& console, const std::string& text) {
+  LogState& log = console.log;
+  if (log.trace_fd < 0) return;
+  WriteLine(console, log.trace_fd, log.trace_path, Blanked(text));
 }
 
-Fault OpenTrace() {
+void LogStreamLoss(Console& console, const std::string& line) {
+  LogLater(console, " " + line + ".");
+  TraceWrite(console, line);
+}
+
+void LogIoStop(Console& console, const std::string& file, const std::string& line) {
+  const LogState& log = console.log;
+  if (log.log_fd < 0 || file == log.log_path) return;
+  const std::string copy = Blanked(line.substr(0, 255));
+  const std::string text = LogStamp(console) + " " + copy + "\r\n";
+  ssize_t n;
+  do {
+    n = write(log.log_fd, text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+}
+
+Fault OpenTrace(Console& console) {
+  LogState& log = console.log;
   bool created = false;
-  g_log.trace_path = HostPath(kTraceFileName);
-  if (Fault fault = OpenAppend(g_log.trace_path, true, &g_log.trace_fd, &created)) return fault;
+  log.trace_path = HostPath(kTraceFileName);
+  if (Fault fault = OpenAppend(console, log.trace_path, true, &log.trace_fd, &created)) return fault;
   // The configuration is not read yet, so this stamp is always the plain one.
-  bool maxi = g_log.settings.maxi_log;
-  g_log.settings.maxi_log = false;
-  std::string stamp = LogStamp();
-  g_log.settings.maxi_log = maxi;
+  bool maxi = log.settings.maxi_log;
+  log.settings.maxi_log = false;
+  std::string stamp = LogStamp(console);
+  log.settings.maxi_log = maxi;
   if (created) {
     std::string rule(47, '=');
-    TraceWrite(rule);
-    TraceWrite(stamp + "  Creating debug file.");
-    TraceWrite(rule);
+    TraceWrite(console, rule);
+    TraceWrite(console, stamp + "  Creating debug file.");
+    TraceWrite(console, rule);
   } else {
     std::string rule(46, '=');
-    TraceWrite(rule);
-    TraceWrite(stamp + "  Appending existing debug file.");
-    TraceWrite(rule);
+    TraceWrite(console, rule);
+    TraceWrite(console, stamp + "  Appending existing debug file.");
+    TraceWrite(console, rule);
   }
   return NoFault();
 }
 
-void UseLogSettings(const LogSettings& settings) { g_log.settings = settings; }
+void UseLogSettings(Console& console, const LogSettings& settings) { console.log.settings = settings; }
 
-void FreshLog() { g_log = LogState{}; }
+void FreshLog(Console& console) { console.log = LogState{}; }
 
-Fault OpenLog() {
+Fault OpenLog(Console& console) {
+  LogState& log = console.log;
   bool created = false;
-  g_log.log_path = HostPath(g_log.settings.file_name);
-  if (Fault fault = OpenAppend(g_log.log_path, !g_log.settings.shared_log, &g_log.log_fd, &created)) return fault;
-  SetIoStopReporter(LogIoStop);
-  return NoFault();
+  log.log_path = HostPath(log.settings.file_name);
+  return OpenAppend(console, log.log_path, !log.settings.shared_log, &log.log_fd, &created);
 }
 
-void CloseTrace() {
-  if (g_log.trace_fd >= 0) close(g_log.trace_fd);
-  g_log.trace_fd = -1;
+void CloseTrace(Console& console) {
+  LogState& log = console.log;
+  if (log.trace_fd >= 0) close(log.trace_fd);
+  log.trace_fd = -1;
 }
 
 const char* TruthText(bool value) { return value ? "TRUE" : "FALSE"; }
 
-void CloseLog() {
-  if (g_log.log_fd >= 0) close(g_log.log_fd);
-  g_log.log_fd = -1;
+void CloseLog(Console& console) {
+  LogState& log = console.log;
+  if (log.log_fd >= 0) close(log.log_fd);
+  log.log_fd = -1;
 }
 
 }  // namespace vortane

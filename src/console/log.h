@@ -43,47 +43,51 @@ struct LogState {
   std::vector<std::string> held;
 };
 
-extern LogState g_log;
+struct Console;
 
 // The date "91/3/5  " (or, with MAXILOG, "+ 05 Mar ") and the time
-// "14:02:09", with " VTN " behind it on a shared log.
-std::string LogStamp();
-// Writes one line to the log. A write that fails goes to the write fault
-// handler (console/write_fault.h). Every control character in the text (00h to
-// 1Fh, 7Fh) becomes a blank, so text from a record, a table or a caller can
-// never forge a log line or drive the terminal of whoever reads the log.
-void LogWrite(const std::string& text);
-// Called with every line this process writes to the log, as written (without
-// its CR LF), once it is in the file. The rehearsal program lists the run's own
-// lines with it, whatever other programs add to a shared log meanwhile. None
-// by default; it outlives a fresh LogState.
-void SetLogLineObserver(void (*observer)(const std::string& line));
+// "14:02:09" on the console's clock, with " VTN " behind it on a shared log.
+std::string LogStamp(const Console& console);
+// Writes one line to the console's log. A write that fails is kept as the
+// console's write fault (console/write_fault.h). Every control character in
+// the text (00h to 1Fh, 7Fh) becomes a blank, so text from a record, a table
+// or a caller can never forge a log line or drive the terminal of whoever
+// reads the log. The console's log line observer sees the line once it is in
+// the file.
+void LogWrite(Console& console, const std::string& text);
 // A message (beginning with a blank) for the log that may come before the log
 // is open, such as an ignored configuration line: written at once when the log
 // is open, otherwise held until LogHeldLines. The stamp is made when the line
 // is written, so it has the layout the configuration chose.
-void LogLater(const std::string& message);
+void LogLater(Console& console, const std::string& message);
 // Writes the held messages, once the log is open.
-void LogHeldLines();
+void LogHeldLines(Console& console);
 // Writes one line to the trace when it is open; does nothing otherwise. Control
 // characters become blanks, as in the log: the modem traffic shown in the trace
 // has its CRs and LFs as blanks.
-void TraceWrite(const std::string& text);
+void TraceWrite(Console& console, const std::string& text);
+// A standard stream the console wrote to was given up (platform/stream_write.h):
+// `line` says so in the log (held until it is open) and in the trace.
+void LogStreamLoss(Console& console, const std::string& line);
+// The I/O error stop's `line` about `file`, in the log where the rest of the
+// run is, unless the log is what failed or is not open. One try: a failure
+// here changes nothing.
+void LogIoStop(Console& console, const std::string& file, const std::string& line);
 // "TRUE" or "FALSE", as the trace writes truth values.
 const char* TruthText(bool value);
 
 // Opens the trace and writes its header (47 "=" for a new file, 46 when
 // appending). The stamp is always the plain one here. A file that cannot be
 // opened or created is the I/O error stop's fault.
-Fault OpenTrace();
-// Opens the log named by the settings' file name; a fault as OpenTrace.
+Fault OpenTrace(Console& console);
 // Puts `settings` in force for the log the run opens.
-void UseLogSettings(const LogSettings& settings);
-// Forgets the log and the trace of an earlier run in this process (both
+void UseLogSettings(Console& console, const LogSettings& settings);
+// Forgets the log and the trace of an earlier run on this console (both
 // closed) and every line held for the log: a run starts from nothing.
-void FreshLog();
-Fault OpenLog();
-void CloseTrace();
-void CloseLog();
+void FreshLog(Console& console);
+// Opens the log named by the settings' file name; a fault as OpenTrace.
+Fault OpenLog(Console& console);
+void CloseTrace(Console& console);
+void CloseLog(Console& console);
 
 }  // namespace vortane

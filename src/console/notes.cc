@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "console/console.h"
 #include "console/log.h"
 #include "console/screen.h"
 
@@ -19,17 +20,17 @@ void NoteLog(Notes* notes, std::string text) { Add(notes, Note::kLog, std::move(
 void NoteStatus(Notes* notes, std::string text) { Add(notes, Note::kStatus, std::move(text)); }
 void NoteTrace(Notes* notes, std::string text) { Add(notes, Note::kTrace, std::move(text)); }
 
-void WriteNotes(const Notes& notes) {
+void WriteNotes(Console& console, const Notes& notes) {
   for (const Note& n : notes) {
     switch (n.sink) {
       case Note::kLog:
-        LogWrite(LogStamp() + n.text);
+        LogWrite(console, LogStamp(console) + n.text);
         break;
       case Note::kStatus:
-        StatusWrite(n.text);
+        StatusWrite(console, n.text);
         break;
       case Note::kTrace:
-        TraceWrite(n.text);
+        TraceWrite(console, n.text);
         break;
     }
   }

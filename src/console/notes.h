@@ -27,8 +27,10 @@ void NoteLog(Notes* notes, std::string text);
 void NoteStatus(Notes* notes, std::string text);
 void NoteTrace(Notes* notes, std::string text);
 
-// Writes the lines in their order: a log line with the stamp of now, a trace
-// line only with the trace open.
-void WriteNotes(const Notes& notes);
+struct Console;
+
+// Writes the lines in their order to `console`: a log line with the stamp of
+// now, a trace line only with the trace open.
+void WriteNotes(Console& console, const Notes& notes);
 
 }  // namespace vortane

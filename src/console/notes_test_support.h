@@ -7,12 +7,12 @@
 
 namespace vortane::testenv {
 
-// `step(notes)`'s result, its notes written.
+// `step(notes)`'s result, its notes written to `console`.
 template <typename Step>
-auto Written(Step step) {
+auto Written(Console& console, Step step) {
   Notes notes;
   auto result = step(&notes);
-  WriteNotes(notes);
+  WriteNotes(console, notes);
   return result;
 }
 

@@ -1,7 +1,7 @@
 // Support for the fuzzing harnesses of the console and the folders above it,
 // included by NAME_fuzz.cc files only: the private folder of
-// platform/fuzz_support.h with, for every input, a new virtual clock and the
-// debug trace.
+// platform/fuzz_support.h with, for every input, a new virtual clock, a new
+// console on it and the debug trace.
 //
 // A harness looks like this:
 //
@@ -9,9 +9,9 @@
 //     static fuzz::Sandbox box;             // made once, on the first input
 //     box.Begin();                          // fresh state, empty folder, trace on
 //     box.WriteFile("vortane.cfg", data, size);
-//     fuzz::Require(!ReadSettings(), "the reader ended the run");
+//     fuzz::Require(!ReadSettings(box.console(), ...), "the reader ended the run");
 //     fuzz::Require(box.TraceLines().size() == 15, "trace lines");
-//     box.End();                            // trace closed, no file left open
+//     box.End();                            // console closed, no file left open
 //     return 0;
 //   }
 //
@@ -20,12 +20,15 @@
 // contents, so a finding replays the same way from its file alone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/log.h"
-#include "console/state_test_support.h"
+#include "console/screen_terminal.h"
+#include "core/state_test_support.h"
 #include "platform/clock.h"
 #include "platform/fuzz_support.h"
 #include "sim/virtual_clock.h"
@@ -37,19 +40,50 @@ constexpr DosDateTime kFuzzStart{1991, 3, 5, 12, 0, 0};
 
 class Sandbox : public Folder {
  public:
-  // Starts an input: the run state of a fresh process, an empty folder, a new
-  // virtual clock at kFuzzStart, no port and no keyboard, and (with `trace`)
-  // the debug trace open as /D opens it.
-  void Begin(bool trace = true) {
-    Folder::Begin();
-    clock_ = std::make_unique<VirtualClock>(kFuzzStart);
-    SetClock(clock_.get());
-    if (trace) {
-      Require(!OpenTrace(), "the trace was not opened");
+  // At the end of the process only the files are closed: the registry of
+  // restore hooks may be gone already.
+  ~Sandbox() {
+    if (console_) {
+      CloseTrace(*console_);
+      CloseLog(*console_);
     }
   }
 
+  // Starts an input: the run state of a fresh process, an empty folder, a new
+  // virtual clock at kFuzzStart and a new console on it, no port and no
+  // keyboard, and (with `trace`) the debug trace open as /D opens it.
+  void Begin(bool trace = true) {
+    CloseConsole();
+    Folder::Begin();
+    clock_ = std::make_unique<VirtualClock>(kFuzzStart);
+    console_ = std::make_unique<Console>();
+    console_->clock = clock_.get();
+    if (trace) {
+      Require(!OpenTrace(*console_), "the trace was not opened");
+    }
+  }
+
+  // Ends an input: the console's files closed, and no other file left open.
+  void End() {
+    CloseConsole();
+    Folder::End();
+  }
+
+  // As Folder::Run; the console's files are closed with the rest when `fn`
+  // ended the process.
+  int Run(const std::function<void()>& fn) {
+    return Folder::Run([&] {
+      try {
+        fn();
+      } catch (...) {
+        CloseConsole();
+        throw;
+      }
+    });
+  }
+
   VirtualClock& clock() { return *clock_; }
+  Console& console() { return *console_; }
 
   // The lines of the trace behind its three header lines, without their CR LF.
   static std::vector<std::string> TraceLines() {
@@ -67,7 +101,15 @@ class Sandbox : public Folder {
   }
 
  private:
+  void CloseConsole() {
+    if (!console_) return;
+    CloseTrace(*console_);
+    CloseLog(*console_);
+    TerminalDetach(*console_);
+  }
+
   std::unique_ptr<VirtualClock> clock_;
+  std::unique_ptr<Console> console_;
 };
 
 }  // namespace vortane::fuzz

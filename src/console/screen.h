@@ -56,30 +56,32 @@ struct Screen {
 
 constexpr size_t kMessagesKept = 8192;
 
-extern Screen g_screen;
+struct Console;
 
-// Low-level text output, in the manner of the PC's text console.
-void SelectWindow(const TextWindow& w);  // also moves the cursor to its top left
-void GotoXY(int x, int y);               // ignored outside the window
-void SetTextColor(uint8_t colour);
-void SetTextBackground(uint8_t colour);
-void ClearWindow();                      // blanks in the current colour, cursor top left
+// Low-level text output on the console's screen, in the manner of the PC's
+// text console. Each change is drawn on the terminal when the screen is
+// mirrored (screen_terminal.h).
+void SelectWindow(Console& console, const TextWindow& w);  // also moves the cursor to its top left
+void GotoXY(Console& console, int x, int y);               // ignored outside the window
+void SetTextColor(Console& console, uint8_t colour);
+void SetTextBackground(Console& console, uint8_t colour);
+void ClearWindow(Console& console);  // blanks in the current colour, cursor top left
 // Writes `text` at the cursor of the current window: CR, LF, BS and BEL act,
 // every other byte is shown as its character.
-void ConsoleWrite(const std::string& text);
+void ConsoleWrite(Console& console, const std::string& text);
 
 // The local screen proper.
-void DrawBox(int x1, int y1, int x2, int y2);
-void DrawScreen();
-void ModemWindowWrite(const std::string& text);
-void StatusWrite(const std::string& text);
+void DrawBox(Console& console, int x1, int y1, int x2, int y2);
+void DrawScreen(Console& console);
+void ModemWindowWrite(Console& console, const std::string& text);
+void StatusWrite(Console& console, const std::string& text);
 
 // The program's messages of the run as plain lines: one per line written, the
 // code page 437 characters as UTF-8, control characters and blank lines left
 // out.
-std::vector<std::string> MessageLines();
+std::vector<std::string> MessageLines(const Screen& screen);
 
 // For tests and the mirror: the characters of row `y` (1-based).
-std::string ScreenRow(int y);
+std::string ScreenRow(const Screen& screen, int y);
 
 }  // namespace vortane

@@ -7,32 +7,40 @@
 #include <cerrno>
 #include <string>
 
+#include "console/console.h"
+#include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
 #include "platform/cp437.h"
+#include "platform/line_streams.h"
 #include "platform/process.h"
 #include "platform/stream_write.h"
 
 namespace vortane {
 namespace {
 
-bool g_active = false;
-bool g_full_redraw = true;
-Cell g_shown[kScreenHeight][kScreenWidth];
-int g_cursor_x = -1, g_cursor_y = -1;  // where the terminal's cursor stands
-int g_term_attr = -1;                   // the colours the terminal draws in
-
 // ANSI colour numbers of the PC's eight base colours.
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void Emit(const std::string& bytes) {
-  const StreamWrite result = WriteStream(STDOUT_FILENO, bytes);
+void Emit(Console& console, const std::string& bytes) {
+  const StreamWrite result = WriteStream(STDOUT_FILENO, bytes, *console.clock);
   if (result == StreamWrite::kWritten) return;
-  g_active = false;  // never try the terminal again, nor from the error stop
+  console.mirror.active = false;  // never try the terminal again, nor from the error stop
   // A terminal that took nothing for long is given up, and the run goes on
-  // without a screen; the loss is reported where the stream was given up.
-  if (result == StreamWrite::kFailed) ReportWriteFault(IoFault("the console", errno));
+  // without a screen; the log and the trace say so.
+  if (result == StreamWrite::kGivenUp) LogStreamLoss(console, StreamLossLine(STDOUT_FILENO));
+  if (result == StreamWrite::kFailed) ReportWriteFault(console, IoFault("the console", errno));
 }
+
+// A line on standard error, unless standard error is the serial line; one that
+// takes nothing for long is given up as the terminal is.
+void SayOnStderr(Console& console, const std::string& text) {
+  if (StreamIsLine(STDERR_FILENO)) return;
+  if (WriteStream(STDERR_FILENO, text, *console.clock) == StreamWrite::kGivenUp)
+    LogStreamLoss(console, StreamLossLine(STDERR_FILENO));
+}
+
+void RestoreHook(void* context) { TerminalRestore(*static_cast<Console*>(context)); }
 
 void AppendAttr(uint8_t attr, std::string* out) {
   int fg = attr & 0x0F;
@@ -48,8 +56,8 @@ void AppendMove(int x, int y, std::string* out) {
   *out += "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
 }
 
-bool ScreenIsBlank() {
-  for (auto& row : g_screen.cells)
+bool ScreenIsBlank(const Screen& screen) {
+  for (auto& row : screen.cells)
     for (const Cell& c : row)
       if (c.ch != ' ' && c.ch != 0) return false;
   return true;
@@ -67,48 +75,50 @@ bool TooSmall(int fd, int* cols, int* rows) {
 
 }  // namespace
 
-void TerminalAttach(bool force) {
+void TerminalAttach(Console& console, bool force) {
   if (!force && !isatty(STDOUT_FILENO)) return;
   int cols = 0, rows = 0;
   if (!force && TooSmall(STDOUT_FILENO, &cols, &rows)) {
     // Said once, at the start; the run itself goes on as with its output
     // redirected.
-    WriteStderr("The screen needs 80 by 25; this terminal is " + std::to_string(cols) + " by " + std::to_string(rows) +
-                ", so nothing is drawn.\n");
+    SayOnStderr(console, "The screen needs 80 by 25; this terminal is " + std::to_string(cols) + " by " +
+                             std::to_string(rows) + ", so nothing is drawn.\n");
     return;
   }
-  g_active = true;
-  g_full_redraw = true;
-  AddRestoreHook(TerminalRestore);
-  TerminalSync();
+  console.mirror.active = true;
+  console.mirror.full_redraw = true;
+  AddRestoreHook(RestoreHook, &console);
+  TerminalSync(console);
 }
 
-void TerminalSync() {
-  if (!g_active) return;
+void TerminalSync(Console& console) {
+  TerminalMirror& m = console.mirror;
+  const Screen& screen = console.screen;
+  if (!m.active) return;
   std::string out;
-  if (g_full_redraw) {
+  if (m.full_redraw) {
     out += "\x1b[0m\x1b[H\x1b[2J";
-    for (auto& row : g_shown)
+    for (auto& row : m.shown)
       for (Cell& c : row) c = Cell{' ', 0xFF};  // matches nothing, so all is drawn
-    g_full_redraw = false;
-    g_cursor_x = g_cursor_y = -1;
-    g_term_attr = -1;
+    m.full_redraw = false;
+    m.cursor_x = m.cursor_y = -1;
+    m.attr = -1;
   }
   // Where the terminal's cursor stands as the drawing goes; a cell right there
   // needs no cursor move.
-  int cx = g_cursor_x, cy = g_cursor_y;
+  int cx = m.cursor_x, cy = m.cursor_y;
   for (int y = 1; y <= kScreenHeight; ++y) {
     for (int x = 1; x <= kScreenWidth; ++x) {
-      const Cell& want = g_screen.cells[y - 1][x - 1];
-      Cell& shown = g_shown[y - 1][x - 1];
+      const Cell& want = screen.cells[y - 1][x - 1];
+      Cell& shown = m.shown[y - 1][x - 1];
       if (want == shown) continue;
       // Writing the bottom-right cell would scroll some terminals; it is never
       // used by the frames and stays undrawn.
       if (x == kScreenWidth && y == kScreenHeight) continue;
       if (cx != x || cy != y) AppendMove(x, y, &out);
-      if (want.attr != g_term_attr) {
+      if (want.attr != m.attr) {
         AppendAttr(want.attr, &out);
-        g_term_attr = want.attr;
+        m.attr = want.attr;
       }
       AppendCp437AsUtf8(want.ch, &out);
       shown = want;
@@ -117,31 +127,36 @@ void TerminalSync() {
     }
   }
   // The terminal's cursor follows the cursor of the current window.
-  int ax = g_screen.window.x1 + g_screen.x - 1;
-  int ay = g_screen.window.y1 + g_screen.y - 1;
+  int ax = screen.window.x1 + screen.x - 1;
+  int ay = screen.window.y1 + screen.y - 1;
   if (ax != cx || ay != cy) AppendMove(ax, ay, &out);
-  g_cursor_x = ax;
-  g_cursor_y = ay;
-  if (!out.empty()) Emit(out);
+  m.cursor_x = ax;
+  m.cursor_y = ay;
+  if (!out.empty()) Emit(console, out);
 }
 
-void TerminalBell() {
-  if (g_active) Emit("\a");
+void TerminalBell(Console& console) {
+  if (console.mirror.active) Emit(console, "\a");
 }
 
-void TerminalRestore() {
-  if (!g_active) return;
-  TerminalSync();
-  if (ScreenIsBlank()) {
-    Emit("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+void TerminalRestore(Console& console) {
+  // Put right here, so the way out has nothing more to do for it.
+  RemoveRestoreHook(RestoreHook, &console);
+  if (!console.mirror.active) return;
+  TerminalSync(console);
+  if (ScreenIsBlank(console.screen)) {
+    Emit(console, "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
   } else {
-    Emit("\x1b[0m\x1b[" + std::to_string(kScreenHeight) + ";1H\r\n\x1b[?25h");
+    Emit(console, "\x1b[0m\x1b[" + std::to_string(kScreenHeight) + ";1H\r\n\x1b[?25h");
   }
-  g_active = false;
+  console.mirror.active = false;
 }
 
-bool TerminalMirrored() { return g_active; }
+bool TerminalMirrored(const Console& console) { return console.mirror.active; }
 
-void TerminalDetach() { g_active = false; }
+void TerminalDetach(Console& console) {
+  RemoveRestoreHook(RestoreHook, &console);
+  console.mirror.active = false;
+}
 
 }  // namespace vortane

@@ -9,24 +9,43 @@
 // given up (platform/stream_write.h), and the run goes on without a screen.
 #pragma once
 
+#include "console/screen.h"
+
 namespace vortane {
 
-// Starts mirroring when standard output is a terminal of at least 80 by 25 (or
-// always, when `force` is set, for tests that capture the output through a
-// pipe). Registers the
-// restore hook that puts the terminal's colours and cursor back at the end.
-void TerminalAttach(bool force = false);
+struct Console;
+
+// What the mirror knows of the terminal it draws on.
+struct TerminalMirror {
+  // The screen is being drawn on the terminal.
+  bool active = false;
+  // The run has tried to start mirroring (vortane/consoles.h tries once).
+  bool tried = false;
+  // The next drawing starts from a cleared terminal.
+  bool full_redraw = true;
+  // What the terminal shows.
+  Cell shown[kScreenHeight][kScreenWidth];
+  int cursor_x = -1, cursor_y = -1;  // where the terminal's cursor stands
+  int attr = -1;                     // the colours the terminal draws in
+};
+
+// Starts mirroring the console's screen when standard output is a terminal of
+// at least 80 by 25 (or always, when `force` is set, for tests that capture
+// the output through a pipe). Registers the restore hook that puts the
+// terminal's colours and cursor back at the end, with the console as its
+// context: the console must live until the process ends or TerminalDetach.
+void TerminalAttach(Console& console, bool force = false);
 // Draws what changed since the last call.
-void TerminalSync();
+void TerminalSync(Console& console);
 // Sounds the terminal's bell.
-void TerminalBell();
+void TerminalBell(Console& console);
 // Puts the terminal back: default colours, cursor shown. A screen left blank by
 // the run is cleared from the terminal; one that still shows something (a run
 // that ended early) is left visible with the cursor below it.
-void TerminalRestore();
+void TerminalRestore(Console& console);
 // The screen is being drawn on the terminal.
-bool TerminalMirrored();
-// Stops mirroring (tests).
-void TerminalDetach();
+bool TerminalMirrored(const Console& console);
+// Stops mirroring, and takes the restore hook out (tests).
+void TerminalDetach(Console& console);
 
 }  // namespace vortane

@@ -1,28 +1,21 @@
 // The kept write fault, and the fault a step boundary returns.
 #include "console/write_fault.h"
 
+#include "console/console.h"
 #include "platform/process.h"
 
 namespace vortane {
-namespace {
 
-Fault& Kept() {
-  static Fault kept;
-  return kept;
+void ReportWriteFault(Console& console, const Fault& fault) {
+  if (!console.write_fault) console.write_fault = fault;
 }
 
-}  // namespace
+const Fault& KeptWriteFault(const Console& console) { return console.write_fault; }
 
-void ReportWriteFault(const Fault& fault) {
-  if (!Kept()) Kept() = fault;
-}
+void ClearWriteFault(Console& console) { console.write_fault = NoFault(); }
 
-const Fault& KeptWriteFault() { return Kept(); }
-
-void ClearWriteFault() { Kept() = NoFault(); }
-
-Fault PendingFault() {
-  if (Kept()) return Kept();
+Fault PendingFault(const Console& console) {
+  if (console.write_fault) return console.write_fault;
   if (!StopPending()) return NoFault();
   if (const int signo = PendingStopSignal()) return StoppedBy(signo);
   return StopAsked(static_cast<uint8_t>(RequestedStopCode()));

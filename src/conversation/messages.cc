@@ -27,7 +27,7 @@ Fault SendLines(const Line& line, DosTextFile* f) {
     if (LineCarrier(line)) {
       SendToCaller(line, text);
     } else {
-      ModemWindowWrite(text);
+      ModemWindowWrite(*line.console, text);
     }
   }
   DosTextClose(f);
@@ -39,20 +39,20 @@ Fault SendLines(const Line& line, DosTextFile* f) {
 Fault SendIntroduction(const Line& line) {
   DosTextFile f;
   if (!DosTextOpen(&f, "call1.msg")) {
-    TraceWrite("call1.msg not found");
-    StatusWrite("\a\aThe file CALL1.MSG was not found in the current directory...Aborting!\n\r");
+    TraceWrite(*line.console, "call1.msg not found");
+    StatusWrite(*line.console, "\a\aThe file CALL1.MSG was not found in the current directory...Aborting!\n\r");
   } else {
-    TraceWrite("Sending call1.msg");
+    TraceWrite(*line.console, "Sending call1.msg");
     if (Fault fault = SendLines(line, &f)) return fault;
   }
   return PressEnter(line);
 }
 
 Fault SendLongDistanceText(const Line& line) {
-  TraceWrite("nold");
+  TraceWrite(*line.console, "nold");
   DosTextFile f;
   if (!DosTextOpen(&f, "sorry.msg")) {
-    TraceWrite("Not found!");
+    TraceWrite(*line.console, "Not found!");
     return NoFault();
   }
   return SendLines(line, &f);
@@ -62,19 +62,19 @@ Fault SendAfterConnectText(const Line& line) {
   SendToCaller(line, "\f\n\r\n\r");
   DosTextFile f;
   if (!DosTextOpen(&f, "call2.msg")) {
-    TraceWrite("CALL2.MSG not found");
+    TraceWrite(*line.console, "CALL2.MSG not found");
   } else {
-    TraceWrite("Sending call2.msg");
+    TraceWrite(*line.console, "Sending call2.msg");
     if (Fault fault = SendLines(line, &f)) return fault;
   }
   return PressEnter(line);
 }
 
 Fault SendFarewellAndCut(const Line& line, const std::string& hang_up) {
-  TraceWrite("cut_line");
+  TraceWrite(*line.console, "cut_line");
   DosTextFile f;
   if (!DosTextOpen(&f, "User_up.msg")) {
-    TraceWrite("user_up.msg not found!");
+    TraceWrite(*line.console, "user_up.msg not found!");
   } else {
     if (Fault fault = SendLines(line, &f)) return fault;
   }

@@ -29,10 +29,10 @@ TEST(MessagesTest, MissingIntroductionIsReportedAndTheRunGoesOn) {
   env.modem().set_carrier(true);
   EXPECT_FALSE(SendIntroduction(env.line()));
   EXPECT_TRUE(env.modem().far_end_heard().starts_with("Press ENTER to continue...\r"));
-  std::string status = ScreenRow(22);
+  std::string status = ScreenRow(env.console().screen, 22);
   EXPECT_NE(status.find("The file CALL1.MSG was not found in the current directory...Aborting!"),
             std::string::npos);
-  EXPECT_EQ(g_screen.bells, 2);
+  EXPECT_EQ(env.console().screen.bells, 2);
   EXPECT_TRUE(env.Trace().starts_with("call1.msg not found\r\n"));
 }
 
@@ -51,7 +51,7 @@ TEST(MessagesTest, LineLengthsAndCtrlZ) {
                              std::string(255, 'c') + "\n\r" + std::string(255, 'd') + "\n\rSTART\n\r";
     EXPECT_EQ(env.modem().far_end_heard(), carrier ? sent : "");
     if (!carrier) {
-      EXPECT_NE(ModemTestEnv::ModemWindowText().find("|START|"), std::string::npos);
+      EXPECT_NE(env.ModemWindowText().find("|START|"), std::string::npos);
     }
     EXPECT_TRUE(env.Trace().starts_with("nold\r\n"));
   }
@@ -83,7 +83,7 @@ TEST(MessagesTest, AfterConnectTextAlwaysStartsWithFormFeed) {
   EXPECT_TRUE(env.modem().far_end_heard().starts_with("\f\n\r\n\rPress ENTER to continue...\r"));
   EXPECT_NE(env.Trace().find("CALL2.MSG not found\r\n"), std::string::npos);
   // The form feed does not disturb the modem window.
-  EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with("Press ENTER"));
+  EXPECT_TRUE(env.ModemWindowText().starts_with("Press ENTER"));
 }
 
 TEST(MessagesTest, WithoutCarrierLinesShowLocallyOnly) {
@@ -92,7 +92,7 @@ TEST(MessagesTest, WithoutCarrierLinesShowLocallyOnly) {
   EXPECT_FALSE(SendAfterConnectText(env.line()));
   // Only the form feed and blank lines are handed to the port.
   EXPECT_EQ(env.modem().SentText(), "\f\n\r\n\r");
-  EXPECT_NE(ModemTestEnv::ModemWindowText().find("one|two|"), std::string::npos);
+  EXPECT_NE(env.ModemWindowText().find("one|two|"), std::string::npos);
 }
 
 TEST(MessagesTest, CallerHangingUpMidFileGetsTheRestLocally) {
@@ -102,7 +102,7 @@ TEST(MessagesTest, CallerHangingUpMidFileGetsTheRestLocally) {
   WriteFile("call1.msg", "first\r\nsecond\r\n");
   EXPECT_FALSE(SendIntroduction(env.line()));
   EXPECT_EQ(env.modem().far_end_heard(), "first\n\r");
-  EXPECT_NE(ModemTestEnv::ModemWindowText().find("second"), std::string::npos);
+  EXPECT_NE(env.ModemWindowText().find("second"), std::string::npos);
 }
 
 TEST(MessagesTest, FarewellCutsTheLine) {

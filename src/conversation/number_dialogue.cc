@@ -96,18 +96,19 @@ bool TypeAtTheConsole(Keyboard* keyboard, std::string* answer) {
   return true;
 }
 
-void LogSilence() {
-  LogWrite(LogStamp() + " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
-  StatusWrite("No keystroke for 3 minutes!\n\r");
+void LogSilence(const Line& line) {
+  LogWrite(*line.console,
+           LogStamp(*line.console) + " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
+  StatusWrite(*line.console, "No keystroke for 3 minutes!\n\r");
 }
 
 }  // namespace
 
 Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string& asked_about) {
-  LogWrite(LogStamp() + " Incomplete number -=> " + asked_about + ".");
-  TraceWrite("Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
+  LogWrite(*line.console, LogStamp(*line.console) + " Incomplete number -=> " + asked_about + ".");
+  TraceWrite(*line.console, "Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
   field->fill(0);
-  StatusWrite("Incomplete phone number!!!\n\r");
+  StatusWrite(*line.console, "Incomplete phone number!!!\n\r");
   SendToCaller(line, "It seems that your phone number was not complete, or in the wrong format.\n\r");
   SendToCaller(line, "Make sure that you use this format, (###)###-####  using the parentheses\n\r");
   SendToCaller(line, std::string(36, ' ') + "^   ^   ^\n\r");
@@ -117,13 +118,13 @@ Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string&
     // Used from the local console: one line from the keyboard.
     Answer answer;
     const bool typed_in_time = TypeAtTheConsole(line.keyboard, &answer.text);
-    if ((answer.fault = PendingFault())) return answer;
+    if ((answer.fault = PendingFault(*line.console))) return answer;
     if (!typed_in_time) {
-      LogSilence();
+      LogSilence(line);
       answer.hung_up = true;
     }
     StoreText(field, answer.text);
-    LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
+    LogWrite(*line.console, LogStamp(*line.console) + " Complete number ? -=> " + answer.text + ".");
     SendToCaller(line, "\n\rThanks!\n\r");
     return answer;
   }
@@ -135,19 +136,20 @@ Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string&
   if (typed == Typed::kSilence) {
     // What was typed before the silence is no answer.
     field->fill(0);
-    LogSilence();
+    LogSilence(line);
   } else if (fragment) {
     // Nor is what was typed when the line dropped: nobody confirmed it.
-    LogWrite(LogStamp() + " Carrier lost while the number was typed: `" + FieldText(*field) + "' is no answer.");
+    LogWrite(*line.console, LogStamp(*line.console) + " Carrier lost while the number was typed: `" +
+                                FieldText(*field) + "' is no answer.");
     field->fill(0);
   }
   Answer answer{FieldText(*field), false, false, NoFault()};
-  if (!fragment) LogWrite(LogStamp() + " Complete number ? -=> " + answer.text + ".");
-  TraceWrite("Complete: \xAE" + FieldBytes(*field) + "\xAF");
+  if (!fragment) LogWrite(*line.console, LogStamp(*line.console) + " Complete number ? -=> " + answer.text + ".");
+  TraceWrite(*line.console, "Complete: \xAE" + FieldBytes(*field) + "\xAF");
   answer.hung_up = typed != Typed::kAnswer;
   answer.ended_on_line = typed == Typed::kAnswer;
   SendToCaller(line, "\n\rThanks!\n\r");
-  ModemWindowWrite("\n\r");
+  ModemWindowWrite(*line.console, "\n\r");
   return answer;
 }
 

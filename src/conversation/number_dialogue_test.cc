@@ -24,7 +24,7 @@ const std::string kPrompt =
 // A caller on line whose number failed the check.
 struct Dialogue {
   Dialogue() {
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env_.console()));
     field_ = MakePhoneField("55501");
   }
   // Asks about the number 555-01, which failed the check.
@@ -76,7 +76,7 @@ TEST_F(AskCompleteNumberTest, CallerTypesOverTheLineWithEchoAndCorrections) {
     std::string traced = c.field;
     for (char& ch : traced) ch = ch == '\0' ? ' ' : ch;
     EXPECT_NE(trace.find("Complete: \xAE" + traced + "\xAF\r\n"), std::string::npos);
-    EXPECT_NE(ScreenRow(22).find("Incomplete phone number!!!"), std::string::npos);
+    EXPECT_NE(ScreenRow(t.env_.console().screen, 22).find("Incomplete phone number!!!"), std::string::npos);
   }
 }
 

@@ -76,7 +76,7 @@ int32_t ElapsedSince(Clock& clock, uint32_t start) { return ElapsedSeconds(start
 // The first flush shows what came right after the connection; the second drops
 // what was typed during the name question unseen.
 void FlushInbound(const Line& line, bool echo) {
-  TraceWrite("Attempting to flush inbound buffer");
+  TraceWrite(*line.console, "Attempting to flush inbound buffer");
   while (LineDataReady(line)) ClearBuffers(line, echo);
 }
 
@@ -96,9 +96,9 @@ Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
     bool entered = false;
     if (ch == kBackspace || ch == kDelete) {
       if (length > 0) {
-        TraceWrite("BS");
+        TraceWrite(*line.console, "BS");
         if (LineCarrier(line)) SendToCaller(line, "\b \b");
-        StatusWrite("\b \b");
+        StatusWrite(*line.console, "\b \b");
         typed_password[--length] = 0;
       }
     } else if (ch == '\r') {
@@ -106,7 +106,7 @@ Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
     } else if (ch != '\n' && ch != 0) {
       typed_password[length++] = ch;
       LineSend(line, '.');
-      StatusWrite(".");
+      StatusWrite(*line.console, ".");
     }
     const int32_t elapsed = ElapsedSince(*line.clock, start);
     if (entered || !LineCarrier(line) || length == kPasswordWidth || elapsed > wait) {
@@ -154,7 +154,7 @@ Fault Reidentify(const Line& line, const std::string& name, StoredPassword store
   // Only a "no" ends the call; the password attempts then fail at once. The
   // log tells a stranger on the number from a caller who forgot the password.
   if (AsciiUpper(answer) == 'N') {
-    LogWrite(LogStamp() + " Answered N: not the caller.");
+    LogWrite(*line.console, LogStamp(*line.console) + " Answered N: not the caller.");
     if (Fault fault = HangUpCall(line, hang_up)) return fault;
   }
 
@@ -165,18 +165,18 @@ Fault Reidentify(const Line& line, const std::string& name, StoredPassword store
   for (int attempts = 1;; ++attempts) {
     ClearBuffers(line, false);
     SendToCaller(line, "\n\rPlease enter your password: ");
-    StatusWrite(" -->");
+    StatusWrite(*line.console, " -->");
     WipeTypedPassword();
     start = SecondsOfDay(*line.clock);  // each attempt has its own WAIT
     if (Fault fault = ReadPassword(line, start, wait)) return fault;
     matches = TypedPasswordMatches(stored);
     WipeTypedPassword();
-    TraceWrite(std::to_string(attempts));
+    TraceWrite(*line.console, std::to_string(attempts));
     if (matches || attempts == kPasswordAttempts || !LineCarrier(line) || ElapsedSince(*line.clock, start) > wait) break;
   }
 
   *confirmed = matches && LineCarrier(line);
-  TraceWrite(std::string("Password:") + TruthText(*confirmed));
+  TraceWrite(*line.console, std::string("Password:") + TruthText(*confirmed));
   return NoFault();
 }
 

@@ -39,7 +39,7 @@ struct Scene {
       : env(start), keyboard(env.clock()) {
     StoreText(&record, field::kName, kName);
     StoreText(&record, field::kPassword, stored);
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env.console()));
     env.UseKeyboard(&keyboard);
     env.modem().set_carrier(true);
   }
@@ -68,9 +68,9 @@ struct Scene {
   int32_t wait_seconds = 30;
 };
 
-std::string WholeScreen() {
+std::string WholeScreen(const Screen& screen) {
   std::string all;
-  for (int y = 1; y <= kScreenHeight; ++y) all += ScreenRow(y) + "\n";
+  for (int y = 1; y <= kScreenHeight; ++y) all += ScreenRow(screen, y) + "\n";
   return all;
 }
 
@@ -98,7 +98,7 @@ void ExpectSecretsKept(Scene& s, const std::vector<std::string>& typed) {
   const std::vector<std::pair<const char*, std::string>> outputs = {
       {"log", ReadFile("vortane.log")},
       {"trace", ReadFile("vortane.deb")},
-      {"screen", WholeScreen()},
+      {"screen", WholeScreen(s.env.console().screen)},
       {"line", s.env.modem().SentText()},
   };
   for (const auto& [where, text] : outputs) {
@@ -293,7 +293,8 @@ TEST(ReidentifyTest, BackspaceShowsOnBothSides) {
   const std::string sent = s.modem().SentText();
   EXPECT_TRUE(sent.ends_with(std::string(kPasswordPrompt) + ".....\b \b...")) << sent;
   // The status window: the arrow and one full stop per character kept.
-  EXPECT_NE(ScreenRow(kStatusWindow.y1).find(" -->....... "), std::string::npos) << ScreenRow(kStatusWindow.y1);
+  EXPECT_NE(ScreenRow(s.env.console().screen, kStatusWindow.y1).find(" -->....... "), std::string::npos)
+      << ScreenRow(s.env.console().screen, kStatusWindow.y1);
   // The trace shows the backspace, blank, backspace as three blanks.
   EXPECT_NE(s.env.Trace().find("\r\nBS\r\nSending \xAE   \xAF\r\n"), std::string::npos);
   ExpectSecretsKept(s, {"\bQJ#ZJ\b%X!\r"});
@@ -352,7 +353,7 @@ TEST(ReidentifyTest, WhatCameAfterTheConnectionIsShownAndDropped) {
   EXPECT_TRUE(s.Confirmed());
   EXPECT_TRUE(s.env.Trace().starts_with("Attempting to flush inbound buffer\r\nclear buffer TRUE\r\nSending"));
   EXPECT_TRUE(s.env.Trace().ends_with("\r\n1\r\nPassword:TRUE\r\n"));
-  EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with("CONNECT 2400|"));
+  EXPECT_TRUE(s.env.ModemWindowText().starts_with("CONNECT 2400|"));
   ExpectSecretsKept(s, {});
 }
 
@@ -484,10 +485,10 @@ TEST(ReidentifyTest, IoErrorStopDuringAPasswordAttempt) {
   s.Line(1000, "y");
   s.Line(2000, "QJ#Z");
   // The trace's disk fills up; the backspace's trace line cannot be written.
-  s.clock().At(2500, [] {
+  s.clock().At(2500, [&s] {
     int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
-    dup2(full, g_log.trace_fd);
+    dup2(full, s.env.console().log.trace_fd);
     close(full);
   });
   s.Line(3000, "\b");

@@ -59,11 +59,11 @@ std::string LastAttempt(const char* last, const DialBackState& d) {
 
 // The countdown on one status line: the seconds left, a blank and a CR, each
 // time the elapsed seconds change, until the wait has run out.
-void ShowCountdown(int32_t wait, int32_t elapsed, DialBackState* d) {
+void ShowCountdown(Console& console, int32_t wait, int32_t elapsed, DialBackState* d) {
   if (elapsed == d->countdown_shown) return;
   d->countdown_shown = elapsed;
   int32_t left = wait - elapsed;
-  if (left >= 0) StatusWrite(std::to_string(left) + " \r");
+  if (left >= 0) StatusWrite(console, std::to_string(left) + " \r");
 }
 
 // Reads result lines until one ends the attempt, the carrier comes or more
@@ -85,7 +85,7 @@ Fault ReadResults(const Line& line, int32_t wait, uint32_t start, DialBackState*
         if (ch == '\r') break;
       }
       elapsed = ElapsedSeconds(start, SecondsOfDay(*line.clock));
-      ShowCountdown(wait, elapsed, d);
+      ShowCountdown(*line.console, wait, elapsed, d);
       if (Holds(result, "\r") || result.size() >= kMaxResponseLength || elapsed > wait ||
           LineCarrier(line)) {
         break;
@@ -97,8 +97,8 @@ Fault ReadResults(const Line& line, int32_t wait, uint32_t start, DialBackState*
     std::erase(result, '\n');
     NoteResult(result, d);
     size_t cr = result.find('\r');
-    if (cr != std::string::npos) ModemWindowWrite(result.substr(0, cr));
-    ModemWindowWrite("\n\r");
+    if (cr != std::string::npos) ModemWindowWrite(*line.console, result.substr(0, cr));
+    ModemWindowWrite(*line.console, "\n\r");
     if (LineCarrier(line) || EndsAttempt(result) || elapsed > wait) return NoFault();
   }
 }
@@ -138,28 +138,28 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
 
   const std::string why = NotDialledBecause(number);
   if (!why.empty()) {
-    StatusWrite(why + "\n\r");
-    LogWrite(LogStamp() + " " + why);
+    StatusWrite(*line.console, why + "\n\r");
+    LogWrite(*line.console, LogStamp(*line.console) + " " + why);
     return NoFault();
   }
 
   do {
     // Each attempt begins only while the run may go on.
-    if (Fault fault = PendingFault()) return fault;
+    if (Fault fault = PendingFault(*line.console)) return fault;
     ++d.attempt_count;
     std::string label = std::to_string(d.attempt_count + d.busy_count);
     if (d.attempt_count + d.busy_count > 1) label += ", " + LastAttempt("last", d);
     d.attempt_result.clear();
-    LogWrite(LogStamp() + " Retry #" + label);
-    TraceWrite("callback retry " + std::to_string(d.attempt_count));
-    StatusWrite("Retry #" + label + "\n\r");
+    LogWrite(*line.console, LogStamp(*line.console) + " Retry #" + label);
+    TraceWrite(*line.console, "callback retry " + std::to_string(d.attempt_count));
+    StatusWrite(*line.console, "Retry #" + label + "\n\r");
 
     if (Fault fault = ResetLine(line, settings.hang_up_string)) return fault;
-    TraceWrite(number);
+    TraceWrite(*line.console, number);
     SendCommand(line, settings.dial_string + number);
     d.dialled = true;
     if (on_dial) on_dial();
-    StatusWrite("Dialing " + number + "\n\r");
+    StatusWrite(*line.console, "Dialing " + number + "\n\r");
     ClearBuffers(line, false);
     if (Fault fault = ReadResults(line, settings.wait_seconds, SecondsOfDay(*line.clock), &d)) return fault;
 
@@ -167,10 +167,10 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     if (IsBusyOrNoTone(result)) {
       const bool no_tone = Holds(result, "TONE");
       const bool busy = Holds(result, "BUSY");
-      if (no_tone) TraceWrite("No dialtone");
-      if (busy) TraceWrite("BUSY signal");
-      if (no_tone) StatusWrite("NO DIALTONE\n\r");
-      if (busy) StatusWrite("BUSY Signal\n\r");
+      if (no_tone) TraceWrite(*line.console, "No dialtone");
+      if (busy) TraceWrite(*line.console, "BUSY signal");
+      if (no_tone) StatusWrite(*line.console, "NO DIALTONE\n\r");
+      if (busy) StatusWrite(*line.console, "BUSY Signal\n\r");
       --d.attempt_count;
       ++d.busy_count;
       SendCommand(line, settings.hang_up_string);
@@ -185,7 +185,7 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     SendToCaller(line, "\n\r");
   } else {
     // No line end for the modem: it gets nothing between its commands.
-    LogWrite(LogStamp() + " " + LastAttempt("Last", d));
+    LogWrite(*line.console, LogStamp(*line.console) + " " + LastAttempt("Last", d));
   }
   return Pause(line, 500);
 }

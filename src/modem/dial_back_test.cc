@@ -28,7 +28,7 @@ constexpr int64_t kFirstDialMs = 2000;
 // and what the attempts came to.
 struct Scene {
   explicit Scene(const DosDateTime& start = DosDateTime{1991, 3, 5, 12, 0, 0}) : env(start) {
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env.console()));
   }
   // Dials `number` with the settings as the test left them.
   Fault Dial() { return DialBack(env.line(), number, settings, &attempts); }
@@ -59,8 +59,8 @@ std::vector<std::string> Labels() {
 }
 
 // The text of status window row `n` (0 to 2), trailing blanks cut.
-std::string StatusRow(int n) {
-  std::string row = ScreenRow(kStatusWindow.y1 + n).substr(kStatusWindow.x1 - 1, 76);
+std::string StatusRow(const Screen& screen, int n) {
+  std::string row = ScreenRow(screen, kStatusWindow.y1 + n).substr(kStatusWindow.x1 - 1, 76);
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
@@ -179,7 +179,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     s.modem().AddDial(SimDial().Result(4000, c.word));
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
     std::string status_in_pause;
-    s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(1); });
+    s.clock().At(kFirstDialMs + 5000, [&] { status_in_pause = StatusRow(s.env.console().screen, 1); });
     EXPECT_FALSE(s.Dial());
     EXPECT_TRUE(s.modem().carrier());
     EXPECT_EQ(s.attempts.attempt_count, 1);
@@ -194,7 +194,7 @@ TEST(DialBackTest, BusyAndDialToneFailuresAreHungUpAndNotCharged) {
     EXPECT_EQ(Count(trace, "BUSY signal") + Count(trace, "No dialtone"), 1);
     EXPECT_EQ(Count(trace, "callback retry 1\r\n"), 2);
     // The rest of the connect message is shown; the closing LF CR reaches the caller.
-    EXPECT_NE(ModemTestEnv::ModemWindowText().find("CONNECT 2400|"), std::string::npos);
+    EXPECT_NE(s.env.ModemWindowText().find("CONNECT 2400|"), std::string::npos);
     EXPECT_EQ(s.modem().far_end_heard(), "\n\r");
   }
 }
@@ -210,7 +210,7 @@ TEST(DialBackTest, RingingIsWaitedThroughAndRingEndsTheAttempt) {
     EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 9000 + 500);
     // The dial command as sent, its echo and the result lines; the blank lines
     // are skipped.
-    EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|ATDT555-1234|RINGING|RINGING|");
+    EXPECT_EQ(s.env.ModemWindowText(), "ATDT555-1234|ATDT555-1234|RINGING|RINGING|");
   }
   {
     // RING alone ends the attempt at once.
@@ -232,7 +232,7 @@ TEST(DialBackTest, CarrierInMidLineEndsTheAttemptAndTheLoop) {
   EXPECT_EQ(s.modem().dial_commands().size(), 1u);
   EXPECT_EQ(s.attempts.response_line, "CONNECT 96");
   // A line without its CR is not shown; the dial command as sent is.
-  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ATDT555-1234|");
+  EXPECT_EQ(s.env.ModemWindowText(), "ATDT555-1234|");
   // Not waiting for the line's CR: the closing LF CR goes out with the carrier.
   EXPECT_EQ(s.modem().transcript().SentAt("\n\r"), kFirstDialMs + 4500);
   EXPECT_EQ(s.clock().ElapsedMs(), kFirstDialMs + 4500 + 500);
@@ -252,13 +252,14 @@ TEST(DialBackTest, CountdownOverwritesOneStatusLine) {
   s.settings.retry_count = 1;
   s.settings.wait_seconds = 12;
   std::vector<std::string> seen;
-  for (int sec = 0; sec <= 13; ++sec) s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(2)); });
+  for (int sec = 0; sec <= 13; ++sec)
+    s.clock().At(kFirstDialMs + sec * 1000 + 500, [&] { seen.push_back(StatusRow(s.env.console().screen, 2)); });
   EXPECT_FALSE(s.Dial());
   // One line, overwritten: "11 " over "12 ", "9 " over "10 "; nothing once the
   // wait has run out.
   EXPECT_EQ(seen, (std::vector<std::string>{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "0"}));
-  EXPECT_EQ(StatusRow(1), "Dialing 555-1234");
-  EXPECT_EQ(g_screen.status_x, 1);  // each value ends with a CR
+  EXPECT_EQ(StatusRow(s.env.console().screen, 1), "Dialing 555-1234");
+  EXPECT_EQ(s.env.console().screen.status_x, 1);  // each value ends with a CR
 }
 
 // The dial string is dialled whole, up to 40 characters: an outside-line
@@ -274,7 +275,7 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
     EXPECT_FALSE(s.Dial());
     EXPECT_EQ(s.modem().dial_commands(), (std::vector<std::string>{"ATDP" + number}));
     EXPECT_NE(s.env.Trace().find("\r\n" + number + "\r\n"), std::string::npos);
-    EXPECT_EQ(StatusRow(1), "Dialing " + number);
+    EXPECT_EQ(StatusRow(s.env.console().screen, 1), "Dialing " + number);
   }
 }
 
@@ -330,8 +331,8 @@ TEST(DialBackTest, EmptyNumberIsNotDialled) {
   EXPECT_EQ(s.modem().dtr_drops(), 0);
   EXPECT_EQ(s.clock().ElapsedMs(), 0);
   EXPECT_EQ(s.attempts.attempt_count, 0);
-  EXPECT_EQ(StatusRow(0), "No number to dial, no call-back made.");
-  EXPECT_EQ(g_screen.status_y, 2);
+  EXPECT_EQ(StatusRow(s.env.console().screen, 0), "No number to dial, no call-back made.");
+  EXPECT_EQ(s.env.console().screen.status_y, 2);
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{" No number to dial, no call-back made."}));
 }
 

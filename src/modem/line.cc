@@ -44,42 +44,42 @@ int64_t NextLook(int64_t now_ms, int per_second) {
 }  // namespace
 
 Fault AwaitNextPass(const Line& line, PassWait wait) {
-  if (Fault fault = PendingFault()) return fault;
+  if (Fault fault = PendingFault(*line.console)) return fault;
   Clock& clock = *line.clock;
   const int per_second = wait == PassWait::kDialResult ? kLooksWhileDialling : kLooksWithCaller;
   (void)clock.IdleUntil(NextLook(clock.NowMs(), per_second), wait == PassWait::kCallerAndKeys ? line.keyboard : nullptr);
-  return PendingFault();
+  return PendingFault(*line.console);
 }
 
 Fault Pause(const Line& line, int ms) {
-  if (Fault fault = PendingFault()) return fault;
+  if (Fault fault = PendingFault(*line.console)) return fault;
   (void)line.clock->Delay(ms);
-  return PendingFault();
+  return PendingFault(*line.console);
 }
 
 Fault RaiseDtr(const Line& line) {
   line.port->SetDtr(true);
   if (Fault fault = Pause(line, 1000)) return fault;
-  TraceWrite("Raising DTR");
+  TraceWrite(*line.console, "Raising DTR");
   return NoFault();
 }
 
 Fault LowerDtr(const Line& line) {
   line.port->SetDtr(false);
   if (Fault fault = Pause(line, 1000)) return fault;
-  TraceWrite("Lowering DTR");
+  TraceWrite(*line.console, "Lowering DTR");
   return NoFault();
 }
 
 void SendToCaller(const Line& line, const std::string& text) {
   std::string copy = text.substr(0, text.find('\0'));
   for (unsigned char c : copy) LineSend(line, c);
-  TraceWrite("Sending \xAE" + copy + "\xAF");
+  TraceWrite(*line.console, "Sending \xAE" + copy + "\xAF");
 }
 
 void SendCommand(const Line& line, const std::string& command) {
   SendToCaller(line, command + "\r");
-  ModemWindowWrite("\n");
+  ModemWindowWrite(*line.console, "\n");
 }
 
 namespace {
@@ -90,12 +90,12 @@ Fault DropCarrier(const Line& line, bool trace, const std::string& hang_up) {
       const std::string why = "The carrier stayed up through " + std::to_string(kMaxHangUpPasses) +
                               " hang-ups: the modem must hang up when DTR drops (AT&D2) and show the carrier on "
                               "DCD (AT&C1)";
-      StatusWrite("Carrier does not drop! Aborting...\n\r");
-      LogWrite(LogStamp() + " " + why + ".");
-      TraceWrite(why);
+      StatusWrite(*line.console, "Carrier does not drop! Aborting...\n\r");
+      LogWrite(*line.console, LogStamp(*line.console) + " " + why + ".");
+      TraceWrite(*line.console, why);
       return WithNote(EndsWithCode(kExitNoPort), why);
     }
-    if (trace) TraceWrite("Raccroche");
+    if (trace) TraceWrite(*line.console, "Raccroche");
     if (Fault fault = LowerDtr(line)) return fault;
     SendCommand(line, hang_up);
     if (Fault fault = RaiseDtr(line)) return fault;
@@ -110,10 +110,10 @@ Fault HangUpCall(const Line& line, const std::string& hang_up) { return DropCarr
 Fault CutCall(const Line& line, const std::string& hang_up) { return DropCarrier(line, false, hang_up); }
 
 void ClearBuffers(const Line& line, bool echo) {
-  TraceWrite(std::string("clear buffer ") + TruthText(echo));
+  TraceWrite(*line.console, std::string("clear buffer ") + TruthText(echo));
   while (LineDataReady(line)) {
     uint8_t c = LineReceive(line);
-    if (echo && c != 0) ModemWindowWrite(std::string(1, static_cast<char>(c)));
+    if (echo && c != 0) ModemWindowWrite(*line.console, std::string(1, static_cast<char>(c)));
   }
 }
 
@@ -137,7 +137,7 @@ Fault TimedReceive(const Line& line, uint8_t wanted, int32_t limit) {
   said += ' ';
   said += static_cast<char>(wanted);
   said += ' ' + ExponentField(elapsed) + ' ' + TruthText(LineCarrier(line));
-  TraceWrite(said);
+  TraceWrite(*line.console, said);
   return NoFault();
 }
 
@@ -147,15 +147,15 @@ Fault PressEnter(const Line& line) {
   if (LineCarrier(line)) {
     SendToCaller(line, prompt + "\r");
   } else {
-    ModemWindowWrite(prompt);
+    ModemWindowWrite(*line.console, prompt);
   }
-  TraceWrite("press_enter");
+  TraceWrite(*line.console, "press_enter");
   if (Fault fault = TimedReceive(line, '\r', 30)) return fault;
   const std::string thanks = "\n\rThanks!\n\r";
   if (LineCarrier(line)) {
     SendToCaller(line, thanks);
   } else {
-    ModemWindowWrite(thanks);
+    ModemWindowWrite(*line.console, thanks);
   }
   ClearBuffers(line, true);
   return NoFault();

@@ -17,9 +17,9 @@ void LineRelease(const Line& line) {
 void LineSend(const Line& line, uint8_t ch) {
   // Once a run must end (a failed write to the log, the trace or the screen,
   // or a stop), nothing more reaches the line: the next step returns why.
-  if (PendingFault()) return;
+  if (PendingFault(*line.console)) return;
   line.port->Send(ch);
-  ModemWindowWrite(std::string(1, static_cast<char>(ch)));
+  ModemWindowWrite(*line.console, std::string(1, static_cast<char>(ch)));
 }
 
 uint8_t LineReceive(const Line& line) { return LineDataReady(line) ? line.port->Receive() : 0; }

@@ -14,11 +14,14 @@
 
 namespace vortane {
 
+struct Console;
+
 // The line a run talks on: the port the modem is on, the clock its waits are
-// measured on, and the operator's keyboard. Made once where the program
-// starts the run (the real device, clock and terminal; the simulated ones in
-// the rehearsal and the tests) and handed to every step that talks or waits
-// on it. None of them is owned.
+// measured on, the operator's keyboard, and the console its traffic is echoed
+// to and its steps write. Made once where the program starts the run (the
+// real device, clock and terminal; the simulated ones in the rehearsal and
+// the tests) and handed to every step that talks or waits on it. None of them
+// is owned.
 struct Line {
   // The modem's port; nullptr until the run has chosen one.
   SerialPort* port = nullptr;
@@ -27,6 +30,8 @@ struct Line {
   // nullptr when the run has no keyboard (its standard input is the line, or
   // none was given).
   Keyboard* keyboard = nullptr;
+  // Never nullptr in a run.
+  Console* console = nullptr;
 };
 
 // The presence test: true when the port answers and is now in use.

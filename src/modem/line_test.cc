@@ -24,7 +24,7 @@ TEST(LineTest, SendToCallerCutsAtNulAndTraces) {
   EXPECT_EQ(env.modem().SentText(), "AB");
   EXPECT_EQ(env.Trace(), "Sending \xAE" "AB\xAF\r\nSending \xAE\xAF\r\nSending \xAE\xAF\r\n");
   // Every byte sent is echoed in the modem window, carrier or not.
-  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "AB|");
+  EXPECT_EQ(env.ModemWindowText(), "AB|");
 }
 
 TEST(LineTest, DtrSwitchesAndWaits) {
@@ -92,8 +92,7 @@ TEST(LineTest, HangUpGivesUpOnACarrierThatNeverDrops) {
     EXPECT_NE(env.Trace().find("The carrier stayed up through 60 hang-ups: the modem must hang up when DTR drops "
                                "(AT&D2) and show the carrier on DCD (AT&C1)\r\n"),
               std::string::npos);
-    EXPECT_TRUE(ModemTestEnv::StatusWindowText().ends_with("Carrier does not drop! Aborting...|"))
-        << ModemTestEnv::StatusWindowText();
+    EXPECT_TRUE(env.StatusWindowText().ends_with("Carrier does not drop! Aborting...|")) << env.StatusWindowText();
   }
 }
 
@@ -103,12 +102,12 @@ TEST(LineTest, ClearBuffersDrainsWhatIsWaiting) {
   env.clock().Delay(1);
   ClearBuffers(env.line(), true);
   EXPECT_FALSE(LineDataReady(env.line()));
-  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
+  EXPECT_EQ(env.ModemWindowText(), "ABC|");
   env.modem().ArriveAt(2, "XY");
   env.clock().Delay(5);
   ClearBuffers(env.line(), false);
   EXPECT_FALSE(LineDataReady(env.line()));
-  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "ABC|");
+  EXPECT_EQ(env.ModemWindowText(), "ABC|");
   EXPECT_EQ(env.Trace(), "clear buffer TRUE\r\nclear buffer FALSE\r\n");
 }
 
@@ -160,7 +159,7 @@ TEST(LineTest, PressEnterWithoutCarrierStaysLocal) {
   ModemTestEnv env;
   EXPECT_FALSE(PressEnter(env.line()));
   EXPECT_EQ(env.modem().SentText(), "");
-  EXPECT_EQ(ModemTestEnv::ModemWindowText(), "Press ENTER to continue...|Thanks!|");
+  EXPECT_EQ(env.ModemWindowText(), "Press ENTER to continue...|Thanks!|");
   EXPECT_EQ(env.clock().ElapsedMs(), 0);  // one pass of the timed wait
 }
 
@@ -178,11 +177,11 @@ TEST(LineTest, ThirtySecondWaitCostsNoRealTimeAndFewPasses) {
 // arrival and a lost carrier within 100 ms, wherever they fall among the
 // wait's looks at the carrier.
 TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
-  testenv::TestEnv env;  // the real clock
+  testenv::ConsoleTestEnv env;
   testenv::PtyLine line;
   ASSERT_TRUE(line.ok());
   ASSERT_TRUE(line.Open());
-  const Line real{&line, &SystemClock(), nullptr};
+  const Line real{&line, &SystemClock(), nullptr, &env.console()};  // the real clock
   struct Case {
     const char* what;
     bool byte;  // otherwise the carrier goes

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "modem/line.h"
 #include "modem/pty_line_test_support.h"
 #include "platform/clock.h"
@@ -23,6 +24,9 @@ constexpr int kTrials = 25;
 
 // Milliseconds from each happening to the end of the wait.
 std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
+  // Nothing opens the console's files here: the wait writes nothing.
+  Console console;
+  console.clock = &SystemClock();
   std::vector<double> ms;
   for (int i = 0; i < kTrials; ++i) {
     line.set_carrier(true);
@@ -34,7 +38,7 @@ std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
         line.set_carrier(false);
       }
     });
-    (void)TimedReceive(Line{&line, &SystemClock(), nullptr}, '\r', 30);  // no stop comes here
+    (void)TimedReceive(Line{&line, &SystemClock(), nullptr, &console}, '\r', 30);  // no stop comes here
     ms.push_back(happening.Seen());
   }
   return ms;

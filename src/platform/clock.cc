@@ -100,13 +100,10 @@ class RealClock : public Clock {
 };
 
 RealClock g_real_clock;
-Clock* g_clock = &g_real_clock;
 
 }  // namespace
 
 Clock& SystemClock() { return g_real_clock; }
-Clock& TheClock() { return *g_clock; }
-void SetClock(Clock* clock) { g_clock = clock ? clock : &g_real_clock; }
 
 int64_t MonotonicMs() {
   timespec ts{};

@@ -53,10 +53,6 @@ class Clock {
 // The system's clock: the local time of day, and real sleeps. It holds no
 // state; the program's main hands it to what a run needs.
 Clock& SystemClock();
-// The process-wide clock; the real one unless a test or the demo installed another.
-Clock& TheClock();
-// Installs `clock` (not owned) as the process-wide clock; nullptr restores the real one.
-void SetClock(Clock* clock);
 
 // Milliseconds on the system's monotonic clock, which no change of the time of
 // day moves: what real waits are measured on, whichever clock the program runs.

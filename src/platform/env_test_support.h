@@ -4,8 +4,9 @@
 //
 // The process-wide state belongs to the folders above this one, so each of them
 // adds the reset of its own state here, from its state_test_support.h: a test includes
-// the state_test_support.h of the highest folder it stands on (console, config, modem)
-// and never one above it.
+// the state_test_support.h of the highest folder it stands on (core, config, modem)
+// and never one above it. The console is no such state: a test makes its own
+// (console/console_test_support.h).
 #pragma once
 
 #include <fcntl.h>
@@ -133,7 +134,6 @@ class TestEnv {
   }
   ~TestEnv() {
     CloseAllState();
-    SetClock(nullptr);
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

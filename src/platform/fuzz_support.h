@@ -71,7 +71,6 @@ class Folder {
   }
   ~Folder() {
     testenv::CloseAllState();
-    SetClock(nullptr);
     EmptyFolder();
     if (chdir("/") == 0) rmdir(dir_.c_str());
   }
@@ -86,7 +85,6 @@ class Folder {
     first_free_fd_ = LowestFreeFd();
     testenv::ResetAllState();
     EmptyFolder();
-    SetClock(nullptr);
   }
 
   // Ends an input: closes the files the state holds (the trace and the log)

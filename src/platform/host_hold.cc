@@ -125,7 +125,7 @@ std::vector<HeldHost> ContinueHosts() {
   held.swap(g_held);
   for (const HeldHost& h : held) kill(h.pid, SIGCONT);
   // The guard's end is no news from here on.
-  WatchChild(0, nullptr);
+  WatchChild(0, nullptr, nullptr);
   g_guard = 0;
   if (g_guard_fd >= 0) {
     // The hosts run again: the guard is told so, and ends. A guard that is

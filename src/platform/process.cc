@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/line_streams.h"
 #include "platform/stream_write.h"
 #include "platform/write_path.h"
@@ -70,7 +71,8 @@ void OnStopSignal(int signo) { g_pending_signal = signo; }
 
 // The watched child, and whether a child may have ended since the last look.
 pid_t g_watched_child = 0;
-void (*g_on_child_end)() = nullptr;
+void (*g_on_child_end)(void*) = nullptr;
+void* g_child_end_context = nullptr;
 volatile sig_atomic_t g_child_news = 0;
 
 void OnChildSignal(int) { g_child_news = 1; }
@@ -86,9 +88,11 @@ void LookAtChild() {
   } while (r < 0 && errno == EINTR);
   if (r == 0) return;  // still there
   auto on_end = g_on_child_end;
+  void* context = g_child_end_context;
   g_watched_child = 0;
   g_on_child_end = nullptr;
-  if (on_end) on_end();
+  g_child_end_context = nullptr;
+  if (on_end) on_end(context);
 }
 
 // Taken out first, so it runs once even if it ends up here again.
@@ -158,7 +162,7 @@ void WriteStderr(const std::string& text) {
   // One set aside (the terminal of a held host) takes nothing either, and one
   // that takes nothing for long is given up.
   if (StreamIsLine(STDERR_FILENO)) return;
-  (void)WriteStream(STDERR_FILENO, text);  // nowhere left to say it otherwise
+  (void)WriteStream(STDERR_FILENO, text, SystemClock());  // nowhere left to say it otherwise
 }
 
 int CloseProcess(int code, const EndNotes& notes) { return CloseWith(code, notes, ""); }
@@ -202,9 +206,10 @@ void InstallStopSignals() {
   sigaction(SIGQUIT, &sa, nullptr);
 }
 
-void WatchChild(pid_t pid, void (*on_end)()) {
+void WatchChild(pid_t pid, void (*on_end)(void* context), void* context) {
   g_watched_child = pid;
   g_on_child_end = on_end;
+  g_child_end_context = context;
   if (pid <= 0) return;
   // Restarted where a call can be; the waits are cut short all the same.
   struct sigaction sa{};

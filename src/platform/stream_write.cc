@@ -30,7 +30,6 @@ struct Stream {
 };
 
 Stream g_streams[3];
-void (*g_loss_reporter)(const std::string&) = nullptr;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev && a.st_mode == b.st_mode;
@@ -84,8 +83,7 @@ ssize_t WriteOnce(int fd, const Stream& s, const char* data, size_t size) {
   return n;
 }
 
-StreamWrite WriteWithin(int fd, Stream* s, const std::string& bytes) {
-  Clock& clock = TheClock();
+StreamWrite WriteWithin(int fd, Stream* s, const std::string& bytes, Clock& clock) {
   size_t done = 0;
   int64_t since = -1;  // when the stream last took something, once it stopped
   while (done < bytes.size()) {
@@ -116,20 +114,22 @@ StreamWrite WriteWithin(int fd, Stream* s, const std::string& bytes) {
 
 }  // namespace
 
-StreamWrite WriteStream(int fd, const std::string& bytes) {
+StreamWrite WriteStream(int fd, const std::string& bytes, Clock& clock) {
   if (fd < 1 || fd > 2) return WriteAll(fd, bytes) ? StreamWrite::kWritten : StreamWrite::kFailed;
   Stream& s = g_streams[fd];
   if (s.aside || s.given_up || bytes.empty()) return StreamWrite::kWritten;
   Look(fd, &s);
   if (!s.may_stall) return WriteAll(fd, bytes) ? StreamWrite::kWritten : StreamWrite::kFailed;
-  const StreamWrite result = WriteWithin(fd, &s, bytes);
+  const StreamWrite result = WriteWithin(fd, &s, bytes, clock);
   if (result != StreamWrite::kGivenUp) return result;
   s.given_up = true;
   DropOwn(&s);
-  if (g_loss_reporter)
-    g_loss_reporter(std::string(StreamName(fd)) + " took nothing for " + std::to_string(kStreamStallMs / 1000) +
-                    " seconds and was given up");
   return result;
+}
+
+std::string StreamLossLine(int fd) {
+  return std::string(StreamName(fd)) + " took nothing for " + std::to_string(kStreamStallMs / 1000) +
+         " seconds and was given up";
 }
 
 bool StreamGivenUp(int fd) { return fd >= 0 && fd < 3 && g_streams[fd].given_up; }
@@ -139,8 +139,6 @@ void SetStreamAside(int fd, bool aside) {
 }
 
 bool StreamAside(int fd) { return fd >= 0 && fd < 3 && g_streams[fd].aside; }
-
-void SetStreamLossReporter(void (*report)(const std::string& line)) { g_loss_reporter = report; }
 
 void ClearStreams() {
   for (Stream& s : g_streams) {

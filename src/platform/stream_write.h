@@ -7,13 +7,16 @@
 // stream's own descriptor switched to not blocking for the write alone), and a
 // write that makes no progress for kStreamStallMs on the program's clock is
 // given up: the stream takes nothing more for the rest of the run, and the
-// reporter says so once. A file is written as it always was.
+// writer that gave it up is told so once (StreamWrite::kGivenUp), to say so
+// where it can. A file is written as it always was.
 //
 // A stream may also be set aside: nothing is written to it until it is taken
 // back, and what was meant for it is dropped.
 #pragma once
 
 #include <string>
+
+#include "platform/clock.h"
 
 namespace vortane {
 
@@ -26,8 +29,13 @@ enum class StreamWrite {
 };
 
 // Writes all of `bytes` to standard stream `fd` (1 or 2; any other descriptor
-// is written as WriteAll does).
-StreamWrite WriteStream(int fd, const std::string& bytes);
+// is written as WriteAll does). A stall is measured, and room waited for, on
+// `clock`.
+StreamWrite WriteStream(int fd, const std::string& bytes, Clock& clock);
+
+// The line that says standard stream `fd` was given up ("standard output took
+// nothing for 3 seconds and was given up"), for the writer that was told so.
+std::string StreamLossLine(int fd);
 
 // Standard stream `fd` was given up.
 bool StreamGivenUp(int fd);
@@ -35,11 +43,6 @@ bool StreamGivenUp(int fd);
 // Sets standard stream `fd` (0, 1 or 2) aside, or takes it back.
 void SetStreamAside(int fd, bool aside);
 bool StreamAside(int fd);
-
-// What is done with the line that says a stream was given up ("standard
-// output took nothing for 3 seconds and was given up"); nullptr for nothing.
-// It must not write to the stream itself.
-void SetStreamLossReporter(void (*report)(const std::string& line));
 
 // Closes the run's own descriptors and forgets every decision (tests).
 void ClearStreams();

@@ -30,9 +30,6 @@ class OnStderr {
   int saved_;
 };
 
-std::vector<std::string> g_reports;
-void Report(const std::string& line) { g_reports.push_back(line); }
-
 std::string Drain(int fd, size_t at_most = SIZE_MAX) {
   std::string got;
   char buf[4096];
@@ -46,16 +43,15 @@ std::string Drain(int fd, size_t at_most = SIZE_MAX) {
 
 class StreamWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetClock(&clock_);
-    g_reports.clear();
-    SetStreamLossReporter(Report);
+  void TearDown() override { ClearStreams(); }
+  // Writes to standard error on the test's clock; the loss line of a stream
+  // given up is kept in `reports_`, as a writer says it.
+  StreamWrite Write(const std::string& bytes) {
+    const StreamWrite result = WriteStream(STDERR_FILENO, bytes, clock_);
+    if (result == StreamWrite::kGivenUp) reports_.push_back(StreamLossLine(STDERR_FILENO));
+    return result;
   }
-  void TearDown() override {
-    ClearStreams();
-    SetStreamLossReporter(nullptr);
-    SetClock(nullptr);
-  }
+  std::vector<std::string> reports_;
   testenv::TestEnv env_;
   testenv::SteppingClock clock_;
   const std::string big_ = std::string(256 * 1024, 'x');
@@ -78,20 +74,20 @@ TEST_F(StreamWriteTest, AStreamNobodyReadsIsGivenUpOnce) {
   for (const Target& t : {Target{"terminal", pty.slave, pty.master}, Target{"pipe", p[1], p[0]}}) {
     SCOPED_TRACE(t.name);
     ClearStreams();
-    g_reports.clear();
+    reports_.clear();
     clock_.now_ms = 0;
     OnStderr on(t.write_fd);
-    EXPECT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kGivenUp);
+    EXPECT_EQ(Write(big_), StreamWrite::kGivenUp);
     // The system may still make a little room just after the first write.
     EXPECT_GE(clock_.now_ms, kStreamStallMs);
     EXPECT_LT(clock_.now_ms, 2 * kStreamStallMs);
     const int64_t given_up_at = clock_.now_ms;
     EXPECT_TRUE(StreamGivenUp(STDERR_FILENO));
-    EXPECT_EQ(g_reports, std::vector<std::string>{"standard error took nothing for 3 seconds and was given up"});
+    EXPECT_EQ(reports_, std::vector<std::string>{"standard error took nothing for 3 seconds and was given up"});
     EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(WriteStream(STDERR_FILENO, "more"), StreamWrite::kWritten);
+    EXPECT_EQ(Write("more"), StreamWrite::kWritten);
     EXPECT_EQ(clock_.now_ms, given_up_at) << "no more waiting";
-    EXPECT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(reports_.size(), 1u);
     fcntl(t.read_fd, F_SETFL, O_NONBLOCK);
     const std::string got = Drain(t.read_fd);
     EXPECT_GT(got.size(), 0u);
@@ -111,11 +107,11 @@ TEST_F(StreamWriteTest, ASlowReaderGetsEverything) {
   std::string got;
   clock_.on_wait = [&] { got += Drain(pty.master, 512); };
   OnStderr on(pty.slave);
-  ASSERT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kWritten);
+  ASSERT_EQ(Write(big_), StreamWrite::kWritten);
   got += Drain(pty.master);
   EXPECT_GT(clock_.now_ms, 10 * kStreamStallMs);
   EXPECT_EQ(got, big_);
-  EXPECT_TRUE(g_reports.empty());
+  EXPECT_TRUE(reports_.empty());
 }
 
 // A stream set aside takes nothing until it is taken back; a file is written
@@ -126,9 +122,9 @@ TEST_F(StreamWriteTest, AsideAndFiles) {
   {
     OnStderr on(fd);
     SetStreamAside(STDERR_FILENO, true);
-    EXPECT_EQ(WriteStream(STDERR_FILENO, "hidden\n"), StreamWrite::kWritten);
+    EXPECT_EQ(Write("hidden\n"), StreamWrite::kWritten);
     SetStreamAside(STDERR_FILENO, false);
-    EXPECT_EQ(WriteStream(STDERR_FILENO, big_), StreamWrite::kWritten);
+    EXPECT_EQ(Write(big_), StreamWrite::kWritten);
   }
   close(fd);
   EXPECT_EQ(testenv::ReadFile("err.txt"), big_);

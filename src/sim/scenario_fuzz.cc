@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Folder box;
   box.Begin();
   VirtualClock clock(DosDateTime{1991, 3, 5, 12, 0, 0});
-  SetClock(&clock);
   const std::string text(reinterpret_cast<const char*>(data), size);
   Scenario scenario;
   std::string error;
@@ -64,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : text) lines += c == '\n';
     fuzz::Require(line >= 1 && static_cast<size_t>(line) <= lines, "the line number lies outside the file");
     fuzz::Require(error.compare(colon, 2, ": ") == 0 && error.size() > colon + 2, "no message after the line");
-    SetClock(nullptr);
     box.End();
     return 0;
   }
@@ -79,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The modem and keyboard are gone; what they left on the time line must not
   // act any more.
   clock.AdvanceTo(clock.ElapsedMs() + 3600000);
-  SetClock(nullptr);
   box.End();
   return 0;
 }

@@ -26,10 +26,11 @@ std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone
 
 // The log names the number the run decided on: after the number dialogue the
 // one the caller typed, not the one the record held before.
-Fault RefuseLongDistance(const UserRecord& ref, const PhoneField& number) {
-  StatusWrite("This is a long distance that we will not call back.\n\r");
-  LogWrite(LogStamp() + " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
-  ClearWindow();  // the status window, which the line above left selected
+Fault RefuseLongDistance(Console& console, const UserRecord& ref, const PhoneField& number) {
+  StatusWrite(console, "This is a long distance that we will not call back.\n\r");
+  LogWrite(console,
+           LogStamp(console) + " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
+  ClearWindow(console);  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
 }
 
@@ -38,13 +39,13 @@ Fault RefuseWrongPassword(const Line& line, const UserRecord& ref, const std::st
   SendToCaller(line, "password. IF you want to get validated, please call back the BBS and \n\r");
   SendToCaller(line, "try again.");
   if (Fault fault = HangUpCall(line, hang_up)) return fault;
-  StatusWrite("Wrong password. Userfile NOT updated!\n\r");
+  StatusWrite(*line.console, "Wrong password. Userfile NOT updated!\n\r");
   // A record without a password validates nobody; the log says why, so the
   // sysop does not look for a caller who forgot one.
   if (FieldText(ref, field::kPassword).empty()) {
-    LogWrite(LogStamp() + " The record holds no password: not validated.");
+    LogWrite(*line.console, LogStamp(*line.console) + " The record holds no password: not validated.");
   }
-  LogWrite(LogStamp() + " Wrong password. Userfile NOT updated!");
+  LogWrite(*line.console, LogStamp(*line.console) + " Wrong password. Userfile NOT updated!");
   return EndsWithCode(kExitWrongPassword);
 }
 
@@ -75,11 +76,11 @@ void NoteDialled() { TheLineToRestore().dialled = true; }
 
 Fault LoadCallerAndGreet(const Line& line, const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
                          NumberWay* way) {
-  if (Fault fault = LoadCallerNumber(rules, caller, first_read, way)) return fault;
+  if (Fault fault = LoadCallerNumber(*line.console, rules, caller, first_read, way)) return fault;
   if (LineCarrier(line)) {
     SendToCaller(line, std::string(kTitle) + "\n\r\n\r");
   } else {
-    ModemWindowWrite(std::string(kTitle) + "\n\r");
+    ModemWindowWrite(*line.console, std::string(kTitle) + "\n\r");
   }
   if (Fault fault = Pause(line, 5000)) return fault;
   return SendIntroduction(line);
@@ -89,14 +90,14 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
   Caller c;
-  if (Fault fault = PendingFault()) return fault;
+  if (Fault fault = PendingFault(*line.console)) return fault;
   ClearBuffers(line, true);
   NumberWay loaded;
   if (Fault fault = LoadCallerAndGreet(line, rules, &c, &end->first_read, &loaded)) return fault;
 
   // Screening, with the caller on line.
   SendToCaller(line, "Checking for dups...Please wait!\n\r");
-  StatusWrite("Checking for dups and bad phone format!\n\r");
+  StatusWrite(*line.console, "Checking for dups and bad phone format!\n\r");
   c.reference = c.record;
   // The first check starts from the number as the repair left it; a number
   // typed in the dialogue is screened there at once.
@@ -107,17 +108,17 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   // Then the number the first check settled on (the completed one, written
   // back) is screened, and, unless the caller hung up in the dialogue,
   // translated again.
-  if (Fault fault = PendingFault()) return fault;
+  if (Fault fault = PendingFault(*line.console)) return fault;
   if (Fault fault = ScreenCallerNumber(line, rules, way)) return fault;
   if (!checked.hung_up) {
-    if (Fault fault = WriteTranslation(way)) return fault;
+    if (Fault fault = WriteTranslation(*line.console, way)) return fault;
     end->long_distance = way.translation.distance.long_distance;
   }
   const Translation& translation = way.translation;
   const std::string& dial = translation.dial;
 
   // The hang-up.
-  if (end->caller_hung_up) StatusWrite("User hung-up!!! Bad boy!\n\r");
+  if (end->caller_hung_up) StatusWrite(*line.console, "User hung-up!!! Bad boy!\n\r");
   const bool refused = !end->caller_hung_up && end->long_distance && !settings.call_long_distance;
   if (refused) {
     if (Fault fault = TellWhyNotCalledBack(line)) return fault;
@@ -128,21 +129,23 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   while (LineCarrier(line)) {
     if (Fault fault = HangUpCall(line, settings.hang_up_string)) return fault;
   }
-  TraceWrite(std::string("This_Is_Ld = ") + TruthText(end->long_distance) + " LD = " +
-             TruthText(settings.call_long_distance));
-  if (refused) return RefuseLongDistance(c.reference, way.repaired);
+  TraceWrite(*line.console, std::string("This_Is_Ld = ") + TruthText(end->long_distance) +
+                                " LD = " + TruthText(settings.call_long_distance));
+  if (refused) return RefuseLongDistance(*line.console, c.reference, way.repaired);
   if (end->caller_hung_up) return NoFault();
 
   // Modem set-up and dialling.
   if (Fault fault = Pause(line, 1000)) return fault;
   if (Fault fault = InitialiseModem(line, settings)) return fault;
-  LogWrite(LogStamp() + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
+  LogWrite(*line.console,
+           LogStamp(*line.console) + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
-    LogWrite(LogStamp() + " Translated " + PhoneTextOf(c.record) + " to " + to.substr(0, to.find('\0')) + ".");
+    LogWrite(*line.console, LogStamp(*line.console) + " Translated " + PhoneTextOf(c.record) + " to " +
+                                to.substr(0, to.find('\0')) + ".");
   }
-  LogWrite(LogStamp() + " Telephone number being dialed is " + dial + ".");
-  StatusWrite("Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
+  LogWrite(*line.console, LogStamp(*line.console) + " Telephone number being dialed is " + dial + ".");
+  StatusWrite(*line.console, "Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
   if (Fault fault = Pause(line, 500)) return fault;
   ClearBuffers(line, false);
   DialBackState attempts;
@@ -150,8 +153,8 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (!LineCarrier(line)) return NoFault();
 
   // Connected.
-  LogWrite(LogStamp() + " Connected!");
-  StatusWrite("CONNECTED!");
+  LogWrite(*line.console, LogStamp(*line.console) + " Connected!");
+  StatusWrite(*line.console, "CONNECTED!");
   if (Fault fault = Pause(line, 3000)) return fault;
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
@@ -163,11 +166,12 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   // Validated.
   if (Fault fault = SendAfterConnectText(line)) return fault;
   // The record is written only while the run may go on.
-  if (Fault fault = PendingFault()) return fault;
-  if (Fault fault = UpdateCaller(settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))
+  if (Fault fault = PendingFault(*line.console)) return fault;
+  if (Fault fault =
+          UpdateCaller(*line.console, settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))
     return fault;
   end->validated = true;
-  LogWrite(LogStamp() + " Userfile updated.");
+  LogWrite(*line.console, LogStamp(*line.console) + " Userfile updated.");
   return NoFault();
 }
 

@@ -34,7 +34,7 @@ const char* const kPassword = "Zq7Wx";
 class CallbackTest : public ::testing::Test {
  public:
   CallbackTest() : keyboard_(env_.clock()) {
-    CloseTrace();  // the run opens its own
+    CloseTrace(env_.console());  // the run opens its own
     env_.UseKeyboard(&keyboard_);
     WriteFile("vortane.cfg", "AREA 201\r\nWAIT 20\r\nRETRY 2\r\nLEVEL 20\r\nKEYS 129\r\n");
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
@@ -59,7 +59,9 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), env_.line())); });
+    return ExitCodeOf([&] {
+      EndProcessAs(env_.console(), RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), env_.line()));
+    });
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {
@@ -74,7 +76,7 @@ class CallbackTest : public ::testing::Test {
     return out;
   }
   // Everything the run wrote into the status window, scrolled away or not.
-  std::string Status() const { return g_screen.messages; }
+  std::string Status() const { return env_.console().screen.messages; }
 
   ModemTestEnv env_;
   SimKeyboard keyboard_;
@@ -86,9 +88,9 @@ std::string Contents(const std::string& haystack, const std::string& needle) {
 }
 
 // Nothing of the password, stored or typed, anywhere the run writes.
-void ExpectNoSecret(const std::vector<std::string>& secrets, const SimModem& modem) {
+void ExpectNoSecret(const std::vector<std::string>& secrets, const SimModem& modem, const Screen& shown) {
   std::string screen;
-  for (int y = 1; y <= kScreenHeight; ++y) screen += ScreenRow(y);
+  for (int y = 1; y <= kScreenHeight; ++y) screen += ScreenRow(shown, y);
   for (const std::string& s : secrets) {
     EXPECT_EQ(Contents(ReadFile("vortane.log"), s), "");
     EXPECT_EQ(Contents(ReadFile("vortane.deb"), s), "");
@@ -130,8 +132,9 @@ TEST_F(CallbackTest, ValidatedCallerGetsTheLevelAndKeysAndStaysOnLine) {
                                "Get ready, we will call you back in a few secs...\n\r"))
       << sent;
   EXPECT_NE(sent.find("ATZ\rATS7=20\rATDT555-0134\r"), std::string::npos);
-  for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(ScreenRow(y), std::string(80, ' ')) << "cleared at the end";
-  ExpectNoSecret({kPassword}, modem());
+  for (int y = 1; y <= kScreenHeight; ++y)
+    EXPECT_EQ(ScreenRow(env_.console().screen, y), std::string(80, ' ')) << "cleared at the end";
+  ExpectNoSecret({kPassword}, modem(), env_.console().screen);
 }
 
 // The modem keeps every byte before a command's CR: the call-back connects
@@ -196,7 +199,7 @@ TEST_F(CallbackTest, LastCallerFileGoneBadBeforeTheUpdateIsAnIoErrorStop) {
 TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
   for (bool carrier : {true, false}) {
     ModemTestEnv env;
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env.console()));
     WriteRecords("lastuser.bbs", {MakeRecord("JOHN DOE", "(201)555-0134")});
     env.modem().set_carrier(carrier);
     NumberWay way;
@@ -210,8 +213,8 @@ TEST(GreetingTest, TitleGoesToTheCallerOrOnlyToTheLocalScreen) {
       EXPECT_TRUE(env.modem().SentText().starts_with(title + "\n\r\n\rPress ENTER to continue...\r"));
     } else {
       EXPECT_EQ(env.modem().SentText(), "");
-      EXPECT_TRUE(ModemTestEnv::ModemWindowText().starts_with(title + "|Press ENTER to continue...|Thanks!|"))
-          << ModemTestEnv::ModemWindowText();
+      EXPECT_TRUE(env.ModemWindowText().starts_with(title + "|Press ENTER to continue...|Thanks!|"))
+          << env.ModemWindowText();
     }
     EXPECT_GE(env.clock().ElapsedMs(), 5000);
   }
@@ -330,9 +333,7 @@ const Ending kEndings[] = {
        EXPECT_TRUE(t.modem().dial_commands().empty());
        EXPECT_EQ(ReadRecord("lastuser.bbs"), t.caller_) << "the record keeps its number";
      }},
-    {"SilentCallerInTheNumberDialogue",
-     [](CallbackTest& t) { t.Stored("555-12"); },
-     0,
+    {"SilentCallerInTheNumberDialogue", [](CallbackTest& t) { t.Stored("555-12"); }, 0,
      [](CallbackTest& t) {
        EXPECT_TRUE(t.modem().dial_commands().empty());
        EXPECT_FALSE(t.modem().carrier()) << "the line is dropped";
@@ -359,7 +360,8 @@ const Ending kEndings[] = {
        EXPECT_EQ(log.find("Incomplete number -=> (201)555-0177"), std::string::npos);
        EXPECT_EQ(FieldText(ReadRecord("lastuser.bbs"), field::kPhone), "(201)555-0177");
      }},
-    {"BadNumber", [](CallbackTest&) {
+    {"BadNumber",
+     [](CallbackTest&) {
        WriteFile("number.bad", "555-01\r\n");
        // A NUL in a line ends what of it goes out, not its line end.
        WriteFile("badnbr.txt", std::string("Not this\0 one\r\nnumber.\r\n", 24));
@@ -372,11 +374,7 @@ const Ending kEndings[] = {
        EXPECT_EQ(log[log.size() - 2], " `JOHN DOE' at (201)555-0134,  <-= found in NUMBER.BAD !");
        EXPECT_EQ(log.back(), "  ========  -- 555-01,  Wildcards in NUMBER.BAD !");
      }},
-    {"Duplicate",
-     [](CallbackTest&) {
-       WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)});
-     },
-     4,
+    {"Duplicate", [](CallbackTest&) { WriteRecords("user.bbs", {MakeRecord("JANE ROE", "(201)555-0134", 3)}); }, 4,
      [](CallbackTest& t) {
        EXPECT_TRUE(t.modem().far_end_heard().ends_with(
            "Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
@@ -395,7 +393,8 @@ const Ending kEndings[] = {
        EXPECT_FALSE(t.modem().carrier());
        EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (415)555-0134, no L.D. !");
        EXPECT_NE(t.Status().find("Long Distance number or area code not specified."), std::string::npos);
-       EXPECT_EQ(ScreenRow(22), ScreenRow(24)) << "the status window is cleared";
+       EXPECT_EQ(ScreenRow(t.env_.console().screen, 22), ScreenRow(t.env_.console().screen, 24))
+           << "the status window is cleared";
      }},
     // Whichever table decided, the refused caller hears why, once: a form
     // feed, SORRY.MSG and the ENTER pause, then the line is cut.
@@ -410,9 +409,7 @@ const Ending kEndings[] = {
            "Please wait!\n\r\fNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
        EXPECT_EQ(t.Log().back(), " Not calling `JOHN DOE' at (201)555-0134, no L.D. !");
      }},
-    {"LongDistanceByRule",
-     [](CallbackTest& t) { t.Stored("(415)555-0134"); },
-     5,
+    {"LongDistanceByRule", [](CallbackTest& t) { t.Stored("(415)555-0134"); }, 5,
      [](CallbackTest& t) {
        EXPECT_TRUE(t.modem().far_end_heard().ends_with(
            "Please wait!\n\r\fNo long distance, sorry.\n\rPress ENTER to continue...\r\n\rThanks!\n\r"));
@@ -439,7 +436,7 @@ const Ending kEndings[] = {
        EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
        EXPECT_EQ(ReadFile("vortane.log").find("holds no password"), std::string::npos);
        EXPECT_NE(t.Status().find("Wrong password. Userfile NOT updated!"), std::string::npos);
-       ExpectNoSecret({kPassword, "Wr0ngPa55"}, t.modem());
+       ExpectNoSecret({kPassword, "Wr0ngPa55"}, t.modem(), t.env_.console().screen);
      }},
     // A record without a password validates nobody, and the log says why;
     // the caller is asked as any other.
@@ -489,18 +486,16 @@ const Ending kEndings[] = {
        const std::vector<std::string> log = t.Log();
        EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
                  (std::vector<std::string>{" Answered N: not the caller.", " Wrong password. Userfile NOT updated!"}));
-       ExpectNoSecret({kPassword}, t.modem());
+       ExpectNoSecret({kPassword}, t.modem(), t.env_.console().screen);
      }},
-    {"NoAnswerInTime",
-     [](CallbackTest& t) { t.Answers(); },
-     6,
+    {"NoAnswerInTime", [](CallbackTest& t) { t.Answers(); }, 6,
      [](CallbackTest& t) {
        const std::string heard = t.modem().far_end_heard();
        size_t asked = 0;
        for (size_t at = 0; (at = heard.find("[y,n] ? ", at)) != std::string::npos; ++at) ++asked;
        EXPECT_EQ(asked, 3u);
        EXPECT_EQ(t.Log().back(), " Wrong password. Userfile NOT updated!");
-       ExpectNoSecret({kPassword}, t.modem());
+       ExpectNoSecret({kPassword}, t.modem(), t.env_.console().screen);
      }},
     {"LongDistanceCallerValidated",
      [](CallbackTest& t) {
@@ -521,7 +516,7 @@ const Ending kEndings[] = {
        EXPECT_FALSE(t.modem().carrier());
        EXPECT_EQ(t.Log().back(), " Userfile updated.");
        EXPECT_EQ(ReadFile("vortane.log").find("Failed to Connect!"), std::string::npos);
-       EXPECT_EQ(g_screen.messages.find("Failed to CONNECT!"), std::string::npos);
+       EXPECT_EQ(t.env_.console().screen.messages.find("Failed to CONNECT!"), std::string::npos);
        EXPECT_TRUE(t.modem().SentText().ends_with("ATH1M0\r"));
      }},
 };

@@ -6,13 +6,14 @@
 #include "callers/phone_number.h"
 #include "callers/record_files.h"
 #include "callers/table_reading.h"
+#include "console/console.h"
 #include "console/log.h"
 #include "console/notes.h"
 #include "console/screen.h"
 #include "conversation/number_dialogue.h"
 #include "core/exit.h"
-#include "modem/line_port.h"
 #include "modem/line.h"
+#include "modem/line_port.h"
 #include "platform/dos_text.h"
 
 namespace vortane {
@@ -39,12 +40,12 @@ Fault RefuseBadNumber(const Line& line, const std::string& hang_up) {
       if (LineCarrier(line)) {
         SendToCaller(line, text + "\n\r");
       } else {
-        ModemWindowWrite(text + "\n\r");
+        ModemWindowWrite(*line.console, text + "\n\r");
       }
     }
     if (Fault fault = CloseTable(&f)) return fault;
   } else {
-    TraceWrite("badnbr.txt not there,");
+    TraceWrite(*line.console, "badnbr.txt not there,");
   }
   if (Fault fault = CutCall(line, hang_up)) return fault;
   return EndsWithCode(kExitBadNumber);
@@ -58,30 +59,30 @@ Fault RefuseDuplicate(const Line& line, const std::string& hang_up) {
 
 // Writes the number the caller typed (its way's repaired form) into the
 // record as it is in the file now.
-Fault StoreTypedNumber(const CallerNumberRules& rules, const NumberWay& way, UserRecord* record) {
+Fault StoreTypedNumber(Console& console, const CallerNumberRules& rules, const NumberWay& way, UserRecord* record) {
   if (Fault fault = ReReadCaller(rules.info_file, record)) return fault;
   SetPhone(record, way.repaired);
   if (rules.real_name_is_number) StoreText(record, field::kRealName, FieldText(way.repaired));
-  return RewriteCaller(rules.info_file, *record);
+  return RewriteCaller(console, rules.info_file, *record);
 }
 
 }  // namespace
 
-Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
-                       NumberWay* way) {
+Fault LoadCallerNumber(Console& console, const CallerNumberRules& rules, Caller* caller,
+                       std::optional<UserRecord>* first_read, NumberWay* way) {
   UserRecord& record = caller->record;
-  if (Fault fault = LoadCaller(rules.info_file, &record)) return fault;
+  if (Fault fault = LoadCaller(console, rules.info_file, &record)) return fault;
   *first_read = record;
 
   const PhoneField phone = PhoneOf(record);
-  TraceWrite("User_info: " + FieldText(record, field::kName) + "   " + FieldText(phone));
+  TraceWrite(console, "User_info: " + FieldText(record, field::kName) + "   " + FieldText(phone));
   *way = WalkNumber(phone, NameOf(record), rules.number);
-  WriteNotes(way->repair_notes);
+  WriteNotes(console, way->repair_notes);
   if (way->repair_fault) return way->repair_fault;
   if (!way->changed() && !rules.real_name_is_number) return NoFault();
   if (rules.real_name_is_number) StoreText(&record, field::kRealName, way->read_back_text);
   if (way->changed()) SetPhone(&record, way->repaired);
-  return RewriteCaller(rules.info_file, record);
+  return RewriteCaller(console, rules.info_file, record);
 }
 
 CheckedNumber CompleteAndTranslateNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& loaded, Caller* caller) {
@@ -110,12 +111,12 @@ CheckedNumber CompleteAndTranslateNumber(const Line& line, const CallerNumberRul
     // the record keeps the number it had.
     if (IsWellFormedNumber(answer)) {
       checked.way = WalkNumber(answer, NameOf(caller->reference), rules.number);
-      WriteNotes(checked.way.repair_notes);
+      WriteNotes(*line.console, checked.way.repair_notes);
       if ((checked.fault = checked.way.repair_fault)) return checked;
-      if ((checked.fault = StoreTypedNumber(rules, checked.way, &caller->record))) return checked;
+      if ((checked.fault = StoreTypedNumber(*line.console, rules, checked.way, &caller->record))) return checked;
       SendToCaller(line, "\n\r");
       SendToCaller(line, "Re-Checking for dups...Please wait!\n\r");
-      StatusWrite("Re-Checking for dups and bad phone format!\n\r");
+      StatusWrite(*line.console, "Re-Checking for dups and bad phone format!\n\r");
       if ((checked.fault = ScreenCallerNumber(line, rules, checked.way))) return checked;
     }
   }
@@ -123,26 +124,26 @@ CheckedNumber CompleteAndTranslateNumber(const Line& line, const CallerNumberRul
   // Nobody is called back after a hang-up in the dialogue, so there is
   // nothing to translate.
   if (checked.hung_up) {
-    TraceWrite("fin clean, hung up");
+    TraceWrite(*line.console, "fin clean, hung up");
     return checked;
   }
-  checked.fault = WriteTranslation(checked.way);
+  checked.fault = WriteTranslation(*line.console, checked.way);
   return checked;
 }
 
 Fault ScreenCallerNumber(const Line& line, const CallerNumberRules& rules, const NumberWay& way) {
-  WriteNotes(way.screen_notes);
+  WriteNotes(*line.console, way.screen_notes);
   if (way.screen_fault) return way.screen_fault;
   if (way.bad.listed()) return RefuseBadNumber(line, rules.hang_up);
   if (!way.duplicates.empty()) return RefuseDuplicate(line, rules.hang_up);
   return NoFault();
 }
 
-Fault WriteTranslation(const NumberWay& way) {
-  StatusWrite(FieldBytes(way.repaired));
-  WriteNotes(way.translate_notes);
+Fault WriteTranslation(Console& console, const NumberWay& way) {
+  StatusWrite(console, FieldBytes(way.repaired));
+  WriteNotes(console, way.translate_notes);
   if (way.translation.fault) return way.translation.fault;
-  TraceWrite("fin clean " + way.translation.dial);
+  TraceWrite(console, "fin clean " + way.translation.dial);
   return NoFault();
 }
 

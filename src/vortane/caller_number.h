@@ -14,6 +14,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // What the caller's number takes of the settings: the number's rules, and
 // REALNAME (the number is also stored as the real name).
 struct CallerNumberRules {
@@ -42,8 +44,8 @@ struct Caller {
 // its number; `*way` gets the walk. The repair
 // is written: its lines, and the record with the repaired number (and, with
 // REALNAME, the number as the real name) back into the last-caller file.
-Fault LoadCallerNumber(const CallerNumberRules& rules, Caller* caller, std::optional<UserRecord>* first_read,
-                       NumberWay* way);
+Fault LoadCallerNumber(Console& console, const CallerNumberRules& rules, Caller* caller,
+                       std::optional<UserRecord>* first_read, NumberWay* way);
 
 // What the first check of the number settled on: the number's way, which
 // after the dialogue is the way of the number the caller typed.
@@ -75,6 +77,6 @@ Fault ScreenCallerNumber(const Line& line, const CallerNumberRules& rules, const
 
 // The translation written: the number on the status window, the steps'
 // lines, and the dial string in the trace. The translation's fault.
-Fault WriteTranslation(const NumberWay& way);
+Fault WriteTranslation(Console& console, const NumberWay& way);
 
 }  // namespace vortane

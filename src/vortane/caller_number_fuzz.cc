@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flags & 4) settings.area_code = "201";
   if (flags & 2) box.WriteFile("translat.txt", table, table_size);
   box.WriteFile("lastuser.bbs", file, file_size);
-  fuzz::Require(!OpenLog(), "the log was not opened");
+  fuzz::Require(!OpenLog(box.console()), "the log was not opened");
 
   quiet.Off();
   NumberWay way;
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fault fault;
   const CallerNumberRules rules{NumberRulesOf(settings, ""), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
-  const int ended = box.Run([&] { fault = LoadCallerNumber(rules, &caller, &first_read, &way); });
+  const int ended = box.Run([&] { fault = LoadCallerNumber(box.console(), rules, &caller, &first_read, &way); });
   quiet.On();
   fuzz::Require(ended == -1, "the load ended the process");
   fuzz::Require(!fault || fault.kind == Fault::kExitCode, "the load stopped on an I/O error");

@@ -34,14 +34,14 @@ class LoadTest : public ::testing::Test {
  protected:
   LoadTest() {
     settings_.area_code = "201";
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env_.console()));
   }
   std::string Log() const { return ReadFile("vortane.log"); }
   // The caller's record loaded and its number repaired; the number as the
   // run now has it.
   std::string Load() {
     NumberWay way;
-    EXPECT_FALSE(LoadCallerNumber(Rules(settings_), &caller_, &first_read_, &way));
+    EXPECT_FALSE(LoadCallerNumber(env_.console(), Rules(settings_), &caller_, &first_read_, &way));
     return way.repaired_text;
   }
   ModemTestEnv env_;
@@ -154,7 +154,7 @@ class CheckTest : public ::testing::Test {
  protected:
   CheckTest() {
     settings_.area_code = "201";
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env_.console()));
     caller_.reference = MakeRecord("JOHN DOE", "(201)555-0134");
     caller_.record = caller_.reference;
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
@@ -170,7 +170,9 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
   env_.modem().set_carrier(true);
   WriteFile("number.bad", "(201)555-0134\r\n");
   WriteFile("BadNbr.Txt", "Sorry,\r\nnot this number.\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))), 3);
+  EXPECT_EQ(
+      ExitCodeOfFault(env_.console(), ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))),
+      3);
   EXPECT_EQ(env_.modem().far_end_heard(), "Sorry,\n\rnot this number.\n\r");
   EXPECT_FALSE(env_.modem().carrier());
   EXPECT_EQ(env_.modem().commands().back(), "ATH0");
@@ -178,7 +180,9 @@ TEST_F(CheckTest, BadNumberIsRefusedWithTheTextAndTheLineDropped) {
 
 TEST_F(CheckTest, BadNumberWithoutTextOrCarrier) {
   WriteFile("number.bad", "555\r\n");
-  EXPECT_EQ(ExitCodeOfFault(ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))), 3);
+  EXPECT_EQ(
+      ExitCodeOfFault(env_.console(), ScreenCallerNumber(env_.line(), Rules(settings_), Walked(settings_, caller_))),
+      3);
   EXPECT_NE(ReadFile("vortane.deb").find("badnbr.txt not there,\r\n"), std::string::npos);
   EXPECT_EQ(env_.modem().SentText(), "");
   EXPECT_EQ(env_.modem().dtr_drops(), 0);
@@ -202,7 +206,7 @@ TEST_F(CheckTest, AnyOtherNumberGoesToTheDialogue) {
     SCOPED_TRACE(stored);
     ModemTestEnv env;
     settings_.area_code = "201";
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env.console()));
     WriteFile("callxlat.txt", "1-201-\r\n1- 1- $\r\n");
     const UserRecord record = MakeRecord("JOHN DOE", stored);
     WriteRecords("lastuser.bbs", {record});
@@ -238,7 +242,7 @@ TEST_F(CheckTest, IncompleteNumberIsAskedForWrittenBackAndScreenedAgain) {
   EXPECT_TRUE(OnlyFieldsDiffer(stored, now, {field::kPhone, field::kRealName}));
   const std::string heard = env_.modem().far_end_heard();
   EXPECT_NE(heard.find("\n\rThanks!\n\r\n\rRe-Checking for dups...Please wait!\n\r"), std::string::npos);
-  EXPECT_NE(ScreenRow(22).find("Re-Checking for dups and bad phone format!"), std::string::npos);
+  EXPECT_NE(ScreenRow(env_.console().screen, 22).find("Re-Checking for dups and bad phone format!"), std::string::npos);
   EXPECT_NE(Log().find(" Complete number ? -=> 5550134.\r\n"), std::string::npos);
 }
 
@@ -248,7 +252,7 @@ TEST_F(CheckTest, NumberTypedAgainThatAnotherUserHasIsRefused) {
   caller_.reference = ReadRecord("lastuser.bbs");
   env_.modem().set_carrier(true);
   env_.modem().When("phone number: ", SimMatch::kEndsWith, 500, "(201)555-0134\r");
-  EXPECT_EQ(ExitCodeOfFault(FirstCheck(env_.line(), settings_, &caller_).fault), 4);
+  EXPECT_EQ(ExitCodeOfFault(env_.console(), FirstCheck(env_.line(), settings_, &caller_).fault), 4);
   EXPECT_TRUE(env_.modem().far_end_heard().ends_with(
       "Re-Checking for dups...Please wait!\n\rThis phone number is already in use by another user...\n\r"));
   EXPECT_FALSE(env_.modem().carrier());
@@ -307,7 +311,7 @@ TEST(EmptyAnswerTest, KeepsTheStoredNumber) {
     Settings settings_;
     settings_.area_code = "201";
     settings_.real_name_is_number = true;
-    EXPECT_FALSE(OpenLog());
+    EXPECT_FALSE(OpenLog(env.console()));
     const UserRecord stored = MakeRecord("JOHN DOE", "555-12");
     WriteRecords("lastuser.bbs", {stored});
     caller_.reference = stored;

@@ -166,7 +166,7 @@ void CheckAppendable(Findings* out, const std::string& dos_name, const char* wha
 
 // The BBS's two record files: the user file read, the last-caller file (when
 // the BBS has written one) read and written back.
-void CheckRecordFiles(const Settings& settings, Findings* out) {
+void CheckRecordFiles(Console& console, const Settings& settings, Findings* out) {
   const std::string users = HostPath(settings.user_file);
   int err = 0;
   int fd = OpenRecordFile(users, &err);
@@ -189,7 +189,7 @@ void CheckRecordFiles(const Settings& settings, Findings* out) {
     return;
   }
   CloseRecordFile(fd);
-  if (Fault unwritable = CheckCallerWritable(settings.info_file)) {
+  if (Fault unwritable = CheckCallerWritable(console, settings.info_file)) {
     const std::string link = ForeignLinkNote(caller);
     Add(out, caller, 0, "cannot be written back (" + (link.empty() ? Reason(unwritable.err) : link) +
                             "); a run stops with exit code " +
@@ -240,13 +240,13 @@ void CheckMessage(Findings* out, const char* dos_name, const char* missing) {
 
 bool WantsConfigCheck(int argc, const char* const* argv) { return HasOption(argc, argv, "--check-config"); }
 
-Findings ConfigFindings(const Options& options, const Configuration& config, Fault* read_fault) {
+Findings ConfigFindings(Console& console, const Options& options, const Configuration& config, Fault* read_fault) {
   Findings out;
   CheckConfigFile(options, config, &out);
   CheckPortDevice(config.port, &out);
   CheckAppendable(&out, config.log.file_name, "the log");
   if (options.debug) CheckAppendable(&out, kTraceFileName, "the debug trace");
-  CheckRecordFiles(config.settings, &out);
+  CheckRecordFiles(console, config.settings, &out);
 
   const bool bad_list = CheckTable(&out, read_fault, "number.bad", [](int, const std::string& line) {
     return BadNumberLineFault(line);
@@ -269,7 +269,7 @@ Findings ConfigFindings(const Options& options, const Configuration& config, Fau
   return out;
 }
 
-RunOutcome CheckConfig(int argc, const char* const* argv) {
+RunOutcome CheckConfig(Console& console, int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log. With
   // /D the trace is checked as a file a run would write.
@@ -277,10 +277,10 @@ RunOutcome CheckConfig(int argc, const char* const* argv) {
   Configuration config;
   // The lines the reader named are listed below, not once more at the end,
   // unless the file could not be read through.
-  if (Fault fault = FreshSettings(argc, argv, &options, &config)) return EndRun(fault, config.notes);
+  if (Fault fault = FreshSettings(console, argc, argv, &options, &config)) return EndRun(console, fault, config.notes);
   Fault read_fault;
-  const Findings findings = ConfigFindings(options, config, &read_fault);
-  if (read_fault) return EndRun(read_fault);
+  const Findings findings = ConfigFindings(console, options, config, &read_fault);
+  if (read_fault) return EndRun(console, read_fault);
   std::string text;
   for (const std::string& line : findings) text += line + "\n";
   WriteAll(STDOUT_FILENO, text);

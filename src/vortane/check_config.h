@@ -20,6 +20,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // Exit code when something was found.
 constexpr int kExitConfigFindings = 1;
 
@@ -34,10 +36,11 @@ bool WantsConfigCheck(int argc, const char* const* argv);
 // `options` and what ReadSettings read into `config`; the lines as printed,
 // without their line ends. A table that cannot be read to its end sets
 // `*read_fault` (the I/O error stop the check ends with).
-std::vector<std::string> ConfigFindings(const Options& options, const Configuration& config, Fault* read_fault);
+std::vector<std::string> ConfigFindings(Console& console, const Options& options, const Configuration& config,
+                                        Fault* read_fault);
 
 // Runs the check and returns how it ended, for main to end the process with: 0 when it finds nothing, 1 when it
 // finds something, 2 without a vortane.cfg (as a run).
-RunOutcome CheckConfig(int argc, const char* const* argv);
+RunOutcome CheckConfig(Console& console, int argc, const char* const* argv);
 
 }  // namespace vortane

@@ -144,15 +144,15 @@ std::string ModemLinesText(int lines) {
          on(TIOCM_DTR);
 }
 
-RunOutcome CheckPort(int argc, const char* const* argv) {
+RunOutcome CheckPort(Console& console, int argc, const char* const* argv) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
   Options options;
   Configuration config;
   // The lines of vortane.cfg the reader named are said again at the end.
-  const Fault read = FreshSettings(argc, argv, &options, &config);
+  const Fault read = FreshSettings(console, argc, argv, &options, &config);
   const EndNotes& notes = config.notes;
-  if (read) return EndRun(read, notes);
+  if (read) return EndRun(console, read, notes);
   if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 

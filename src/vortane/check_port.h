@@ -17,6 +17,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // Exit code of a port that opened but whose modem did not answer OK.
 constexpr int kExitNoModemAnswer = 69;
 
@@ -45,6 +47,6 @@ constexpr const char* kCarrierUp = "the carrier is up (a caller is on line): not
 // carrier up or has no modem-control lines (with the reason line on standard
 // error), 2 without a
 // vortane.cfg, 69 when the modem did not answer OK.
-RunOutcome CheckPort(int argc, const char* const* argv);
+RunOutcome CheckPort(Console& console, int argc, const char* const* argv);
 
 }  // namespace vortane

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/log.h"
 #include "console/screen_terminal.h"
 #include "platform/keyboard.h"
@@ -17,8 +18,6 @@
 
 namespace vortane {
 namespace {
-
-bool g_screen_tried = false;
 
 // The devices of the given zero-based ports that are there.
 std::vector<dev_t> LineDevices(std::initializer_list<int> ports) {
@@ -41,41 +40,40 @@ void UseRealKeyboard(Keyboard** keyboard) {
 // A stream that is neither the line nor set aside (a held host's terminal).
 bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
 
-void UseFreeStreams(Keyboard** keyboard) {
-  if (Free(STDOUT_FILENO) && !g_screen_tried) {
-    g_screen_tried = true;
-    TerminalAttach();
+void UseFreeStreams(Console& console, Keyboard** keyboard) {
+  if (Free(STDOUT_FILENO) && !console.mirror.tried) {
+    console.mirror.tried = true;
+    TerminalAttach(console);
   }
   if (Free(STDIN_FILENO)) UseRealKeyboard(keyboard);
 }
 
 }  // namespace
 
-void StartConsoles(bool real_line, Keyboard** keyboard) {
-  g_screen_tried = false;
-  SetStreamLossReporter(LogStreamLoss);
+void StartConsoles(Console& console, bool real_line, Keyboard** keyboard) {
+  console.mirror.tried = false;
   const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
   MarkLineStreams(lines);
   HoldBackHostTerminals(lines);
-  UseFreeStreams(keyboard);
+  UseFreeStreams(console, keyboard);
 }
 
-void SettleHold(bool hold, Keyboard** keyboard) {
+void SettleHold(Console& console, bool hold, Keyboard** keyboard) {
   if (hold) return;
   TakeBackHostTerminals();
-  UseFreeStreams(keyboard);
+  UseFreeStreams(console, keyboard);
 }
 
-void SettleConsoles(Port port, bool hold, Keyboard** keyboard) {
+void SettleConsoles(Console& console, Port port, bool hold, Keyboard** keyboard) {
   // Another port ends the run at once; the streams stay as they are. A stream
   // found at start to be the line of either port stays held back whatever
   // port the run uses.
   if (port.supported()) {
-    SettleHostTerminals(LineDevices({static_cast<int>(port.index)}), hold);
-    UseFreeStreams(keyboard);
+    SettleHostTerminals(console, LineDevices({static_cast<int>(port.index)}), hold);
+    UseFreeStreams(console, keyboard);
   }
   for (int fd = 0; fd < 3; ++fd)
-    if (StreamIsLine(fd)) TraceWrite(std::string(StreamName(fd)) + " is the line: the run does not use it");
+    if (StreamIsLine(fd)) TraceWrite(console, std::string(StreamName(fd)) + " is the line: the run does not use it");
 }
 
 }  // namespace vortane

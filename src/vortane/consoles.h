@@ -12,6 +12,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // At start, before the port is known: a stream that is the device of COM1 or
 // COM2, or the terminal of a host that has one of them open, is held back. A
 // stream that is the line is held back for the whole run, whatever port the
@@ -19,16 +21,17 @@ namespace vortane {
 // Without the real line (a rehearsal) every stream is used as it is.
 //
 // Each of these takes the terminal's keyboard into use as `*keyboard` once
-// standard input is free, unless the run was given one.
-void StartConsoles(bool real_line, Keyboard** keyboard);
+// standard input is free, unless the run was given one, and mirrors
+// `console`'s screen on standard output once it is free (tried once a run).
+void StartConsoles(Console& console, bool real_line, Keyboard** keyboard);
 
 // Once the command line is known: without /H, a stream held back at start as a
 // host's terminal is taken into use.
-void SettleHold(bool hold, Keyboard** keyboard);
+void SettleHold(Console& console, bool hold, Keyboard** keyboard);
 
 // Once the zero-based port is known and the trace is open: a host's terminal
 // held back at start is taken into use unless a host /H holds on this port has
 // it (`hold`: /H was given). The trace names the streams that are the line.
-void SettleConsoles(Port port, bool hold, Keyboard** keyboard);
+void SettleConsoles(Console& console, Port port, bool hold, Keyboard** keyboard);
 
 }  // namespace vortane

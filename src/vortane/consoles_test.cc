@@ -246,7 +246,8 @@ TEST(ConsolesTest, TheLineStaysWithheldWhateverPortTheRunUses) {
 // held back, and it stays so once the port is known. A rehearsal uses every
 // stream.
 TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
-  testenv::TestEnv env;
+  testenv::ConsoleTestEnv env;
+  Console& console = env.console();
   testenv::PtyPair com1, com2;
   ASSERT_TRUE(com1.ok() && com2.ok());
   ASSERT_EQ(symlink(com1.slave_path.c_str(), "com1"), 0);
@@ -256,7 +257,7 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   dup2(com2.slave, STDIN_FILENO);
 
   Keyboard* keyboard = nullptr;
-  StartConsoles(false, &keyboard);
+  StartConsoles(console, false, &keyboard);
   EXPECT_FALSE(StreamIsLine(STDIN_FILENO));
   // The keyboard gives the pseudo-terminal its settings back before standard
   // input is the test's own again.
@@ -264,10 +265,10 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   static_cast<TtyKeyboard*>(keyboard)->End();
   keyboard = nullptr;
 
-  StartConsoles(true, &keyboard);
+  StartConsoles(console, true, &keyboard);
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO));
   EXPECT_EQ(keyboard, nullptr) << "no keys are read from a line";
-  SettleConsoles(Port{0}, false, &keyboard);  // the run uses COM1; standard input is on COM2
+  SettleConsoles(console, Port{0}, false, &keyboard);  // the run uses COM1; standard input is on COM2
   EXPECT_TRUE(StreamIsLine(STDIN_FILENO)) << "whatever the port, a serial line may have a caller behind it";
   EXPECT_EQ(keyboard, nullptr);
 

@@ -17,6 +17,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // How a run (or one of the checks) ended: the exit code, or the I/O error stop
 // on a file with the system's error number (`io_err` not 0), and the lines for
 // standard error that say why, written after the terminal is put back.
@@ -42,7 +44,7 @@ inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}, {}, {}
 // terminal) also has the messages it showed written as plain lines on standard
 // error, ahead of the notes that say why (a note that is one of them is not
 // repeated).
-RunOutcome ExitProgram(uint8_t code, EndNotes notes = {});
+RunOutcome ExitProgram(Console& console, uint8_t code, EndNotes notes = {});
 
 // The outcome of a run that ended as `fault` says (or as the failed write to
 // the log, the trace or the console kept before it, which comes first): the
@@ -52,14 +54,15 @@ RunOutcome ExitProgram(uint8_t code, EndNotes notes = {});
 // and the exit routine with 128 + the signal's number; the program's own stop
 // is the exit routine with its code. No fault is a normal end (code 0). The
 // outcome's notes are the run's `notes` gathered so far, then the faults'.
-RunOutcome EndRun(const Fault& fault, EndNotes notes = {});
+RunOutcome EndRun(Console& console, const Fault& fault, EndNotes notes = {});
 
 // Ends the process as `outcome` says: the restore hooks, the outcome's notes, and
-// the I/O error stop's line or the exit code. Only main calls it.
-[[noreturn]] void EndProcessAs(const RunOutcome& outcome);
+// the I/O error stop's line (also in the console's log, when it is open) or the
+// exit code. Only main calls it, with the console of the run.
+[[noreturn]] void EndProcessAs(Console& console, const RunOutcome& outcome);
 // All that EndProcessAs does but ending the process, for vortsim, which writes
 // its report after it; returns the exit code.
-int CloseProcessAs(const RunOutcome& outcome);
+int CloseProcessAs(Console& console, const RunOutcome& outcome);
 
 // Releases the port when the run activated it, once: the exit routine does,
 // and so do the held hosts before they get the line back.

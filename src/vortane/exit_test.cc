@@ -12,9 +12,9 @@
 namespace vortane {
 namespace {
 
+using testenv::ConsoleTestEnv;
 using testenv::ExitCodeOf;
 using testenv::ReadFile;
-using testenv::TestEnv;
 
 // Sends one of the process's descriptors to a file while it lives.
 class Redirect {
@@ -44,12 +44,12 @@ std::string StderrOf(const std::function<void()>& fn, int* code) {
 }
 
 // The messages a run that stops on its last-caller file has shown by then.
-void ShowStartUpMessages() {
-  StatusWrite("\n\r");
-  StatusWrite("Reading config file.\n\r");
-  StatusWrite("Value out of range, line ignored: WAIT 300\n\r");
-  ModemWindowWrite("ATZ\r\n");  // modem traffic is not a message
-  StatusWrite("\a`Lastus01.bbs' not found! Aborting...\n\r");
+void ShowStartUpMessages(Console& console) {
+  StatusWrite(console, "\n\r");
+  StatusWrite(console, "Reading config file.\n\r");
+  StatusWrite(console, "Value out of range, line ignored: WAIT 300\n\r");
+  ModemWindowWrite(console, "ATZ\r\n");  // modem traffic is not a message
+  StatusWrite(console, "\a`Lastus01.bbs' not found! Aborting...\n\r");
 }
 
 TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError) {
@@ -60,32 +60,40 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   // Only the codes that tell of the BBS's set-up; a verdict about the caller,
   // a normal end and a stop by signal add nothing.
   for (int code = 0; code <= 7; ++code) {
-    TestEnv env;
-    ShowStartUpMessages();
+    ConsoleTestEnv env;
+    Console& console = env.console();
+    ShowStartUpMessages(console);
     int got = -1;
     std::string err = StderrOf(
-        [code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"})); },
+        [&console, code] {
+          EndProcessAs(console,
+                       ExitProgram(console, static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"}));
+        },
         &got);
     EXPECT_EQ(got, code);
     bool set_up = code == 1 || code == 2 || code == 7;
     EXPECT_EQ(err, (set_up ? messages : "") + "com1 -> /dev/ttyUSB0: Permission denied\n") << code;
   }
-  TestEnv env;
-  ShowStartUpMessages();
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  ShowStartUpMessages(console);
   int got = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(130)); }, &got), "");
+  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, ExitProgram(console, 130)); }, &got), "");
   EXPECT_EQ(got, 130);
 }
 
 TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   std::string err;
   int code = -1;
   {
     Redirect out(STDOUT_FILENO, "screen.txt");
-    TerminalAttach(true);
-    ShowStartUpMessages();
-    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig, {"vortane.cfg: Permission denied"})); }, &code);
+    TerminalAttach(console, true);
+    ShowStartUpMessages(console);
+    err = StderrOf(
+        [&console] { EndProcessAs(console, ExitProgram(console, kExitNoConfig, {"vortane.cfg: Permission denied"})); },
+        &code);
   }
   EXPECT_EQ(code, 2);
   // The reason alone, after the terminal was put back.
@@ -94,8 +102,9 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
 }
 
 TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
-  TestEnv env;
-  ShowStartUpMessages();
+  ConsoleTestEnv env;
+  Console& console = env.console();
+  ShowStartUpMessages(console);
   int code = -1;
   std::string err =
       StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
@@ -104,7 +113,7 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
             "com1 -> /dev/ttyUSB0: Permission denied\n"
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
-  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(kExitNormal)); }, &code), "");
+  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, ExitProgram(console, kExitNormal)); }, &code), "");
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
@@ -112,7 +121,8 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
 // or a normal end when there is none. A failed write, once
 // the run has installed its handler, is the I/O error stop at once.
 TEST(EndRunTest, EndsAsTheFaultSays) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   struct Case {
     Fault fault;
     int code;
@@ -131,22 +141,23 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault)); }, &code), c.err);
+    EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, EndRun(console, fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   // A failed write kept before the step's own fault comes first, and is taken.
-  ReportWriteFault(IoFault("the console", EIO));
+  ReportWriteFault(console, IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(EndsWithCode(kExitNoPort))); }, &code),
+  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, EndRun(console, EndsWithCode(kExitNoPort))); }, &code),
             "Run-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
-  EXPECT_FALSE(KeptWriteFault());
+  EXPECT_FALSE(KeptWriteFault(console));
 }
 
 // The run's notes come first, then the fault's, on every way the run ends; a
 // failed write kept before the step's fault does not lose what the step said.
 TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   const std::string ends = "com1 -> /dev/ttyS0: no lock can be made\nvortane.log: not a regular file\n";
   struct Case {
     Fault fault;
@@ -164,13 +175,20 @@ TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault, {"com1 -> /dev/ttyS0: no lock can be made"})); }, &code), c.err);
+    EXPECT_EQ(
+        StderrOf(
+            [&console] { EndProcessAs(console, EndRun(console, fault, {"com1 -> /dev/ttyS0: no lock can be made"})); },
+            &code),
+        c.err);
     EXPECT_EQ(code, c.code);
   }
-  ReportWriteFault(IoFault("the console", EIO));
+  ReportWriteFault(console, IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"})); },
-                     &code),
+  EXPECT_EQ(StderrOf(
+                [&console] {
+                  EndProcessAs(console, EndRun(console, WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"}));
+                },
+                &code),
             "first\nthe reason\nRun-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
 }

@@ -8,8 +8,8 @@
 
 namespace vortane {
 
-void FreshRunState() {
-  FreshLog();
+void FreshRunState(Console& console) {
+  FreshLog(console);
   TheLineToRestore() = LineToRestore{};
 }
 
@@ -17,11 +17,11 @@ ReadRequest ReadRequestOf(const Options& options) {
   return ReadRequest{options.task_tag, options.port_given, options.port_number};
 }
 
-Fault FreshSettings(int argc, const char* const* argv, Options* options, Configuration* config) {
-  FreshRunState();
+Fault FreshSettings(Console& console, int argc, const char* const* argv, Options* options, Configuration* config) {
+  FreshRunState(console);
   *options = ParseCommandLine(argc, argv);
-  if (Fault fault = ReadSettings(ReadRequestOf(*options), config)) return fault;
-  UseLogSettings(config->log);
+  if (Fault fault = ReadSettings(console, ReadRequestOf(*options), config)) return fault;
+  UseLogSettings(console, config->log);
   return NoFault();
 }
 

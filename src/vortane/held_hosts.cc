@@ -1,6 +1,7 @@
 // Holding the host off the line for the run, with the trace's account of it.
 #include "vortane/held_hosts.h"
 
+#include "console/console.h"
 #include "console/log.h"
 #include "platform/host_hold.h"
 #include "platform/line_streams.h"
@@ -15,39 +16,44 @@ namespace {
 // The guard ended while the hosts were held (someone killed it): nobody would
 // continue them if the run died now, so the run continues them itself at once
 // and goes on without holding them.
-void GuardEnded() {
+void GuardEnded(void* context) {
+  Console& console = *static_cast<Console*>(context);
   if (!HostsHeld()) return;
   for (const HeldHost& h : ContinueHosts())
-    TraceWrite(DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
-  LogWrite(LogStamp() + " The /H guard process ended: the held processes run again, the run goes on without holding them.");
+    TraceWrite(console, DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
+  LogWrite(console,
+           LogStamp(console) +
+               " The /H guard process ended: the held processes run again, the run goes on without holding them.");
   TakeBackHostTerminals();
 }
 
+void LetHostsBackHook(void* context) { LetHostsBack(*static_cast<Console*>(context)); }
+
 }  // namespace
 
-void HoldHostsOffLine(const std::string& device_path) {
+void HoldHostsOffLine(Console& console, const std::string& device_path) {
   dev_t device = 0;
   if (!CharDeviceOf(device_path, &device)) {
-    TraceWrite("/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
+    TraceWrite(console, "/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
     return;
   }
   const std::vector<HeldHost> hosts = HostsOnDevice(device);
   if (hosts.empty()) {
-    TraceWrite("/H: no process that started this run has " + DescribeDevice(device_path) + " open");
+    TraceWrite(console, "/H: no process that started this run has " + DescribeDevice(device_path) + " open");
     return;
   }
   std::string failure;
-  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
-  if (!failure.empty()) TraceWrite("/H: " + failure + "; nothing is held");
-  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded);
+  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(console, DescribeHost(h) + " held off the line");
+  if (!failure.empty()) TraceWrite(console, "/H: " + failure + "; nothing is held");
+  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded, &console);
   // Registered after the hold's own, so it runs first and the trace says so.
-  AddRestoreHook(LetHostsBack);
+  AddRestoreHook(LetHostsBackHook, &console);
 }
 
-void LetHostsBack() {
+void LetHostsBack(Console& console) {
   if (HostsHeld()) {
     ReleasePort();
-    for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+    for (const HeldHost& h : ContinueHosts()) TraceWrite(console, DescribeHost(h) + " continued");
   }
   // A stream set aside for a host takes the end notes once the host runs
   // again (or when it was never held).

@@ -8,12 +8,15 @@
 
 namespace vortane {
 
-// Holds the ancestors that have the device at `device_path` open.
-void HoldHostsOffLine(const std::string& device_path);
+struct Console;
+
+// Holds the ancestors that have the device at `device_path` open; `console`
+// (which must live until the process ends) gets the trace's account of it.
+void HoldHostsOffLine(Console& console, const std::string& device_path);
 
 // When processes are held: releases the port (so they find the line as they
 // left it) and continues them. Called by the exit routine, and before the
 // process ends on an I/O error stop.
-void LetHostsBack();
+void LetHostsBack(Console& console);
 
 }  // namespace vortane

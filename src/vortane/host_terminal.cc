@@ -35,25 +35,20 @@ void HoldBackHostTerminals(const std::vector<dev_t>& lines) {
   }
 }
 
-void SettleHostTerminals(const std::vector<dev_t>& line, bool hold) {
+void SettleHostTerminals(Console& console, const std::vector<dev_t>& line, bool hold) {
   for (int fd = 0; fd < 3; ++fd) {
     if (!StreamAside(fd)) continue;
     HeldHost host;
     const bool aside = hold && TerminalHost(fd, line, &host);
     SetStreamAside(fd, aside);
     if (aside)
-      TraceWrite(std::string(StreamName(fd)) + " is the terminal of " + DescribeHost(host) +
-                 ", which /H holds off the line and which alone reads it: the run does not use it");
+      TraceWrite(console, std::string(StreamName(fd)) + " is the terminal of " + DescribeHost(host) +
+                              ", which /H holds off the line and which alone reads it: the run does not use it");
   }
 }
 
 void TakeBackHostTerminals() {
   for (int fd = 0; fd < 3; ++fd) SetStreamAside(fd, false);
-}
-
-void LogStreamLoss(const std::string& line) {
-  LogLater(" " + line + ".");
-  TraceWrite(line);
 }
 
 }  // namespace vortane

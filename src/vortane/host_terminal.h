@@ -17,6 +17,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // At start, before the port and the command line are known: a stream that is
 // the terminal of an ancestor that has one of `lines` open (the devices of
 // COM1 and COM2) is held back.
@@ -25,13 +27,10 @@ void HoldBackHostTerminals(const std::vector<dev_t>& lines);
 // Once the port is known: with `hold` (/H), the streams that are the terminal
 // of a process /H will hold on `line` stay set aside, and the trace says which
 // and why; every other stream held back is taken back.
-void SettleHostTerminals(const std::vector<dev_t>& line, bool hold);
+void SettleHostTerminals(Console& console, const std::vector<dev_t>& line, bool hold);
 
 // The host runs again (or was never held): the streams are taken back, for
 // the end notes. The screen is not drawn again.
 void TakeBackHostTerminals();
-
-// Says in the log and the trace that a standard stream was given up.
-void LogStreamLoss(const std::string& line);
 
 }  // namespace vortane

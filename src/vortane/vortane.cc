@@ -6,15 +6,16 @@
 
 #include "config/reader.h"
 #include "config/settings.h"
+#include "console/console.h"
 #include "console/log.h"
 #include "console/program_info.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "console/write_fault.h"
-#include "modem/dial_back.h"
-#include "modem/line_port.h"
-#include "modem/line.h"
 #include "conversation/messages.h"
+#include "modem/dial_back.h"
+#include "modem/line.h"
+#include "modem/line_port.h"
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"
@@ -27,8 +28,8 @@
 #include "vortane/check_config.h"
 #include "vortane/check_port.h"
 #include "vortane/command_line.h"
-#include "vortane/exit.h"
 #include "vortane/consoles.h"
+#include "vortane/exit.h"
 #include "vortane/fresh_state.h"
 #include "vortane/held_hosts.h"
 #include "vortane/usage.h"
@@ -41,9 +42,9 @@ const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operati
 
 // The real serial device of `port`, on the system's clock. With /H (`hold`)
 // the host is held off it from here on.
-SerialPort* RealPort(Port port, bool hold) {
+SerialPort* RealPort(Console& console, Port port, bool hold) {
   static SerialDevice device(port.index, SystemClock());
-  if (hold) HoldHostsOffLine(device.path());
+  if (hold) HoldHostsOffLine(console, device.path());
   return &device;
 }
 
@@ -62,74 +63,77 @@ bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
 // /E: the errorlevel program holds 255 from now until the run ends. When it
 // cannot be written the run goes on, and says so on standard error and, once
 // it is open, in the log.
-void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
+void StartErrorlevelProgram(Console& console, const Options& options, EndNotes* notes) {
   std::string why;
   const std::string path = options.errorlevel_program ? HostPath(ErrorlevelProgramName(options.task_tag)) : "";
   if (KeepErrorlevelProgram(path, &why)) return;
   notes->push_back(why);
-  LogLater(" " + why);
+  LogLater(console, " " + why);
 }
 
 // The run from its start-up to its end, and the fault it ends with. The
 // lines for standard error of the steps that went on are gathered in
 // `*notes`, in order; a fault carries its own. `*run_end` gets what the
 // callback run came to, however it ended.
-Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes* notes, CallbackEnd* run_end) {
+Fault StartAndRun(Console& console, int argc, const char* const* argv, const Line& given, EndNotes* notes,
+                  CallbackEnd* run_end) {
   // The line is made here: the port, clock and keyboard the run was given,
-  // and for each one it was not given the real one.
+  // and for each one it was not given the real one, and the run's console.
   Line line = given;
+  line.console = &console;
   const bool real_line = !line.port;
   if (!line.clock) line.clock = &SystemClock();
-  StartConsoles(real_line, &line.keyboard);
-  SelectWindow(kFullScreen);
-  ClearWindow();
-  FreshRunState();
+  StartConsoles(console, real_line, &line.keyboard);
+  SelectWindow(console, kFullScreen);
+  ClearWindow(console);
+  FreshRunState(console);
   // Until vortane.cfg is read, the last-caller file is the one it names by
   // default.
   *run_end = CallbackEnd{};
   run_end->info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
-  if (real_line) SettleHold(options.hold_host, &line.keyboard);
-  StartErrorlevelProgram(options, notes);
+  if (real_line) SettleHold(console, options.hold_host, &line.keyboard);
+  StartErrorlevelProgram(console, options, notes);
   if (options.debug) {
-    if (Fault fault = OpenTrace()) return fault;
+    if (Fault fault = OpenTrace(console)) return fault;
   }
   Configuration config;
-  const Fault read = ReadSettings(ReadRequestOf(options), &config);
+  const Fault read = ReadSettings(console, ReadRequestOf(options), &config);
   notes->insert(notes->end(), config.notes.begin(), config.notes.end());
   if (read) return read;
-  UseLogSettings(config.log);
+  UseLogSettings(console, config.log);
   run_end->info_file = config.settings.info_file;
   const Port port = config.port;
-  if (real_line) SettleConsoles(port, options.hold_host, &line.keyboard);
-  if (Fault fault = OpenLog()) return fault;
-  if (!config.log.shared_log) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
-  LogHeldLines();
+  if (real_line) SettleConsoles(console, port, options.hold_host, &line.keyboard);
+  if (Fault fault = OpenLog(console)) return fault;
+  if (!config.log.shared_log)
+    LogWrite(console, LogStamp(console) + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
+  LogHeldLines(console);
 
   if (!port.supported()) {
-    TraceWrite(kOnlyCom1Com2);
-    StatusWrite(std::string(kOnlyCom1Com2) + "\n\r");
-    LogWrite(LogStamp() + " " + kOnlyCom1Com2);
+    TraceWrite(console, kOnlyCom1Com2);
+    StatusWrite(console, std::string(kOnlyCom1Com2) + "\n\r");
+    LogWrite(console, LogStamp(console) + " " + kOnlyCom1Com2);
     return EndsWithCode(kExitNoPort);
   }
 
   // Nothing is opened once the run must end (a failed write, a stop).
-  if (Fault fault = PendingFault()) return fault;
-  if (real_line) line.port = RealPort(port, options.hold_host);
+  if (Fault fault = PendingFault(console)) return fault;
+  if (real_line) line.port = RealPort(console, port, options.hold_host);
   const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
-  for (const std::string& note : line.port->OpenNotes()) TraceWrite(note);
+  for (const std::string& note : line.port->OpenNotes()) TraceWrite(console, note);
   if (!opened) {
     // Straight to the console, where the configuration reader left the cursor.
-    ConsoleWrite(std::string(kNoDriver) + "\r\n");
-    LogWrite(LogStamp() + " " + kNoDriver);
+    ConsoleWrite(console, std::string(kNoDriver) + "\r\n");
+    LogWrite(console, LogStamp(console) + " " + kNoDriver);
     // Which device was tried and why it failed: a missing link, a wrong
     // device and missing permissions look alike otherwise.
     std::string why = line.port->OpenFailure();
     if (why.empty()) return EndsWithCode(kExitNoPort);
-    TraceWrite(why);
+    TraceWrite(console, why);
     return WithNote(EndsWithCode(kExitNoPort), why);
   }
   TheLineToRestore().port_active = true;
@@ -138,22 +142,22 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = line.port->OpenWarning();
   if (!warning.empty()) {
-    LogWrite(LogStamp() + " " + warning);
+    LogWrite(console, LogStamp(console) + " " + warning);
     notes->push_back(warning);
   }
-  TraceWrite(std::to_string(port.index) + "   (port)");
-  SelectWindow(kFullScreen);
-  DrawScreen();
+  TraceWrite(console, std::to_string(port.index) + "   (port)");
+  SelectWindow(console, kFullScreen);
+  DrawScreen(console);
   ClearBuffers(line, false);
 
-  if (Fault fault = PendingFault()) return fault;
+  if (Fault fault = PendingFault(console)) return fault;
   if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end)) return fault;
   return EndOfRun(line, *run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
 
-RunOutcome RunVortane(int argc, const char* const* argv, const Line& given) {
+RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given) {
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
@@ -161,14 +165,14 @@ RunOutcome RunVortane(int argc, const char* const* argv, const Line& given) {
                                 kVortaneUsage);
     return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv);
-  if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
+  if (WantsPortCheck(argc, argv)) return CheckPort(console, argc, argv);
+  if (WantsConfigCheck(argc, argv)) return CheckConfig(console, argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   EndNotes notes;
   CallbackEnd run_end;
-  const Fault fault = StartAndRun(argc, argv, given, &notes, &run_end);
-  RunOutcome outcome = EndRun(fault, std::move(notes));
+  const Fault fault = StartAndRun(console, argc, argv, given, &notes, &run_end);
+  RunOutcome outcome = EndRun(console, fault, std::move(notes));
   outcome.info_file = run_end.info_file;
   outcome.first_read = run_end.first_read;
   return outcome;
@@ -182,14 +186,14 @@ Fault EndOfRun(const Line& line, const CallbackEnd& end, const std::string& hang
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
     if (!end.validated) {
-      LogWrite(LogStamp() + " Failed to Connect!");
-      StatusWrite("Failed to CONNECT!\n\r");
+      LogWrite(*line.console, LogStamp(*line.console) + " Failed to Connect!");
+      StatusWrite(*line.console, "Failed to CONNECT!\n\r");
     }
     SendCommand(line, "ATH1M0");
     if (Fault fault = Pause(line, 5000)) return fault;
   }
-  SelectWindow(kFullScreen);
-  ClearWindow();
+  SelectWindow(*line.console, kFullScreen);
+  ClearWindow(*line.console);
   return NoFault();
 }
 

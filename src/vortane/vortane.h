@@ -1,6 +1,7 @@
 // The main program of vortane: start-up, the callback run and the end of the run.
 #pragma once
 
+#include "console/console.h"
 #include "core/fault.h"
 #include "modem/line_port.h"
 #include "vortane/callback.h"
@@ -8,16 +9,18 @@
 
 namespace vortane {
 
-// Runs vortane with the given parameters, through the exit routine
-// (vortane/exit.h) with the fault the run ended on, and returns how it ended:
-// main ends the process with it.
+// Runs vortane with the given parameters on `console` (the log, the trace
+// and the screen; main makes it, and it outlives the way out), through the
+// exit routine (vortane/exit.h) with the fault the run ended on, and returns
+// how it ended: main ends the process with it.
 //
 // `given` is what the run talks on where it is not the real one: a port (the
 // simulated modem of the rehearsal and the tests), a clock, a keyboard. The
 // run opens the serial device the configuration names when it is given no
 // port, waits on the system's clock when it is given none, and reads the
 // terminal's keyboard, once standard input is free, when it is given none.
-RunOutcome RunVortane(int argc, const char* const* argv, const Line& given = Line{});
+// Its line's console is `console`, whatever `given` holds.
+RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given = Line{});
 
 // The end of a run whose callback steps returned: a long-distance caller still
 // on line gets the farewell and the line is cut with `hang_up` (HANGUP);

@@ -19,14 +19,16 @@ using testenv::WriteFile;
 class VortaneTest : public ::testing::Test {
  protected:
   VortaneTest() : keyboard_(env_.clock()) {
-    CloseTrace();  // the run opens its own trace
+    CloseTrace(env_.console());  // the run opens its own trace
     env_.UseKeyboard(&keyboard_);
     line_ = env_.line();
     WriteFile("vortane.cfg", "");
   }
   int Run(std::vector<const char*> args) {
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), line_)); });
+    return ExitCodeOf([&] {
+      EndProcessAs(env_.console(), RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), line_));
+    });
   }
   ModemTestEnv env_;
   SimKeyboard keyboard_;
@@ -34,12 +36,15 @@ class VortaneTest : public ::testing::Test {
   Line line_;
 };
 
-std::string StatusText() { return ScreenRow(22) + ScreenRow(23) + ScreenRow(24); }
+std::string StatusText(const Screen& screen) {
+  return ScreenRow(screen, 22) + ScreenRow(screen, 23) + ScreenRow(screen, 24);
+}
 
 TEST_F(VortaneTest, NoDriverEndsWithCode7WithoutReleasingThePort) {
   env_.modem().set_present(false);
   EXPECT_EQ(Run({}), 7);
-  EXPECT_NE(StatusText().find("It seems a fossil isn't loaded.. Aborting operations.."), std::string::npos);
+  EXPECT_NE(StatusText(env_.console().screen).find("It seems a fossil isn't loaded.. Aborting operations.."),
+            std::string::npos);
   EXPECT_TRUE(ReadFile("vortane.log").ends_with(" It seems a fossil isn't loaded.. Aborting operations..\r\n"));
   EXPECT_FALSE(env_.modem().released());
   EXPECT_EQ(env_.modem().SentText(), "");

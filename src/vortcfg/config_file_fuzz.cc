@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // vortane on the same file.
   Configuration config;
-  fuzz::Require(!ReadSettings({}, &config), "vortane's reader ended the run");
+  fuzz::Require(!ReadSettings(box.console(), {}, &config), "vortane's reader ended the run");
   const Settings& s = config.settings;
   fuzz::Require(cur.port == config.port.number(), "the port shown is not vortane's");
   fuzz::Require(shown.validated_level == s.validated_level, "the level shown is not vortane's");

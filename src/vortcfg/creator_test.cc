@@ -179,8 +179,9 @@ struct ReadByVortane {
 
 ReadByVortane VortaneReads() {
   TestEnv::ResetState();
+  testenv::TestConsole console;
   Configuration c;
-  EXPECT_FALSE(ReadSettings({}, &c));
+  EXPECT_FALSE(ReadSettings(console.console(), {}, &c));
   return {c.settings, c.port.number(), c.log.maxi_log, c.log.shared_log, c.log.file_name};
 }
 
@@ -645,8 +646,9 @@ TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
 // What vortane reads from vortane.cfg in the current directory.
 Settings VortaneReads(uint16_t* port) {
   TestEnv::ResetState();
+  testenv::TestConsole console;
   Configuration c;
-  EXPECT_FALSE(ReadSettings({}, &c));
+  EXPECT_FALSE(ReadSettings(console.console(), {}, &c));
   *port = c.port.number();
   return c.settings;
 }

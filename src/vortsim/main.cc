@@ -16,22 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/program_info.h"
+#include "console/write_fault.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "console/write_fault.h"
+#include "platform/write_all.h"
+#include "sim/scenario.h"
+#include "sim/sim_keyboard.h"
+#include "sim/sim_modem.h"
+#include "sim/virtual_clock.h"
 #include "vortane/exit.h"
 #include "vortane/vortane.h"
 #include "vortsim/example.h"
 #include "vortsim/number_verdict.h"
 #include "vortsim/run_report.h"
-#include "sim/scenario.h"
-#include "sim/sim_keyboard.h"
-#include "sim/sim_modem.h"
-#include "sim/virtual_clock.h"
-#include "platform/write_all.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ int CreateOutput(const std::string& path) {
 
 // The end of the run, after the restore hooks have put the terminal back: the
 // files asked for, the report, and the run's exit code.
-[[noreturn]] void Finish(int code, const RunOutcome& run) {
+[[noreturn]] void Finish(const Console& console, const WatchedLines& watched, int code, const RunOutcome& run) {
   Rehearsal& r = g_rehearsal;
   int exit_code = code;
   auto save = [&](int fd, const std::string& path, const std::string& bytes) {
@@ -214,7 +215,8 @@ int CreateOutput(const std::string& path) {
   };
   save(r.sent_fd, r.sent_path, r.modem->SentText());
   save(r.transcript_fd, r.transcript_path, r.modem->Dump());
-  RunFacts facts = GatherRunFacts(code, run.info_file, run.first_read, *r.modem, r.clock->ElapsedMs());
+  RunFacts facts =
+      GatherRunFacts(code, console, watched, run.info_file, run.first_read, *r.modem, r.clock->ElapsedMs());
   facts.unused_lines = UnusedScenarioLines(*r.scenario, *r.modem);
   Say(STDOUT_FILENO, RunReport(facts));
   fflush(nullptr);
@@ -237,11 +239,14 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--number") {
     int refused = RefuseOptionSwitch(std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
     if (refused >= 0) return refused;
+    // What the reading of vortane.cfg shows, stamped on the system's clock.
+    static Console console;
+    console.clock = &SystemClock();
     Fault stop;
-    const int code = NumberVerdictMain(argc, argv, &stop);
+    const int code = NumberVerdictMain(console, argc, argv, &stop);
     // A failed write to the log, the trace or the console ends it as it ends
     // a run.
-    if (stop || KeptWriteFault()) EndProcessAs(EndRun(stop));
+    if (stop || KeptWriteFault(console)) EndProcessAs(console, EndRun(console, stop));
     return code;
   }
   int example = AnswerExampleRequest(argc, argv);
@@ -287,7 +292,12 @@ int main(int argc, char** argv) {
   r.clock = &clock;
   r.modem = &modem;
   r.scenario = &scenario;
-  WatchLogLines();
+  // The run's console, on the virtual clock: the log's stamps and the
+  // terminal's waits read it. It lives until the process ends.
+  static Console console;
+  console.clock = &clock;
+  static WatchedLines watched;
+  WatchLogLines(console, &watched);
   // A run that would never end is stopped through the exit routine once it
   // has gone on for too long. The limit is the rehearsal's own, not a fault
   // of the run: the clock event asks for a stop, which the run's waits return
@@ -295,12 +305,10 @@ int main(int argc, char** argv) {
   clock.At(kRehearsalLimitMs, [] { RequestStop(kRehearsalLimitExitCode); });
   if (opt.real_time) clock.set_real_time(true);
 
-  // The log's stamps and the console's waits read the clock of the process.
-  SetClock(&clock);
-
   std::vector<const char*> args;
   args.push_back("vortane");
   for (const std::string& s : opt.switches) args.push_back(s.c_str());
-  const RunOutcome run = RunVortane(static_cast<int>(args.size()), args.data(), Line{&modem, &clock, &keyboard});
-  Finish(CloseProcessAs(run), run);
+  const RunOutcome run =
+      RunVortane(console, static_cast<int>(args.size()), args.data(), Line{&modem, &clock, &keyboard, &console});
+  Finish(console, watched, CloseProcessAs(console, run), run);
 }

@@ -23,7 +23,8 @@ const char* const kPlaceholder = "(NO LAST CALLER)";
 // Where a run would stop before it screens the number, as a run checks in
 // its order: the port, then the last-caller file, read and then writable.
 // The run's exit code and why; 0 when the run would go on.
-int SetUpFault(Port port, const std::string& info, bool have_caller, int caller_err, std::string* why) {
+int SetUpFault(Console& console, Port port, const std::string& info, bool have_caller, int caller_err,
+               std::string* why) {
   if (!port.supported()) {
     *why = "only COM1 and COM2 are supported (port " + std::to_string(port.number()) + ")";
     return kExitNoPort;
@@ -33,7 +34,7 @@ int SetUpFault(Port port, const std::string& info, bool have_caller, int caller_
     *why = path + (caller_err == ENOENT ? " not found" : ": " + NoCallerReason(caller_err));
     return kExitNoLastCaller;
   }
-  if (Fault unwritable = CheckCallerWritable(info)) {
+  if (Fault unwritable = CheckCallerWritable(console, info)) {
     *why = "I/O error on " + unwritable.file + ": " + strerror(unwritable.err) +
            " (the record could not be written back)";
     return kIoErrorExitCode;
@@ -56,13 +57,13 @@ int Stopped(const Fault& fault, Fault* stop) {
 
 }  // namespace
 
-int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
-                  Fault* stop) {
+int NumberVerdict(Console& console, const std::string& number, const std::vector<std::string>& switches,
+                  std::string* report, Fault* stop) {
   std::vector<const char*> args{"vortane"};
   for (const std::string& s : switches) args.push_back(s.c_str());
   Options options;
   Configuration config;
-  const Fault read = FreshSettings(static_cast<int>(args.size()), args.data(), &options, &config);
+  const Fault read = FreshSettings(console, static_cast<int>(args.size()), args.data(), &options, &config);
   // What the reader named goes to standard error if the rehearsal ends as a
   // run does.
   if (stop) stop->notes = config.notes;
@@ -78,7 +79,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
     StoreText(&caller, field::kName, kPlaceholder);
   }
   std::string fault;
-  const int fault_code = SetUpFault(config.port, config.settings.info_file, have_caller, caller_err, &fault);
+  const int fault_code = SetUpFault(console, config.port, config.settings.info_file, have_caller, caller_err, &fault);
   const std::string name = FieldText(caller, field::kName);
   // The run reads the number from the record's 15-character field.
   const PhoneField as_stored = MakePhoneField(number);
@@ -172,7 +173,7 @@ int NumberVerdict(const std::string& number, const std::vector<std::string>& swi
   return code;
 }
 
-int NumberVerdictMain(int argc, char** argv, Fault* stop) {
+int NumberVerdictMain(Console& console, int argc, char** argv, Fault* stop) {
   if (argc < 3) {
     const std::string usage = "vortsim: --number needs a NUMBER\nusage: vortsim --number NUMBER [SWITCH...]\n";
     if (write(STDERR_FILENO, usage.data(), usage.size()) < 0) return 64;
@@ -180,7 +181,7 @@ int NumberVerdictMain(int argc, char** argv, Fault* stop) {
   }
   std::vector<std::string> switches(argv + 3, argv + argc);
   std::string report;
-  int code = NumberVerdict(argv[2], switches, &report, stop);
+  int code = NumberVerdict(console, argv[2], switches, &report, stop);
   if (stop && *stop) return code;
   size_t done = 0;
   while (done < report.size()) {

@@ -13,6 +13,8 @@
 
 namespace vortane {
 
+struct Console;
+
 // The verdict on `number` as the caller's stored number, with `switches` as
 // vortane's command line (/T chooses the last-caller file). `*report` gets the
 // lines to print; the result is the exit code the run would end with: 3, 4 or
@@ -23,13 +25,14 @@ namespace vortane {
 // be written back. A table that is there but cannot be read ends the process
 // as a run would (100). What ends a run before any verdict (no vortane.cfg, a
 // last-caller file that cannot be read) goes to `*stop`, with its code as the
-// result; the caller ends the process with it as the run does.
-int NumberVerdict(const std::string& number, const std::vector<std::string>& switches, std::string* report,
-                  Fault* stop = nullptr);
+// result; the caller ends the process with it as the run does. What the
+// reading of vortane.cfg shows goes to `console`, as in a run.
+int NumberVerdict(Console& console, const std::string& number, const std::vector<std::string>& switches,
+                  std::string* report, Fault* stop = nullptr);
 
 // `vortsim --number NUMBER [SWITCH...]`: the verdict on standard output, and
 // its code as the exit code; 64 with a usage line when NUMBER is missing. A
 // fault that ends the run first goes to `*stop`, and nothing is written.
-int NumberVerdictMain(int argc, char** argv, Fault* stop);
+int NumberVerdictMain(Console& console, int argc, char** argv, Fault* stop);
 
 }  // namespace vortane

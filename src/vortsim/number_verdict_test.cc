@@ -19,6 +19,7 @@
 namespace vortane {
 namespace {
 
+using testenv::ConsoleTestEnv;
 using testenv::MakeRecord;
 using testenv::ReadFile;
 using testenv::TestEnv;
@@ -73,10 +74,11 @@ TEST(NumberVerdictTest, EachStepSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    TestEnv env;
+    ConsoleTestEnv env;
+    Console& console = env.console();
     SmallFolder();
     std::string report;
-    EXPECT_EQ(NumberVerdict(c.number, {}, &report), c.code);
+    EXPECT_EQ(NumberVerdict(console, c.number, {}, &report), c.code);
     for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << report;
   }
 }
@@ -84,21 +86,23 @@ TEST(NumberVerdictTest, EachStepSaysWhy) {
 // An AREA that is no area code is not put in front of a seven-digit number:
 // the earlier value stays.
 TEST(NumberVerdictTest, AnAreaThatIsNoAreaCodeIsNotUsed) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   SmallFolder("AREA (415)\r\n");
   std::string report;
-  EXPECT_EQ(NumberVerdict("555-0134", {}, &report), 0);
+  EXPECT_EQ(NumberVerdict(console, "555-0134", {}, &report), 0);
   EXPECT_NE(report.find("Repaired: (201)555-0134 (rebuilt from its digits)\n"), std::string::npos) << report;
 }
 
 TEST(NumberVerdictTest, TheOldMethodAndItsExchangeList) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   SmallFolder("LD\r\n");
   std::filesystem::remove("callxlat.txt");
   WriteFile("translat.txt", "(201) 1-201-\r\n");
   WriteFile("call_ld.lst", "123\r\n556 across the lake\r\n");
   std::string report;
-  EXPECT_EQ(NumberVerdict("(201)556-0134", {}, &report), 0);
+  EXPECT_EQ(NumberVerdict(console, "(201)556-0134", {}, &report), 0);
   for (const char* line : {"Translation: TRANSLAT.TXT line 1 applies: \"(201) 1-201-\"\n",
                            "Dial string: 1-201-556-0134\n",
                            "Distance: long distance: exchange 556 of the home area is listed in CALL_LD.LST, line 2 "
@@ -137,7 +141,8 @@ TEST(NumberVerdictTest, ASetUpFaultIsTheOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestEnv env;
+    ConsoleTestEnv env;
+    Console& console = env.console();
     chmod(".", 0755);
     SmallFolder();
     if (c.make) c.make();
@@ -146,7 +151,7 @@ TEST(NumberVerdictTest, ASetUpFaultIsTheOutcome) {
     {
       testenv::Unprivileged as_nobody(c.as_nobody);
       ASSERT_TRUE(as_nobody.ok());
-      code = NumberVerdict("201 555 0134", c.switches, &report);
+      code = NumberVerdict(console, "201 555 0134", c.switches, &report);
     }
     chmod(".", 0755);
     EXPECT_EQ(code, c.code) << report;
@@ -172,7 +177,7 @@ int RunVortsim(const std::vector<std::string>& args) { return testenv::RunProgra
 // Not even the log, the trace or a repaired record: the folder is byte for
 // byte as it was, whatever the verdict, with /D and /T too.
 TEST(NumberVerdictTest, VortsimWritesNothingAndExitsWithTheVerdict) {
-  TestEnv env;
+  ConsoleTestEnv env;
   SmallFolder();
   WriteRecords("lastus01.bbs", {MakeRecord("MARC TREMBLAY", "201 555 0134")});
   const auto before = Folder();

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/log.h"
 #include "platform/dos_names.h"
-#include "vortsim/record_diff.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_transcript.h"
+#include "vortsim/record_diff.h"
 
 namespace vortane {
 namespace {
@@ -21,21 +22,8 @@ namespace {
 // The report shows at most this much of the log.
 constexpr size_t kMaxLogBytes = 1024 * 1024;
 
-// The lines this process wrote to the log since WatchLogLines, as far as they
-// fit in kMaxLogBytes, and the bytes of those that did not.
-struct WatchedLines {
-  std::vector<std::string> lines;
-  size_t bytes = 0;
-  size_t left_out = 0;
-};
-
-WatchedLines& Watched() {
-  static WatchedLines watched;
-  return watched;
-}
-
-void KeepLogLine(const std::string& line) {
-  WatchedLines& w = Watched();
+void KeepLogLine(void* context, const std::string& line) {
+  WatchedLines& w = *static_cast<WatchedLines*>(context);
   const size_t bytes = line.size() + 2;  // with its CR LF
   if (w.left_out == 0 && w.bytes + bytes <= kMaxLogBytes) {
     w.lines.push_back(line);
@@ -89,9 +77,9 @@ bool ReadPart(const std::string& path, off_t offset, size_t max, std::string* ou
 
 }  // namespace
 
-void WatchLogLines() {
-  Watched() = WatchedLines{};
-  SetLogLineObserver(KeepLogLine);
+void WatchLogLines(Console& console, WatchedLines* watched) {
+  *watched = WatchedLines{};
+  console.log_observer = LogLineObserver{KeepLogLine, watched};
 }
 
 std::string ExitMeaning(int code) {
@@ -118,7 +106,8 @@ std::string ExitMeaning(int code) {
   return "not an exit code of vortane";
 }
 
-RunFacts GatherRunFacts(int exit_code, const std::string& info_file, const std::optional<UserRecord>& first_read,
+RunFacts GatherRunFacts(int exit_code, const Console& console, const WatchedLines& watched,
+                        const std::string& info_file, const std::optional<UserRecord>& first_read,
                         const SimModem& modem, int64_t elapsed_ms) {
   RunFacts f;
   f.exit_code = exit_code;
@@ -126,11 +115,11 @@ RunFacts GatherRunFacts(int exit_code, const std::string& info_file, const std::
   f.dial_commands = modem.dial_commands();
   f.dial_times = modem.dial_times();
 
-  f.log_path = g_log.log_path;
-  f.log_opened = !g_log.log_path.empty();
+  f.log_path = console.log.log_path;
+  f.log_opened = !console.log.log_path.empty();
   if (f.log_opened) {
-    f.log_lines = Watched().lines;
-    f.log_bytes_left_out = Watched().left_out;
+    f.log_lines = watched.lines;
+    f.log_bytes_left_out = watched.left_out;
   }
 
   f.info_file = info_file;

@@ -13,6 +13,7 @@
 namespace vortane {
 
 class SimModem;
+struct Console;
 
 // When the rehearsal stops a run that would never end (a carrier that survives
 // every hang-up), and the exit code it reports then.
@@ -44,17 +45,28 @@ struct RunFacts {
   std::vector<std::string> unused_lines;
 };
 
-// From now on every line this process writes to the log is kept for the
-// report (the ones before are forgotten). Called before the run.
-void WatchLogLines();
+// The lines the run wrote to the log since WatchLogLines, as far as they fit
+// in the report's bound, and the bytes of those that did not.
+struct WatchedLines {
+  std::vector<std::string> lines;
+  size_t bytes = 0;
+  size_t left_out = 0;
+};
+
+// From now on every line `console` writes to the log is kept in `*watched`
+// for the report (the ones before are forgotten); `*watched` must live as
+// long as the console writes. Called before the run.
+void WatchLogLines(Console& console, WatchedLines* watched);
 
 // What an exit code of a run tells the BBS.
 std::string ExitMeaning(int code);
 
-// Collects the facts from what the run left behind (the log lines watched),
+// Collects the facts from what the run left behind (the log of `console` and
+// the lines of it `watched`),
 // the last-caller file `info_file` and the caller's record as the run first
 // read it (none when it was not read), and the modem.
-RunFacts GatherRunFacts(int exit_code, const std::string& info_file, const std::optional<UserRecord>& first_read,
+RunFacts GatherRunFacts(int exit_code, const Console& console, const WatchedLines& watched,
+                        const std::string& info_file, const std::optional<UserRecord>& first_read,
                         const SimModem& modem, int64_t elapsed_ms);
 
 std::string RunReport(const RunFacts& facts);

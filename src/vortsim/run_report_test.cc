@@ -13,6 +13,7 @@
 namespace vortane {
 namespace {
 
+using testenv::ConsoleTestEnv;
 using testenv::TestEnv;
 using testenv::WriteFile;
 
@@ -42,7 +43,8 @@ UserRecord Record(const char* phone, int level) {
 }
 
 TEST(RunReportTest, GathersWhatThisRunWrote) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   std::optional<UserRecord> first_read;
   VirtualClock clock;
   SimModem modem(clock);
@@ -50,17 +52,18 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   SendText(modem, "ATDT555-0134\r");
 
   WriteFile("vortane.log", "an older run's line\r\n");
-  WatchLogLines();
-  EXPECT_FALSE(OpenLog());
-  LogWrite("91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.");
+  WatchedLines watched;
+  WatchLogLines(console, &watched);
+  EXPECT_FALSE(OpenLog(console));
+  LogWrite(console, "91/1/1  00:00:00 Calling back `MARC TREMBLAY' at (514)555-0134.");
   // Another node's run writes to the same log meanwhile: its line is not this
   // run's.
   std::ofstream("vortane.log", std::ios::binary | std::ios::app) << "91/1/1  00:00:05 another node's line\r\n";
-  LogWrite("91/1/1  00:00:09 \xEE \x1b[31m");
-  CloseLog();
+  LogWrite(console, "91/1/1  00:00:09 \xEE \x1b[31m");
+  CloseLog(console);
 
   // Before the record is read.
-  RunFacts facts = GatherRunFacts(0, "lastuser.bbs", first_read, modem, 30000);
+  RunFacts facts = GatherRunFacts(0, console, watched, "lastuser.bbs", first_read, modem, 30000);
   std::string report = RunReport(facts);
   EXPECT_EQ(report,
             "Exit code 0: normal end: validated, hung up while asked for the number, or not connected.\n"
@@ -76,7 +79,7 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
   first_read = Record("514 555 0134", 10);
   UserRecord now = Record("(514)555-0134", 20);
   WriteFile("lastuser.bbs", std::string(reinterpret_cast<const char*>(now.bytes.data()), kRecordSize));
-  report = RunReport(GatherRunFacts(6, "lastuser.bbs", first_read, modem, 30000));
+  report = RunReport(GatherRunFacts(6, console, watched, "lastuser.bbs", first_read, modem, 30000));
   EXPECT_NE(report.find("Last-caller record (lastuser.bbs):\n"
                         "  phone: \"514 555 0134\" -> \"(514)555-0134\"\n"
                         "  level: 10 -> 20\n"),
@@ -86,17 +89,21 @@ TEST(RunReportTest, GathersWhatThisRunWrote) {
 
   // Unchanged, then gone short.
   first_read = now;
-  EXPECT_NE(RunReport(GatherRunFacts(0, "lastuser.bbs", first_read, modem, 0)).find("(lastuser.bbs): unchanged.\n"), std::string::npos);
+  EXPECT_NE(RunReport(GatherRunFacts(0, console, watched, "lastuser.bbs", first_read, modem, 0))
+                .find("(lastuser.bbs): unchanged.\n"),
+            std::string::npos);
   WriteFile("lastuser.bbs", "short");
-  EXPECT_NE(RunReport(GatherRunFacts(0, "lastuser.bbs", first_read, modem, 0)).find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
+  EXPECT_NE(RunReport(GatherRunFacts(0, console, watched, "lastuser.bbs", first_read, modem, 0))
+                .find("(lastuser.bbs): cannot be read back: it holds no whole record.\n"),
             std::string::npos);
 }
 
 TEST(RunReportTest, ARunThatOpenedNoLog) {
-  TestEnv env;
+  ConsoleTestEnv env;
+  Console& console = env.console();
   VirtualClock clock;
   SimModem modem(clock);
-  std::string report = RunReport(GatherRunFacts(2, "lastuser.bbs", std::nullopt, modem, 0));
+  std::string report = RunReport(GatherRunFacts(2, console, WatchedLines{}, "lastuser.bbs", std::nullopt, modem, 0));
   EXPECT_NE(report.find("Exit code 2: vortane.cfg not found in the current directory.\n"), std::string::npos);
   EXPECT_NE(report.find("Dial commands: none\nLog: not opened by this run.\n"), std::string::npos) << report;
 }
