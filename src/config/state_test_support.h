@@ -5,4 +5,3 @@
 #pragma once
 
 #include "console/state_test_support.h"
-#include "core/state_test_support.h"

@@ -70,7 +70,8 @@ void OnStopSignal(int signo) { g_pending_signal = signo; }
 
 // The watched child, and whether a child may have ended since the last look.
 pid_t g_watched_child = 0;
-void (*g_on_child_end)() = nullptr;
+void (*g_on_child_end)(void*) = nullptr;
+void* g_child_watcher = nullptr;
 volatile sig_atomic_t g_child_news = 0;
 
 void OnChildSignal(int) { g_child_news = 1; }
@@ -86,9 +87,11 @@ void LookAtChild() {
   } while (r < 0 && errno == EINTR);
   if (r == 0) return;  // still there
   auto on_end = g_on_child_end;
+  void* watcher = g_child_watcher;
   g_watched_child = 0;
   g_on_child_end = nullptr;
-  if (on_end) on_end();
+  g_child_watcher = nullptr;
+  if (on_end) on_end(watcher);
 }
 
 // Taken out first, so it runs once even if it ends up here again.
@@ -202,9 +205,10 @@ void InstallStopSignals() {
   sigaction(SIGQUIT, &sa, nullptr);
 }
 
-void WatchChild(pid_t pid, void (*on_end)()) {
+void WatchChild(pid_t pid, void (*on_end)(void* watcher), void* watcher) {
   g_watched_child = pid;
   g_on_child_end = on_end;
+  g_child_watcher = watcher;
   if (pid <= 0) return;
   // Restarted where a call can be; the waits are cut short all the same.
   struct sigaction sa{};

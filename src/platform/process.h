@@ -93,10 +93,12 @@ int CloseOnIoError(const std::string& file, int err, const EndNotes& notes = {})
 void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
 
 // Watches the child `pid` (the guard of held hosts): once it has ended,
-// `on_end` runs from the main flow, at the next wait (StopPending); the
-// child's end cuts the wait short. One child at a time;
-// 0 stops watching. A child that has ended already is seen at the next wait.
-void WatchChild(pid_t pid, void (*on_end)());
+// `on_end(watcher)` runs from the main flow, at the next wait (StopPending);
+// the child's end cuts the wait short. One child at a time; 0 stops watching.
+// A child that has ended already is seen at the next wait. `watcher` (the
+// run's held hosts) must live while it is watched. Kept here beside the stop
+// signals because every wait looks at both.
+void WatchChild(pid_t pid, void (*on_end)(void* watcher), void* watcher);
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void InstallStopSignals();

@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "vortane/caller_number.h"
 #include "core/exit.h"
-#include "platform/line_to_restore.h"
 
 namespace vortane {
 namespace {
@@ -69,7 +68,9 @@ Fault InitialiseModem(const Line& line, const Settings& settings) {
 }
 
 // From the moment a dial command has gone out, a stop hangs up first.
-void NoteDialled() { TheLineToRestore().dialled = true; }
+void NoteDialled(void* dialled) {
+  if (dialled) *static_cast<bool*>(dialled) = true;
+}
 
 }  // namespace
 
@@ -85,7 +86,8 @@ Fault LoadCallerAndGreet(const Line& line, const CallerNumberRules& rules, Calle
   return SendIntroduction(line);
 }
 
-Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
+Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end,
+                       bool* dialled) {
   const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
   Caller c;
@@ -146,7 +148,7 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (Fault fault = Pause(line, 500)) return fault;
   ClearBuffers(line, false);
   DialBackState attempts;
-  if (Fault fault = DialBack(line, dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
+  if (Fault fault = DialBack(line, dial, DialSettingsOf(settings), &attempts, NoteDialled, dialled)) return fault;
   if (!LineCarrier(line)) return NoFault();
 
   // Connected.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 
 #include "config/settings.h"
@@ -144,7 +145,7 @@ std::string ModemLinesText(int lines) {
          on(TIOCM_DTR);
 }
 
-RunOutcome CheckPort(int argc, const char* const* argv) {
+RunOutcome CheckPort(int argc, const char* const* argv, WayOut* way_out) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
   Options options;
@@ -156,7 +157,8 @@ RunOutcome CheckPort(int argc, const char* const* argv) {
   if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 
-  static SerialDevice device(config.port.index, SystemClock());
+  way_out->device = std::make_unique<SerialDevice>(config.port.index, SystemClock());
+  SerialDevice& device = *way_out->device;
   dev_t line = 0;
   MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
   const bool opened = device.Open();

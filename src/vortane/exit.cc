@@ -15,7 +15,6 @@
 #include "platform/process.h"
 #include "modem/line_port.h"
 #include "modem/line.h"
-#include "platform/line_to_restore.h"
 #include "platform/serial_port.h"
 #include "vortane/held_hosts.h"
 
@@ -33,26 +32,25 @@ EndNotes MessagesThenNotes(const std::vector<std::string>& messages, const EndNo
 
 }  // namespace
 
-RunOutcome ExitProgram(uint8_t code, EndNotes notes) {
+RunOutcome ExitProgram(uint8_t code, EndNotes notes, WayOut* way_out) {
   // Held hosts get the line back first, so the trace still names each one.
-  LetHostsBack();
+  LetHostsBack(way_out ? &way_out->held : nullptr);
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored()) notes = MessagesThenNotes(MessageLines(), notes);
   CloseTrace();
   CloseLog();
   SetTextColor(kLightGrey);
-  ReleasePort();
+  if (way_out) ReleasePort(&way_out->line);
   RunOutcome outcome = EndsWith(code);
   outcome.notes = std::move(notes);
   return outcome;
 }
 
-void ReleasePort() {
-  LineToRestore& open = TheLineToRestore();
-  if (!open.port_active) return;
-  LineRelease(Line{open.port, open.clock, nullptr});
-  open.port_active = false;
+void ReleasePort(LineToRestore* line) {
+  if (!line->port_active) return;
+  LineRelease(Line{line->port, line->clock, nullptr});
+  line->port_active = false;
 }
 
 // A stop by signal ends the run through the exit routine, so the log and the
@@ -61,22 +59,22 @@ void ReleasePort() {
 // hangs up instead of dialling on after the run has ended.
 // The program's own stop (vortsim's rehearsal limit) is the exit routine with
 // its code.
-RunOutcome EndStopped(const Fault& stop, EndNotes notes) {
+RunOutcome EndStopped(const Fault& stop, EndNotes notes, WayOut* way_out) {
   (void)TakeStop();
-  if (stop.err == 0) return ExitProgram(stop.code, std::move(notes));
+  if (stop.err == 0) return ExitProgram(stop.code, std::move(notes), way_out);
   const int signo = stop.err;
   LogWrite(LogStamp() + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  LineToRestore& open = TheLineToRestore();
-  if (open.dialled && open.port_active && open.port) {
-    open.dialled = false;
+  LineToRestore* open = way_out ? &way_out->line : nullptr;
+  if (open && open->dialled && open->port_active && open->port) {
+    open->dialled = false;
     // The stop has been taken: a second one cuts this wait short, and the
     // run goes on to its end.
-    (void)LowerDtr(Line{open.port, open.clock, nullptr});
+    (void)LowerDtr(Line{open->port, open->clock, nullptr});
   }
-  return ExitProgram(static_cast<uint8_t>(128 + signo), std::move(notes));
+  return ExitProgram(static_cast<uint8_t>(128 + signo), std::move(notes), way_out);
 }
 
-RunOutcome EndRun(const Fault& step_fault, EndNotes notes) {
+RunOutcome EndRun(const Fault& step_fault, EndNotes notes, WayOut* way_out) {
   // A failed write to the log, the trace or the console came first, whatever
   // the step returned after it; it is taken here, so the I/O error stop's own
   // line can still reach the log. What either says is written all the same.
@@ -87,8 +85,8 @@ RunOutcome EndRun(const Fault& step_fault, EndNotes notes) {
   // The step may have handed the kept fault up itself.
   if (!(step_fault == kept)) notes.insert(notes.end(), step_fault.notes.begin(), step_fault.notes.end());
   if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}};
-  if (fault.kind == Fault::kStopped) return EndStopped(fault, std::move(notes));
-  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes));
+  if (fault.kind == Fault::kStopped) return EndStopped(fault, std::move(notes), way_out);
+  return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes), way_out);
 }
 
 int CloseProcessAs(const RunOutcome& outcome) {

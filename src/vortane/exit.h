@@ -7,15 +7,54 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/exit.h"
 #include "core/fault.h"
 #include "core/user_record.h"
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/serial_device.h"
+#include "platform/serial_port.h"
+#include "vortane/held_hosts.h"
 
 namespace vortane {
+
+// What the way out must put right on the serial line: the port that was
+// activated and the clock its run waits on, so the exit routine releases it
+// (and a stop drops DTR on it), and whether a dial command has gone to the
+// modem, so a stop hangs up first.
+struct LineToRestore {
+  // The port has been activated.
+  bool port_active = false;
+  // The activated port and the clock of its run; nullptr before.
+  SerialPort* port = nullptr;
+  Clock* clock = nullptr;
+  // A dial command has gone to the modem: from then on a stop hangs up first,
+  // or the modem would go on dialling (or stay on line with whoever answered).
+  bool dialled = false;
+};
+
+// What the end of the process must put right for a run (or the port check),
+// made by main and living until the process ends: the real serial device, the
+// line to restore and the hosts /H holds off it. A run that is handed none
+// keeps one of its own, which it puts right as it returns.
+struct WayOut {
+  // The real device of the port, once the run or the check has made it.
+  std::unique_ptr<SerialDevice> device;
+  LineToRestore line;
+  HeldHosts held{{}, &line};
+  WayOut() = default;
+  WayOut(const WayOut&) = delete;
+  WayOut& operator=(const WayOut&) = delete;
+  // Held hosts get the line back first (the port released), then the device
+  // is released as it goes.
+  ~WayOut() {
+    if (held.registered) LetHostsBack(&held);
+  }
+};
 
 // How a run (or one of the checks) ended: the exit code, or the I/O error stop
 // on a file with the system's error number (`io_err` not 0), and the lines for
@@ -42,7 +81,9 @@ inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}, {}, {}
 // terminal) also has the messages it showed written as plain lines on standard
 // error, ahead of the notes that say why (a note that is one of them is not
 // repeated).
-RunOutcome ExitProgram(uint8_t code, EndNotes notes = {});
+// `way_out`, when given, is the run's: its held hosts get the line back and its
+// activated port is released.
+RunOutcome ExitProgram(uint8_t code, EndNotes notes = {}, WayOut* way_out = nullptr);
 
 // The outcome of a run that ended as `fault` says (or as the failed write to
 // the log, the trace or the console kept before it, which comes first): the
@@ -52,7 +93,8 @@ RunOutcome ExitProgram(uint8_t code, EndNotes notes = {});
 // and the exit routine with 128 + the signal's number; the program's own stop
 // is the exit routine with its code. No fault is a normal end (code 0). The
 // outcome's notes are the run's `notes` gathered so far, then the faults'.
-RunOutcome EndRun(const Fault& fault, EndNotes notes = {});
+// `way_out` is the run's, as ExitProgram takes it.
+RunOutcome EndRun(const Fault& fault, EndNotes notes = {}, WayOut* way_out = nullptr);
 
 // Ends the process as `outcome` says: the restore hooks, the outcome's notes, and
 // the I/O error stop's line or the exit code. Only main calls it.
@@ -61,8 +103,8 @@ RunOutcome EndRun(const Fault& fault, EndNotes notes = {});
 // its report after it; returns the exit code.
 int CloseProcessAs(const RunOutcome& outcome);
 
-// Releases the port when the run activated it, once: the exit routine does,
-// and so do the held hosts before they get the line back.
-void ReleasePort();
+// Releases the port of `line` when the run activated it, once: the exit
+// routine does, and so do the held hosts before they get the line back.
+void ReleasePort(LineToRestore* line);
 
 }  // namespace vortane

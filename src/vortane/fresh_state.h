@@ -10,8 +10,7 @@
 
 namespace vortane {
 
-// The settings, the log's style and files, the caller data and the record of
-// what the way out restores on the line, all as at the start of a run.
+// The log's style and files as at the start of a run.
 void FreshRunState();
 
 // What the reader takes of the command line.

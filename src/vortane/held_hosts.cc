@@ -15,17 +15,20 @@ namespace {
 // The guard ended while the hosts were held (someone killed it): nobody would
 // continue them if the run died now, so the run continues them itself at once
 // and goes on without holding them.
-void GuardEnded() {
-  if (!HostsHeld()) return;
-  for (const HeldHost& h : ContinueHosts())
+void GuardEnded(void* watcher) {
+  auto* held = static_cast<HeldHosts*>(watcher);
+  if (!HostsHeld(held->hold)) return;
+  for (const HeldHost& h : ContinueHosts(&held->hold))
     TraceWrite(DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
   LogWrite(LogStamp() + " The /H guard process ended: the held processes run again, the run goes on without holding them.");
   TakeBackHostTerminals();
 }
 
+void LetHostsBackAtExit(void* held) { LetHostsBack(static_cast<HeldHosts*>(held)); }
+
 }  // namespace
 
-void HoldHostsOffLine(const std::string& device_path) {
+void HoldHostsOffLine(HeldHosts* held, const std::string& device_path) {
   dev_t device = 0;
   if (!CharDeviceOf(device_path, &device)) {
     TraceWrite("/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
@@ -37,17 +40,22 @@ void HoldHostsOffLine(const std::string& device_path) {
     return;
   }
   std::string failure;
-  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
+  for (const HeldHost& h : HoldHosts(&held->hold, hosts, &failure)) TraceWrite(DescribeHost(h) + " held off the line");
   if (!failure.empty()) TraceWrite("/H: " + failure + "; nothing is held");
-  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded);
+  if (HostsHeld(held->hold)) WatchChild(GuardProcess(held->hold), GuardEnded, held);
   // Registered after the hold's own, so it runs first and the trace says so.
-  AddRestoreHook(LetHostsBack);
+  AddRestoreHook(LetHostsBackAtExit, held);
+  held->registered = true;
 }
 
-void LetHostsBack() {
-  if (HostsHeld()) {
-    ReleasePort();
-    for (const HeldHost& h : ContinueHosts()) TraceWrite(DescribeHost(h) + " continued");
+void LetHostsBack(HeldHosts* held) {
+  if (held) {
+    RemoveRestoreHook(LetHostsBackAtExit, held);
+    held->registered = false;
+    if (HostsHeld(held->hold)) {
+      if (held->line) ReleasePort(held->line);
+      for (const HeldHost& h : ContinueHosts(&held->hold)) TraceWrite(DescribeHost(h) + " continued");
+    }
   }
   // A stream set aside for a host takes the end notes once the host runs
   // again (or when it was never held).

@@ -6,14 +6,28 @@
 
 #include <string>
 
+#include "platform/host_hold.h"
+
 namespace vortane {
 
-// Holds the ancestors that have the device at `device_path` open.
-void HoldHostsOffLine(const std::string& device_path);
+struct LineToRestore;
+
+// The hosts a run holds, and the line the run has activated, which is released
+// before they get it back. Owned by the run's way out (vortane/exit.h).
+struct HeldHosts {
+  HostHold hold;
+  LineToRestore* line = nullptr;
+  // Letting them back is registered to run before the process ends.
+  bool registered = false;
+};
+
+// Holds the ancestors that have the device at `device_path` open. Letting
+// them back is registered to run before the process ends.
+void HoldHostsOffLine(HeldHosts* held, const std::string& device_path);
 
 // When processes are held: releases the port (so they find the line as they
 // left it) and continues them. Called by the exit routine, and before the
-// process ends on an I/O error stop.
-void LetHostsBack();
+// process ends on an I/O error stop. `held` may be none (nothing was held).
+void LetHostsBack(HeldHosts* held);
 
 }  // namespace vortane

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/log.h"
@@ -18,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"
-#include "platform/line_to_restore.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
@@ -39,12 +40,12 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// The real serial device of `port`, on the system's clock. With /H (`hold`)
-// the host is held off it from here on.
-SerialPort* RealPort(Port port, bool hold) {
-  static SerialDevice device(port.index, SystemClock());
-  if (hold) HoldHostsOffLine(device.path());
-  return &device;
+// The real serial device of `port`, on the system's clock, kept by the way
+// out. With /H (`hold`) the host is held off it from here on.
+SerialPort* RealPort(Port port, bool hold, WayOut* way_out) {
+  way_out->device = std::make_unique<SerialDevice>(port.index, SystemClock());
+  if (hold) HoldHostsOffLine(&way_out->held, way_out->device->path());
+  return way_out->device.get();
 }
 
 // A long option that is known but that nothing here acts on ends the program
@@ -74,7 +75,9 @@ void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
 // lines for standard error of the steps that went on are gathered in
 // `*notes`, in order; a fault carries its own. `*run_end` gets what the
 // callback run came to, however it ended.
-Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes* notes, CallbackEnd* run_end) {
+// What the way out must put right is kept in `*way_out`.
+Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* way_out, EndNotes* notes,
+                  CallbackEnd* run_end) {
   // The line is made here: the port, clock and keyboard the run was given,
   // and for each one it was not given the real one.
   Line line = given;
@@ -116,7 +119,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes
 
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault()) return fault;
-  if (real_line) line.port = RealPort(port, options.hold_host);
+  if (real_line) line.port = RealPort(port, options.hold_host, way_out);
   const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
@@ -132,9 +135,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes
     TraceWrite(why);
     return WithNote(EndsWithCode(kExitNoPort), why);
   }
-  TheLineToRestore().port_active = true;
-  TheLineToRestore().port = line.port;
-  TheLineToRestore().clock = line.clock;
+  way_out->line = LineToRestore{true, line.port, line.clock, false};
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = line.port->OpenWarning();
   if (!warning.empty()) {
@@ -147,13 +148,15 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, EndNotes
   ClearBuffers(line, false);
 
   if (Fault fault = PendingFault()) return fault;
-  if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end)) return fault;
+  if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end, &way_out->line.dialled)) return fault;
   return EndOfRun(line, *run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
 
-RunOutcome RunVortane(int argc, const char* const* argv, const Line& given) {
+RunOutcome RunVortane(int argc, const char* const* argv, const Line& given, WayOut* way_out) {
+  WayOut own;
+  WayOut* out = way_out ? way_out : &own;
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
@@ -161,14 +164,14 @@ RunOutcome RunVortane(int argc, const char* const* argv, const Line& given) {
                                 kVortaneUsage);
     return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv);
+  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv, out);
   if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   EndNotes notes;
   CallbackEnd run_end;
-  const Fault fault = StartAndRun(argc, argv, given, &notes, &run_end);
-  RunOutcome outcome = EndRun(fault, std::move(notes));
+  const Fault fault = StartAndRun(argc, argv, given, out, &notes, &run_end);
+  RunOutcome outcome = EndRun(fault, std::move(notes), out);
   outcome.info_file = run_end.info_file;
   outcome.first_read = run_end.first_read;
   return outcome;
