@@ -54,7 +54,7 @@ inline void ResetAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.reset) h.reset();
   ClearPlatformNotes();
-  ClearLineStreams();
+  KeepEndNotesOffLine({});
   ClearStreams();
 }
 

@@ -31,6 +31,12 @@ std::vector<RestoreHook>& Hooks() {
   return hooks;
 }
 
+// Which standard streams are the line, as the run decided.
+LineStreams& StreamsOffLimits() {
+  static LineStreams streams;
+  return streams;
+}
+
 std::vector<std::string>& PlatformNotes() {
   static std::vector<std::string> notes;
   return notes;
@@ -160,9 +166,11 @@ void WriteStderr(const std::string& text) {
   // caller; what matters of it is in the log and the trace.
   // One set aside (the terminal of a held host) takes nothing either, and one
   // that takes nothing for long is given up.
-  if (StreamIsLine(STDERR_FILENO)) return;
+  if (StreamIsLine(StreamsOffLimits(), STDERR_FILENO)) return;
   (void)WriteStream(STDERR_FILENO, text);  // nowhere left to say it otherwise
 }
+
+void KeepEndNotesOffLine(const LineStreams& streams) { StreamsOffLimits() = streams; }
 
 int CloseProcess(int code, const EndNotes& notes) { return CloseWith(code, notes, ""); }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/line_streams.h"
+
 namespace vortane {
 
 // Makes the process non-dumpable: a signal that would dump core (SIGQUIT, a
@@ -63,9 +65,15 @@ void AddPlatformNote(const std::string& line);
 void ClearPlatformNotes();
 
 // Writes `text` to standard error, unless standard error is the serial line
-// (`StreamIsLine`) or set aside (platform/stream_write.h). A write that fails
-// is given up: there is nowhere else to say it, and the run goes on.
+// (as the run said, `KeepEndNotesOffLine`) or set aside
+// (platform/stream_write.h). A write that fails is given up: there is nowhere
+// else to say it, and the run goes on.
 void WriteStderr(const std::string& text);
+// The run tells the end of the process which standard streams are the line,
+// once it has decided: the end notes, written after the run has returned, must
+// not reach the caller. Kept beside the restore hooks, the one other thing the
+// way out reads. A fresh process has none.
+void KeepEndNotesOffLine(const LineStreams& streams);
 
 // What must know the code the process ends with (the errorlevel program): called
 // once, with the code, on every way out through `EndProcess` and the I/O error

@@ -33,8 +33,10 @@ constexpr int kFlushLimitMs = 1000;
 // The report goes to standard output, or to standard error when standard
 // output is the line; when both are, nowhere: nothing but INIT may reach a
 // line.
-void Print(const std::string& line) {
-  const int fd = !StreamIsLine(STDOUT_FILENO) ? STDOUT_FILENO : !StreamIsLine(STDERR_FILENO) ? STDERR_FILENO : -1;
+void Print(const LineStreams& streams, const std::string& line) {
+  const int fd = !StreamIsLine(streams, STDOUT_FILENO)   ? STDOUT_FILENO
+                 : !StreamIsLine(streams, STDERR_FILENO) ? STDERR_FILENO
+                                                         : -1;
   if (fd >= 0) WriteAll(fd, line + "\n");
 }
 
@@ -160,10 +162,12 @@ RunOutcome CheckPort(int argc, const char* const* argv, WayOut* way_out) {
   way_out->device = std::make_unique<SerialDevice>(config.port.index, SystemClock());
   SerialDevice& device = *way_out->device;
   dev_t line = 0;
-  MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
+  const LineStreams streams =
+      FindLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
+  KeepEndNotesOffLine(streams);
   const bool opened = device.Open();
-  Print("device: " + DescribeDevice(device.path()));
-  Print("lock: " + LockText(device.lock()));
+  Print(streams, "device: " + DescribeDevice(device.path()));
+  Print(streams, "lock: " + LockText(device.lock()));
   if (!opened) return PortUnusable(notes, device.OpenFailure());
   // A caller on line (or the check started from the BBS behind a getty)
   // would get the INIT string, and the modem would not answer it.
@@ -185,13 +189,13 @@ RunOutcome CheckPort(int argc, const char* const* argv, WayOut* way_out) {
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
     if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsNoted(TakeStop(), notes);
   }
-  Print("answer to " + AnswerText(init) + ": " + AnswerText(received));
+  Print(streams, "answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;
   const bool has_lines = device.ModemLines(&lines);
   if (has_lines) {
-    Print("modem lines: " + ModemLinesText(lines));
+    Print(streams, "modem lines: " + ModemLinesText(lines));
   } else {
-    Print("modem lines: none (the device has no modem-control lines)");
+    Print(streams, "modem lines: none (the device has no modem-control lines)");
   }
   device.Release();
   // Without DCD and DTR a call-back can neither hang up nor see the caller

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "vortane/consoles.h"
 #include "vortane/held_hosts.h"
 
 namespace vortane {
@@ -38,10 +39,13 @@ struct LineToRestore {
 };
 
 // What the end of the process must put right for a run (or the port check),
-// made by main and living until the process ends: the real serial device, the
-// line to restore and the hosts /H holds off it. A run that is handed none
+// made by main and living until the process ends: the standard streams and the
+// keyboard, the real serial device, the line to restore and the hosts /H holds
+// off it. A run that is handed none
 // keeps one of its own, which it puts right as it returns.
 struct WayOut {
+  // Which standard streams are the line, and the terminal's keyboard.
+  Consoles consoles;
   // The real device of the port, once the run or the check has made it.
   std::unique_ptr<SerialDevice> device;
   LineToRestore line;

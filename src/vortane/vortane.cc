@@ -83,7 +83,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* 
   Line line = given;
   const bool real_line = !line.port;
   if (!line.clock) line.clock = &SystemClock();
-  StartConsoles(real_line, &line.keyboard);
+  StartConsoles(real_line, &way_out->consoles, &line.keyboard);
   SelectWindow(kFullScreen);
   ClearWindow();
   FreshRunState();
@@ -93,7 +93,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* 
   run_end->info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
-  if (real_line) SettleHold(options.hold_host, &line.keyboard);
+  if (real_line) SettleHold(options.hold_host, &way_out->consoles, &line.keyboard);
   StartErrorlevelProgram(options, notes);
   if (options.debug) {
     if (Fault fault = OpenTrace()) return fault;
@@ -105,7 +105,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* 
   UseLogSettings(config.log);
   run_end->info_file = config.settings.info_file;
   const Port port = config.port;
-  if (real_line) SettleConsoles(port, options.hold_host, &line.keyboard);
+  if (real_line) SettleConsoles(port, options.hold_host, &way_out->consoles, &line.keyboard);
   if (Fault fault = OpenLog()) return fault;
   if (!config.log.shared_log) LogWrite(LogStamp() + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines();
