@@ -22,15 +22,19 @@ namespace vortane::testenv {
 // fault's notes are written as the run writes them.
 inline int ExitCodeOfFault(const Fault& fault) {
   if (!fault) return -1;
-  return ExitCodeOf([&] {
-    if (fault.kind == Fault::kIoError) IoErrorStop(fault.file, fault.err, fault.notes);
-    EndNotes notes;
-    if (EndsOnSetUpFault(fault.code) && !TerminalMirrored()) notes = MessageLines();
-    for (const std::string& note : fault.notes)
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
-    CloseLog();
-    EndProcess(fault.code, notes);
-  });
+  if (fault.kind == Fault::kIoError) {
+    // The top logs the stop's lines while the log is open, then ends.
+    const IoStopText text = IoStopLines(fault.file, fault.err);
+    if (!text.link.empty()) LogIoStop(fault.file, text.link);
+    LogIoStop(fault.file, text.line);
+    return CloseOnIoError(fault.file, fault.err, fault.notes);
+  }
+  EndNotes notes;
+  if (EndsOnSetUpFault(fault.code) && !TerminalMirrored()) notes = MessageLines();
+  for (const std::string& note : fault.notes)
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+  CloseLog();
+  return CloseProcess(fault.code, notes);
 }
 
 }  // namespace vortane::testenv

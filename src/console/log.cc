@@ -118,18 +118,6 @@ std::string Blanked(std::string text) {
   return text;
 }
 
-// The I/O error stop's line, in the log where the rest of the run is, unless
-// the log is what failed. One try: a failure here changes nothing.
-void LogIoStop(const std::string& file, const std::string& line) {
-  if (g_log.log_fd < 0 || file == g_log.log_path) return;
-  const std::string copy = Blanked(line.substr(0, 255));
-  const std::string text = LogStamp() + " " + copy + "\r\n";
-  ssize_t n;
-  do {
-    n = write(g_log.log_fd, text.data(), text.size());
-  } while (n < 0 && errno == EINTR);
-}
-
 // The date part of a stamp for the moment `t`.
 std::string DateOf(const DosDateTime& t) {
   if (!g_log.settings.maxi_log) {
@@ -140,6 +128,16 @@ std::string DateOf(const DosDateTime& t) {
 }
 
 }  // namespace
+
+void LogIoStop(const std::string& file, const std::string& line) {
+  if (g_log.log_fd < 0 || file == g_log.log_path) return;
+  const std::string copy = Blanked(line.substr(0, 255));
+  const std::string text = LogStamp() + " " + copy + "\r\n";
+  ssize_t n;
+  do {
+    n = write(g_log.log_fd, text.data(), text.size());
+  } while (n < 0 && errno == EINTR);
+}
 
 std::string LogStamp() {
   // The clock is read once, so a stamp taken at midnight never pairs one
@@ -209,7 +207,6 @@ Fault OpenLog() {
   bool created = false;
   g_log.log_path = HostPath(g_log.settings.file_name);
   if (Fault fault = OpenAppend(g_log.log_path, !g_log.settings.shared_log, &g_log.log_fd, &created)) return fault;
-  SetIoStopReporter(LogIoStop);
   return NoFault();
 }
 

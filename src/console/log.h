@@ -83,6 +83,10 @@ void UseLogSettings(const LogSettings& settings);
 // closed) and every line held for the log: a run starts from nothing.
 void FreshLog();
 Fault OpenLog();
+// The I/O error stop's line ("I/O error on lastuser.bbs: Permission denied")
+// in the log where the rest of the run is, while it is open and unless the log
+// (`file`) is what failed. One try: a failure here changes nothing.
+void LogIoStop(const std::string& file, const std::string& line);
 void CloseTrace();
 void CloseLog();
 

@@ -53,7 +53,6 @@ inline bool AddStateHooks(void (*reset)(), void (*close)()) {
 inline void ResetAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.reset) h.reset();
-  ClearPlatformNotes();
   KeepEndNotesOffLine({});
   ClearStreams();
 }

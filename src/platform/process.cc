@@ -37,27 +37,19 @@ LineStreams& StreamsOffLimits() {
   return streams;
 }
 
-std::vector<std::string>& PlatformNotes() {
-  static std::vector<std::string> notes;
-  return notes;
-}
-
-// The program's notes, then platform's own, taken out first so they are
-// written once.
-void WriteEndNotes(const EndNotes& notes) {
-  std::vector<std::string> own;
-  own.swap(PlatformNotes());
+// The program's notes, then what the end itself has to say.
+void WriteEndNotes(const EndNotes& notes, const EndNotes& own) {
   std::string text;
   for (const std::string& line : notes) text += line + "\n";
   for (const std::string& line : own) text += line + "\n";
   WriteStderr(text);
 }
 
-void (*g_exit_code_recorder)(int) = nullptr;
-// The process has begun to end: a stop signal changes nothing any more.
+// The process has begun to end: a stop signal changes nothing any more, so
+// what the end does (the restore hooks, a file replaced for the code) runs to
+// its end. Read by every wait (StopPending).
 bool g_ending = false;
 
-void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
 // The program's own pending stop: its exit code.
 int g_requested_stop = 0;
@@ -100,13 +92,6 @@ void LookAtChild() {
   if (on_end) on_end(watcher);
 }
 
-// Taken out first, so it runs once even if it ends up here again.
-void RecordExitCode(int code) {
-  auto record = g_exit_code_recorder;
-  g_exit_code_recorder = nullptr;
-  if (record) record(code);
-}
-
 void RunRestoreHooks() {
   // Taken out first so that a hook that fails and stops again cannot loop.
   std::vector<RestoreHook> hooks;
@@ -118,13 +103,17 @@ void RunRestoreHooks() {
 }
 
 // What every end does before the process goes: the restore hooks, the exit
-// code recorder, the end notes, then `last` (the ending's own text, "" for
-// none) below them. A stop signal meanwhile changes nothing.
-int CloseWith(int code, const EndNotes& notes, const std::string& last) {
+// code recorder, the end notes and `own` (the end's own lines, the
+// recorder's after them), then `last` (the ending's own text, "" for none)
+// below them. A stop signal meanwhile changes nothing.
+int CloseWith(int code, const EndNotes& notes, EndNotes own, CodeRecorder recorder, const std::string& last) {
   g_ending = true;
   RunRestoreHooks();
-  RecordExitCode(code);
-  WriteEndNotes(notes);
+  if (recorder.record) {
+    const std::string said = recorder.record(code, recorder.context);
+    if (!said.empty()) own.push_back(said);
+  }
+  WriteEndNotes(notes, own);
   if (!last.empty()) WriteStderr(last);
   g_ending = false;
   return code;
@@ -157,10 +146,6 @@ void RemoveRestoreHook(void (*hook)(void* context), void* context) {
   std::erase(Hooks(), RestoreHook{nullptr, hook, context});
 }
 
-void AddPlatformNote(const std::string& line) { PlatformNotes().push_back(line); }
-
-void ClearPlatformNotes() { PlatformNotes().clear(); }
-
 void WriteStderr(const std::string& text) {
   // Standard error on the serial line would put the text in front of the
   // caller; what matters of it is in the log and the trace.
@@ -172,34 +157,31 @@ void WriteStderr(const std::string& text) {
 
 void KeepEndNotesOffLine(const LineStreams& streams) { StreamsOffLimits() = streams; }
 
-int CloseProcess(int code, const EndNotes& notes) { return CloseWith(code, notes, ""); }
+int CloseProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
+  return CloseWith(code, notes, {}, recorder, "");
+}
 
-void EndProcess(int code, const EndNotes& notes) { Terminate(CloseProcess(code, notes)); }
-
-void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
+void EndProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
+  Terminate(CloseProcess(code, notes, recorder));
+}
 
 void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate ? terminate : RealTerminate; }
 
-void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line)) {
-  g_io_stop_reporter = report;
-}
-
-int CloseOnIoError(const std::string& file, int err, const EndNotes& notes) {
-  const std::string line = "I/O error on " + file + ": " + strerror(err);
+IoStopText IoStopLines(const std::string& file, int err) {
   // A file refused because another user's link stands in its place: the link
-  // and its owner are named first.
-  const std::string link = err == EACCES ? ForeignLinkNote(file) : "";
-  if (!link.empty()) AddPlatformNote(link);
-  // Taken out first: a reporter that fails cannot come back here.
-  auto report = g_io_stop_reporter;
-  g_io_stop_reporter = nullptr;
-  if (report && !link.empty()) report(file, link);
-  if (report) report(file, line);
-  return CloseWith(kIoErrorExitCode, notes, "Run-time error: " + line + "\n");
+  // and its owner are named too.
+  return IoStopText{err == EACCES ? ForeignLinkNote(file) : "", "I/O error on " + file + ": " + strerror(err)};
 }
 
-void IoErrorStop(const std::string& file, int err, const EndNotes& notes) {
-  Terminate(CloseOnIoError(file, err, notes));
+int CloseOnIoError(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
+  const IoStopText text = IoStopLines(file, err);
+  EndNotes own;
+  if (!text.link.empty()) own.push_back(text.link);
+  return CloseWith(kIoErrorExitCode, notes, own, recorder, "Run-time error: " + text.line + "\n");
+}
+
+void IoErrorStop(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
+  Terminate(CloseOnIoError(file, err, notes, recorder));
 }
 
 void InstallStopSignals() {

@@ -229,8 +229,8 @@ void SerialDevice::GiveUpSending(bool lost) {
   carrier_at_last_look_ = false;
   if (!lost) return;
   lost_ = true;
-  AddPlatformNote(DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
-             " seconds and was given up for lost");
+  given_up_note_ = DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
+                   " seconds and was given up for lost";
 }
 
 void SerialDevice::FillAhead() {

@@ -84,19 +84,42 @@ RunOutcome EndRun(const Fault& step_fault, EndNotes notes, WayOut* way_out) {
   notes.insert(notes.end(), kept.notes.begin(), kept.notes.end());
   // The step may have handed the kept fault up itself.
   if (!(step_fault == kept)) notes.insert(notes.end(), step_fault.notes.begin(), step_fault.notes.end());
-  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}};
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}, {}};
   if (fault.kind == Fault::kStopped) return EndStopped(fault, std::move(notes), way_out);
   return ExitProgram(fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes), way_out);
 }
 
+RunOutcome WithPortNotes(RunOutcome outcome, const WayOut& way_out) {
+  const SerialPort* port = way_out.line.port ? way_out.line.port : way_out.device.get();
+  const std::string note = port ? port->GivenUpNote() : "";
+  if (!note.empty()) outcome.notes.push_back(note);
+  return outcome;
+}
+
+namespace {
+
+// The I/O error stop's lines go to the log too, where the rest of the run
+// is, before anything is put right.
+void LogIoStopOf(const RunOutcome& outcome) {
+  const IoStopText text = IoStopLines(outcome.io_file, outcome.io_err);
+  if (!text.link.empty()) LogIoStop(outcome.io_file, text.link);
+  LogIoStop(outcome.io_file, text.line);
+}
+
+}  // namespace
+
 int CloseProcessAs(const RunOutcome& outcome) {
-  if (outcome.io_err != 0) return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes);
-  return CloseProcess(outcome.code, outcome.notes);
+  const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
+  if (outcome.io_err == 0) return CloseProcess(outcome.code, outcome.notes, recorder);
+  LogIoStopOf(outcome);
+  return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 void EndProcessAs(const RunOutcome& outcome) {
-  if (outcome.io_err != 0) IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes);
-  EndProcess(outcome.code, outcome.notes);
+  const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
+  if (outcome.io_err == 0) EndProcess(outcome.code, outcome.notes, recorder);
+  LogIoStopOf(outcome);
+  IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 }  // namespace vortane

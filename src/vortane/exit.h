@@ -15,6 +15,7 @@
 #include "core/fault.h"
 #include "core/user_record.h"
 #include "platform/clock.h"
+#include "platform/errorlevel_program.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
@@ -72,11 +73,14 @@ struct [[nodiscard]] RunOutcome {
   // caller's record as the run first read it (none when it was not read).
   std::string info_file;
   std::optional<UserRecord> first_read;
+  // The errorlevel program the run keeps (/E): the end of the process writes
+  // it with the code.
+  ErrorlevelProgram errorlevel;
   friend bool operator==(const RunOutcome&, const RunOutcome&) = default;
 };
 
 // An outcome that ends with `code`.
-inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}, {}, {}}; }
+inline RunOutcome EndsWith(int code) { return RunOutcome{code, {}, 0, {}, {}, {}, {}}; }
 
 // The exit routine. Closes the trace and the log, sets the text colour back to
 // light grey, releases the port when it was activated, and returns the outcome
@@ -100,12 +104,18 @@ RunOutcome ExitProgram(uint8_t code, EndNotes notes = {}, WayOut* way_out = null
 // `way_out` is the run's, as ExitProgram takes it.
 RunOutcome EndRun(const Fault& fault, EndNotes notes = {}, WayOut* way_out = nullptr);
 
-// Ends the process as `outcome` says: the restore hooks, the outcome's notes, and
-// the I/O error stop's line or the exit code. Only main calls it.
+// Ends the process as `outcome` says: the I/O error stop's line in the log
+// (while it is open), the restore hooks, the errorlevel program written with
+// the code, the outcome's notes, and the I/O error stop's line or the exit
+// code. Only main calls it.
 [[noreturn]] void EndProcessAs(const RunOutcome& outcome);
 // All that EndProcessAs does but ending the process, for vortsim, which writes
 // its report after it; returns the exit code.
 int CloseProcessAs(const RunOutcome& outcome);
+
+// The outcome with what the way out's port has to say at the end (a line
+// given up for lost while a byte could not be sent) after its notes.
+RunOutcome WithPortNotes(RunOutcome outcome, const WayOut& way_out);
 
 // Releases the port of `line` when the run activated it, once: the exit
 // routine does, and so do the held hosts before they get the line back.

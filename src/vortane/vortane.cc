@@ -63,10 +63,10 @@ bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
 // /E: the errorlevel program holds 255 from now until the run ends. When it
 // cannot be written the run goes on, and says so on standard error and, once
 // it is open, in the log.
-void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
+void StartErrorlevelProgram(const Options& options, ErrorlevelProgram* kept, EndNotes* notes) {
   std::string why;
   const std::string path = options.errorlevel_program ? HostPath(ErrorlevelProgramName(options.task_tag)) : "";
-  if (KeepErrorlevelProgram(path, &why)) return;
+  if (KeepErrorlevelProgram(path, kept, &why)) return;
   notes->push_back(why);
   LogLater(" " + why);
 }
@@ -75,9 +75,10 @@ void StartErrorlevelProgram(const Options& options, EndNotes* notes) {
 // lines for standard error of the steps that went on are gathered in
 // `*notes`, in order; a fault carries its own. `*run_end` gets what the
 // callback run came to, however it ended.
-// What the way out must put right is kept in `*way_out`.
-Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* way_out, EndNotes* notes,
-                  CallbackEnd* run_end) {
+// What the way out must put right is kept in `*way_out`, the errorlevel
+// program to write with the code in `*errorlevel`.
+Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* way_out,
+                  ErrorlevelProgram* errorlevel, EndNotes* notes, CallbackEnd* run_end) {
   // The line is made here: the port, clock and keyboard the run was given,
   // and for each one it was not given the real one.
   Line line = given;
@@ -94,7 +95,7 @@ Fault StartAndRun(int argc, const char* const* argv, const Line& given, WayOut* 
 
   const Options options = ParseCommandLine(argc, argv);
   if (real_line) SettleHold(options.hold_host, &way_out->consoles, &line.keyboard);
-  StartErrorlevelProgram(options, notes);
+  StartErrorlevelProgram(options, errorlevel, notes);
   if (options.debug) {
     if (Fault fault = OpenTrace()) return fault;
   }
@@ -164,16 +165,18 @@ RunOutcome RunVortane(int argc, const char* const* argv, const Line& given, WayO
                                 kVortaneUsage);
     return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) return CheckPort(argc, argv, out);
+  if (WantsPortCheck(argc, argv)) return WithPortNotes(CheckPort(argc, argv, out), *out);
   if (WantsConfigCheck(argc, argv)) return CheckConfig(argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   EndNotes notes;
   CallbackEnd run_end;
-  const Fault fault = StartAndRun(argc, argv, given, out, &notes, &run_end);
-  RunOutcome outcome = EndRun(fault, std::move(notes), out);
+  ErrorlevelProgram errorlevel;
+  const Fault fault = StartAndRun(argc, argv, given, out, &errorlevel, &notes, &run_end);
+  RunOutcome outcome = WithPortNotes(EndRun(fault, std::move(notes), out), *out);
   outcome.info_file = run_end.info_file;
   outcome.first_read = run_end.first_read;
+  outcome.errorlevel = errorlevel;
   return outcome;
 }
 
