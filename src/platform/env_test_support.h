@@ -62,27 +62,6 @@ inline void CloseAllState() {
     if (h.close) h.close();
 }
 
-// Thrown by the test terminator in place of ending the process.
-struct ProcessEnded {
-  int code;
-};
-
-inline void ThrowingTerminator(int code) { throw ProcessEnded{code}; }
-
-// Runs `fn`, which is expected to end the process; returns the exit code, or -1
-// when it returned normally.
-inline int ExitCodeOf(const std::function<void()>& fn) {
-  SetProcessTerminator(ThrowingTerminator);
-  int code = -1;
-  try {
-    fn();
-  } catch (const ProcessEnded& e) {
-    code = e.code;
-  }
-  SetProcessTerminator(nullptr);
-  return code;
-}
-
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

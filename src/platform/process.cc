@@ -56,14 +56,6 @@ int g_requested_stop = 0;
 // The stop signal being acted on that asks for more than an exit code.
 int g_raise_at_end = 0;
 
-void RealTerminate(int code) {
-  fflush(nullptr);
-  EndAsStopSignalAsks();
-  _exit(code);
-}
-
-void (*g_terminate)(int) = RealTerminate;
-
 void OnStopSignal(int signo) { g_pending_signal = signo; }
 
 // The watched child, and whether a child may have ended since the last look.
@@ -119,9 +111,12 @@ int CloseWith(int code, const EndNotes& notes, EndNotes own, CodeRecorder record
   return code;
 }
 
+// The final step, after everything else: stdio flushed, then the process
+// ends (by the signal itself after SIGQUIT).
 [[noreturn]] void Terminate(int code) {
-  g_terminate(code);
-  _exit(code);  // a terminator must not return
+  fflush(nullptr);
+  EndAsStopSignalAsks();
+  _exit(code);
 }
 
 }  // namespace
@@ -164,8 +159,6 @@ int CloseProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
 void EndProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
   Terminate(CloseProcess(code, notes, recorder));
 }
-
-void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate ? terminate : RealTerminate; }
 
 IoStopText IoStopLines(const std::string& file, int err) {
   // A file refused because another user's link stands in its place: the link

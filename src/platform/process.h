@@ -77,10 +77,6 @@ void WriteStderr(const std::string& text);
 // way out reads. A fresh process has none.
 void KeepEndNotesOffLine(const LineStreams& streams);
 
-// Tests replace the final step (the real one calls _exit after flushing stdio).
-// The replacement must not return.
-void SetProcessTerminator(void (*terminate)(int code));
-
 // The I/O error stop: restores the terminal, writes `notes` and one line
 // naming the file and the system's error text on standard error, and ends
 // with kIoErrorExitCode. A file refused because another user's symbolic link

@@ -18,7 +18,6 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
 using testenv::MakeRecord;
 using testenv::ModemTestEnv;
 using testenv::OnlyFieldsDiffer;
@@ -59,7 +58,7 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] { EndProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), env_.line())); });
+    return CloseProcessAs(RunVortane(static_cast<int>(args.size()), args.data(), env_.line()));
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {

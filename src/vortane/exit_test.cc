@@ -12,7 +12,6 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
 using testenv::ReadFile;
 using testenv::TestEnv;
 
@@ -34,11 +33,12 @@ class Redirect {
   int saved_;
 };
 
-// What `fn` writes on standard error, and the code it ends with.
-std::string StderrOf(const std::function<void()>& fn, int* code) {
+// What `fn` writes on standard error, and the code it returns (that of the
+// closed process).
+std::string StderrOf(const std::function<int()>& fn, int* code) {
   {
     Redirect err(STDERR_FILENO, "stderr.txt");
-    *code = ExitCodeOf(fn);
+    *code = fn();
   }
   return ReadFile("stderr.txt");
 }
@@ -64,7 +64,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
     ShowStartUpMessages();
     int got = -1;
     std::string err = StderrOf(
-        [code] { EndProcessAs(ExitProgram(static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"})); },
+        [code] { return CloseProcessAs(ExitProgram(static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"})); },
         &got);
     EXPECT_EQ(got, code);
     bool set_up = code == 1 || code == 2 || code == 7;
@@ -73,7 +73,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   TestEnv env;
   ShowStartUpMessages();
   int got = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(130)); }, &got), "");
+  EXPECT_EQ(StderrOf([] { return CloseProcessAs(ExitProgram(130)); }, &got), "");
   EXPECT_EQ(got, 130);
 }
 
@@ -85,7 +85,7 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
     Redirect out(STDOUT_FILENO, "screen.txt");
     TerminalAttach(true);
     ShowStartUpMessages();
-    err = StderrOf([] { EndProcessAs(ExitProgram(kExitNoConfig, {"vortane.cfg: Permission denied"})); }, &code);
+    err = StderrOf([] { return CloseProcessAs(ExitProgram(kExitNoConfig, {"vortane.cfg: Permission denied"})); }, &code);
   }
   EXPECT_EQ(code, 2);
   // The reason alone, after the terminal was put back.
@@ -98,13 +98,13 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
   ShowStartUpMessages();
   int code = -1;
   std::string err =
-      StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
+      StderrOf([] { return CloseOnIoError("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err,
             "com1 -> /dev/ttyUSB0: Permission denied\n"
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
-  EXPECT_EQ(StderrOf([] { EndProcessAs(ExitProgram(kExitNormal)); }, &code), "");
+  EXPECT_EQ(StderrOf([] { return CloseProcessAs(ExitProgram(kExitNormal)); }, &code), "");
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
@@ -131,13 +131,13 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault)); }, &code), c.err);
+    EXPECT_EQ(StderrOf([] { return CloseProcessAs(EndRun(fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   // A failed write kept before the step's own fault comes first, and is taken.
   ReportWriteFault(IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(EndsWithCode(kExitNoPort))); }, &code),
+  EXPECT_EQ(StderrOf([] { return CloseProcessAs(EndRun(EndsWithCode(kExitNoPort))); }, &code),
             "Run-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
   EXPECT_FALSE(KeptWriteFault());
@@ -164,12 +164,12 @@ TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(fault, {"com1 -> /dev/ttyS0: no lock can be made"})); }, &code), c.err);
+    EXPECT_EQ(StderrOf([] { return CloseProcessAs(EndRun(fault, {"com1 -> /dev/ttyS0: no lock can be made"})); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   ReportWriteFault(IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([] { EndProcessAs(EndRun(WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"})); },
+  EXPECT_EQ(StderrOf([] { return CloseProcessAs(EndRun(WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"})); },
                      &code),
             "first\nthe reason\nRun-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
