@@ -157,8 +157,9 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (Fault fault = Pause(line, 3000)) return fault;
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
+  TypedPassword typed;
   if (Fault fault = Reidentify(line, name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
-                               &confirmed))
+                               &typed, &confirmed))
     return fault;
   if (!confirmed) return RefuseWrongPassword(line, c.reference, settings.hang_up_string);
 
