@@ -1,11 +1,12 @@
 // Test support, included by tests only: a fresh temporary working directory,
-// fresh run state, file helpers, and a way to run code that ends the process
-// (the exit routine, the I/O error stop) inside the test and get its exit code.
+// fresh run state and file helpers.
 //
-// The process-wide state belongs to the folders above this one, so each of them
-// adds the reset of its own state here, from its state_test_support.h: a test includes
-// the state_test_support.h of the highest folder it stands on (console, config, modem)
-// and never one above it.
+// The process-wide state left (the console's) belongs to a folder above this
+// one, so it adds its reset here, from console/state_test_support.h: a test
+// includes the state_test_support.h of the highest folder it stands on
+// (console, config, modem) and never one above it. What the end of the process
+// puts right and writes is handed to it by the run, so a test builds it
+// itself; the streams the end notes avoid are set back here.
 #pragma once
 
 #include <fcntl.h>
