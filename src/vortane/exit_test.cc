@@ -175,5 +175,34 @@ TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
   EXPECT_EQ(code, 100);
 }
 
+// A port that gave the line up for lost while a byte could not be sent.
+struct GivenUpPort : SerialPort {
+  std::string note;
+  bool Open() override { return true; }
+  void Send(uint8_t) override {}
+  uint8_t Receive() override { return 0; }
+  bool Carrier() override { return false; }
+  bool DataReady() override { return false; }
+  void Release() override {}
+  void SetDtr(bool) override {}
+  std::string GivenUpNote() const override { return note; }
+};
+
+// What the run's port says of a line given up comes after the run's notes and
+// the fault's; a port that gave nothing up adds nothing.
+TEST(EndRunTest, TheLineGivenUpIsSaidAfterTheNotes) {
+  TestEnv env;
+  WayOut way_out;
+  GivenUpPort port;
+  port.note = "com1 -> /dev/ttyS0: the line took nothing for 30 seconds and was given up for lost";
+  way_out.line = LineToRestore{true, &port, nullptr, false};
+  RunOutcome outcome = EndsWith(kExitNormal);
+  outcome.notes = {"first", "the reason"};
+  EXPECT_EQ(WithPortNotes(outcome, way_out).notes, (EndNotes{"first", "the reason", port.note}));
+  port.note.clear();
+  EXPECT_EQ(WithPortNotes(outcome, way_out).notes, (EndNotes{"first", "the reason"}));
+  EXPECT_EQ(WithPortNotes(outcome, WayOut{}).notes, (EndNotes{"first", "the reason"})) << "no port";
+}
+
 }  // namespace
 }  // namespace vortane
