@@ -1,5 +1,8 @@
 // Ending the process. Everything that must be put back before the process ends
-// (the terminal's settings and colours) registers a restore hook here; the I/O
+// (the terminal's settings and colours, the serial device, held hosts)
+// registers a restore hook here while it needs one, and its owner takes it out
+// once it has put the thing right; this registry, the stop signals' flags and
+// which standard streams are the line are all the process keeps. The I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
 // only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
@@ -45,7 +48,9 @@ void RemoveRestoreHook(void (*hook)(void* context), void* context);
 // not be used and the system's reason), handed over by the program as it ends.
 // They are written, in order, when the process ends through `EndProcess` or the
 // I/O error stop, after the restore hooks have put the terminal back, so they
-// stay readable below the screen; the notes of platform's own come after them.
+// stay readable below the screen; what the end itself has to say (the link
+// that refused the I/O error stop's file, the code recorder's line) comes
+// after them.
 using EndNotes = std::vector<std::string>;
 
 // What must know the code the process ends with (the errorlevel program):

@@ -42,8 +42,8 @@ struct LineToRestore {
 // What the end of the process must put right for a run (or the port check),
 // made by main and living until the process ends: the standard streams and the
 // keyboard, the real serial device, the line to restore and the hosts /H holds
-// off it. A run that is handed none
-// keeps one of its own, which it puts right as it returns.
+// off it. A run that is handed none keeps one of its own, which it puts right
+// as it returns.
 struct WayOut {
   // Which standard streams are the line, and the terminal's keyboard.
   Consoles consoles;
