@@ -2,7 +2,7 @@
 // (the terminal's settings and colours, the serial device, held hosts)
 // registers a restore hook here while it needs one, and its owner takes it out
 // once it has put the thing right; this registry, the stop signals' flags and
-// which standard streams are the line are all the process keeps. The I/O
+// which standard streams are the line are all this unit keeps. The I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
 // only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
