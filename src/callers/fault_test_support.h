@@ -27,21 +27,19 @@ namespace vortane::testenv {
 // writes them.
 inline int ExitCodeOfFault(Console& console, const Fault& fault) {
   if (!fault) return -1;
-  return ExitCodeOf([&] {
-    if (fault.kind == Fault::kIoError) {
-      // The I/O error stop's lines in the log, as the run's way out writes them.
-      const std::string link = fault.err == EACCES ? ForeignLinkNote(fault.file) : "";
-      if (!link.empty()) LogIoStop(console, fault.file, link);
-      LogIoStop(console, fault.file, "I/O error on " + fault.file + ": " + strerror(fault.err));
-      IoErrorStop(fault.file, fault.err, fault.notes);
-    }
-    EndNotes notes;
-    if (EndsOnSetUpFault(fault.code) && !TerminalMirrored(console)) notes = MessageLines(console.screen);
-    for (const std::string& note : fault.notes)
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
-    CloseLog(console);
-    EndProcess(fault.code, notes);
-  });
+  if (fault.kind == Fault::kIoError) {
+    // The top logs the stop's lines while the log is open, then ends.
+    const IoStopText text = IoStopLines(fault.file, fault.err);
+    if (!text.link.empty()) LogIoStop(console, fault.file, text.link);
+    LogIoStop(console, fault.file, text.line);
+    return CloseOnIoError(fault.file, fault.err, fault.notes);
+  }
+  EndNotes notes;
+  if (EndsOnSetUpFault(fault.code) && !TerminalMirrored(console)) notes = MessageLines(console.screen);
+  for (const std::string& note : fault.notes)
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+  CloseLog(console);
+  return CloseProcess(fault.code, notes);
 }
 
 }  // namespace vortane::testenv

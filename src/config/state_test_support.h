@@ -6,4 +6,3 @@
 #pragma once
 
 #include "console/console_test_support.h"
-#include "core/state_test_support.h"

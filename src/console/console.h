@@ -14,6 +14,7 @@
 #include "console/screen_terminal.h"
 #include "core/fault.h"
 #include "platform/clock.h"
+#include "platform/line_streams.h"
 
 namespace vortane {
 
@@ -35,6 +36,9 @@ struct Console {
   // (console/write_fault.h).
   Fault write_fault;
   LogLineObserver log_observer;
+  // The standard streams that are the serial line, as the start of the run
+  // found them: nothing of the console goes there.
+  LineStreams on_line;
 };
 
 }  // namespace vortane

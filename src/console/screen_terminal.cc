@@ -35,7 +35,7 @@ void Emit(Console& console, const std::string& bytes) {
 // A line on standard error, unless standard error is the serial line; one that
 // takes nothing for long is given up as the terminal is.
 void SayOnStderr(Console& console, const std::string& text) {
-  if (StreamIsLine(STDERR_FILENO)) return;
+  if (StreamIsLine(console.on_line, STDERR_FILENO)) return;
   if (WriteStream(STDERR_FILENO, text, *console.clock) == StreamWrite::kGivenUp)
     LogStreamLoss(console, StreamLossLine(STDERR_FILENO));
 }

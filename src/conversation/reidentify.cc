@@ -33,17 +33,21 @@ constexpr size_t kPasswordWidth = field::kPassword.width;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kDelete = 0x7F;
 
-// The password being typed, NUL-padded to the field's width.
-uint8_t typed_password[kPasswordWidth];
+void WipeTypedPassword(TypedPassword* typed) { explicit_bzero(typed->bytes, sizeof typed->bytes); }
 
-void WipeTypedPassword() { explicit_bzero(typed_password, sizeof typed_password); }
+void WipeAtExit(void* typed) { WipeTypedPassword(static_cast<TypedPassword*>(typed)); }
 
-// Wipes the typed password when Reidentify is left, however it is left.
+// Wipes the typed password when Reidentify is left, however it is left, and
+// has the end of the process wipe it while Reidentify runs.
 struct TypedPasswordWiper {
-  TypedPasswordWiper() { AddRestoreHook(WipeTypedPassword); }
-  ~TypedPasswordWiper() { WipeTypedPassword(); }
+  explicit TypedPasswordWiper(TypedPassword* typed) : typed(typed) { AddRestoreHook(WipeAtExit, typed); }
+  ~TypedPasswordWiper() {
+    WipeTypedPassword(typed);
+    RemoveRestoreHook(WipeAtExit, typed);
+  }
   TypedPasswordWiper(const TypedPasswordWiper&) = delete;
   TypedPasswordWiper& operator=(const TypedPasswordWiper&) = delete;
+  TypedPassword* typed;
 };
 
 uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch; }
@@ -51,10 +55,10 @@ uint8_t AsciiUpper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uin
 // Both sides as 16 characters, letters a to z taken as capitals. No copy of
 // either side is made. A record without a password matches nothing: otherwise
 // whoever answers the call-back would pass by pressing ENTER, or by waiting.
-bool TypedPasswordMatches(StoredPassword stored) {
+bool TypedPasswordMatches(const TypedPassword& typed, StoredPassword stored) {
   if (stored[0] == 0) return false;
   uint8_t differ = 0;
-  for (size_t i = 0; i < kPasswordWidth; ++i) differ |= AsciiUpper(typed_password[i]) ^ AsciiUpper(stored[i]);
+  for (size_t i = 0; i < kPasswordWidth; ++i) differ |= AsciiUpper(typed.bytes[i]) ^ AsciiUpper(stored[i]);
   return differ == 0;
 }
 
@@ -80,14 +84,14 @@ void FlushInbound(const Line& line, bool echo) {
   while (LineDataReady(line)) ClearBuffers(line, echo);
 }
 
-// One password entry, into typed_password: it ends at a CR, at the 16th
+// One password entry, into `*typed`: it ends at a CR, at the 16th
 // character, when the carrier goes or when `wait` seconds have run out.
 //
 // Many terminals send CR LF for ENTER, and callers press ENTER after the "Y"
 // of the name question; neither may cost an attempt. So an LF is no character
 // of a password, and a CR while nothing is typed is ignored (an empty entry
 // could never match: a record without a password validates nobody).
-Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
+Fault ReadPassword(const Line& line, uint32_t start, int32_t wait, TypedPassword* typed) {
   size_t length = 0;
   for (;;) {
     uint8_t ch = LocalKey(line.keyboard);
@@ -99,12 +103,12 @@ Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
         TraceWrite(*line.console, "BS");
         if (LineCarrier(line)) SendToCaller(line, "\b \b");
         StatusWrite(*line.console, "\b \b");
-        typed_password[--length] = 0;
+        typed->bytes[--length] = 0;
       }
     } else if (ch == '\r') {
       entered = length > 0;
     } else if (ch != '\n' && ch != 0) {
-      typed_password[length++] = ch;
+      typed->bytes[length++] = ch;
       LineSend(line, '.');
       StatusWrite(*line.console, ".");
     }
@@ -120,12 +124,10 @@ Fault ReadPassword(const Line& line, uint32_t start, int32_t wait) {
 
 }  // namespace
 
-const uint8_t* TypedPasswordBuffer() { return typed_password; }
-
 Fault Reidentify(const Line& line, const std::string& name, StoredPassword stored, int32_t wait_seconds, const std::string& hang_up,
-                 bool* confirmed) {
+                 TypedPassword* typed, bool* confirmed) {
   *confirmed = false;
-  TypedPasswordWiper wiper;
+  TypedPasswordWiper wiper(typed);
   const int32_t wait = wait_seconds;
 
   uint32_t start = SecondsOfDay(*line.clock);
@@ -166,11 +168,11 @@ Fault Reidentify(const Line& line, const std::string& name, StoredPassword store
     ClearBuffers(line, false);
     SendToCaller(line, "\n\rPlease enter your password: ");
     StatusWrite(*line.console, " -->");
-    WipeTypedPassword();
+    WipeTypedPassword(typed);
     start = SecondsOfDay(*line.clock);  // each attempt has its own WAIT
-    if (Fault fault = ReadPassword(line, start, wait)) return fault;
-    matches = TypedPasswordMatches(stored);
-    WipeTypedPassword();
+    if (Fault fault = ReadPassword(line, start, wait, typed)) return fault;
+    matches = TypedPasswordMatches(*typed, stored);
+    WipeTypedPassword(typed);
     TraceWrite(*line.console, std::to_string(attempts));
     if (matches || attempts == kPasswordAttempts || !LineCarrier(line) || ElapsedSince(*line.clock, start) > wait) break;
   }

@@ -46,7 +46,8 @@ struct Scene {
   // Whether the name and the password were confirmed; a run that goes on.
   bool Confirmed() {
     bool confirmed = false;
-    EXPECT_FALSE(Reidentify(env.line(), FieldText(record, field::kName), PasswordOf(&record), wait_seconds, "ATH0", &confirmed));
+    EXPECT_FALSE(
+        Reidentify(env.line(), FieldText(record, field::kName), PasswordOf(&record), wait_seconds, "ATH0", &typed, &confirmed));
     return confirmed;
   }
   SimModem& modem() { return env.modem(); }
@@ -66,6 +67,8 @@ struct Scene {
   // The caller's record as the run holds it, and WAIT.
   UserRecord record{};
   int32_t wait_seconds = 30;
+  // The buffer the password is typed into, as the run holds it.
+  TypedPassword typed;
 };
 
 std::string WholeScreen(const Screen& screen) {
@@ -75,13 +78,13 @@ std::string WholeScreen(const Screen& screen) {
 }
 
 // What the typed-password buffer holds, up to its first NUL.
-std::string BufferText() {
-  const char* b = reinterpret_cast<const char*>(TypedPasswordBuffer());
+std::string BufferText(const Scene& s) {
+  const char* b = reinterpret_cast<const char*>(s.typed.bytes);
   return std::string(b, strnlen(b, field::kPassword.width));
 }
 
-bool BufferWiped() {
-  const uint8_t* b = TypedPasswordBuffer();
+bool BufferWiped(const Scene& s) {
+  const uint8_t* b = s.typed.bytes;
   for (size_t i = 0; i < field::kPassword.width; ++i)
     if (b[i] != 0) return false;
   return true;
@@ -113,7 +116,7 @@ void ExpectSecretsKept(Scene& s, const std::vector<std::string>& typed) {
       }
     }
   }
-  EXPECT_TRUE(BufferWiped());
+  EXPECT_TRUE(BufferWiped(s));
 }
 
 struct NameCase {
@@ -160,7 +163,7 @@ TEST(ReidentifyTest, NameQuestion) {
       EXPECT_EQ(s.Count(kPasswordPrompt), 1);
       EXPECT_LT(s.clock().ElapsedMs(), 10000);
     }
-    EXPECT_TRUE(BufferWiped());
+    EXPECT_TRUE(BufferWiped(s));
   }
 }
 
@@ -365,7 +368,7 @@ TEST(ReidentifyTest, WrongThenRightIsAccepted) {
   s.Line(3000, "QJ#");
   // While the second attempt is typed, only its own text is in the buffer: the
   // first was wiped once compared.
-  s.clock().At(3500, [&] { seen_in_second = BufferText(); });
+  s.clock().At(3500, [&] { seen_in_second = BufferText(s); });
   s.Line(4000, "Z%X!\r");
   EXPECT_TRUE(s.Confirmed());
   EXPECT_EQ(seen_in_second, "QJ#");
@@ -450,8 +453,8 @@ TEST(ReidentifyTest, StoredPasswordIsCleanedBehindItsEnd) {
 Fault FaultOf(Scene& s, bool* wiped) {
   bool confirmed = true;
   const Fault fault = Reidentify(s.env.line(), FieldText(s.record, field::kName), PasswordOf(&s.record), s.wait_seconds, "ATH0",
-                               &confirmed);
-  *wiped = BufferWiped();
+                                 &s.typed, &confirmed);
+  *wiped = BufferWiped(s);
   EXPECT_FALSE(confirmed);
   return fault;
 }
@@ -466,7 +469,7 @@ TEST(ReidentifyTest, StopSignalDuringAPasswordAttempt) {
     s.Line(2000, "QJ#Z");
     std::string in_buffer;
     s.clock().At(2500, [&] {
-      in_buffer = BufferText();
+      in_buffer = BufferText(s);
       raise(SIGTERM);
     });
     bool wiped = false;

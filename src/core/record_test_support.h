@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/user_record.h"
-#include "core/state_test_support.h"
+#include "platform/env_test_support.h"
 
 namespace vortane::testenv {
 

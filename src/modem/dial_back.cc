@@ -132,7 +132,8 @@ std::string NotDialledBecause(const std::string& dial) {
   return {};
 }
 
-Fault DialBack(const Line& line, const std::string& number, const DialSettings& settings, DialBackState* attempts, void (*on_dial)()) {
+Fault DialBack(const Line& line, const std::string& number, const DialSettings& settings, DialBackState* attempts,
+               void (*on_dial)(void* context), void* context) {
   DialBackState& d = *attempts;
   d = DialBackState{};
 
@@ -158,7 +159,7 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     TraceWrite(*line.console, number);
     SendCommand(line, settings.dial_string + number);
     d.dialled = true;
-    if (on_dial) on_dial();
+    if (on_dial) on_dial(context);
     StatusWrite(*line.console, "Dialing " + number + "\n\r");
     ClearBuffers(line, false);
     if (Fault fault = ReadResults(line, settings.wait_seconds, SecondsOfDay(*line.clock), &d)) return fault;

@@ -58,11 +58,11 @@ std::string NotDialledBecause(const std::string& dial);
 // when the last attempt did not connect one more line names its result. A dial
 // string that is empty or too long is not dialled at all: a status and a log
 // line say so. `*attempts` starts afresh and ends with what the attempts came
-// to. `on_dial`, when given, is called each time a dial command has gone to
-// the modem, before its result is read: from then on a stop must hang up
-// first, or the modem would go on dialling. The fault: a carrier that no
+// to. `on_dial(context)`, when given, is called each time a dial command has
+// gone to the modem, before its result is read: from then on a stop must hang
+// up first, or the modem would go on dialling. The fault: a carrier that no
 // hang-up drops before a dial.
 Fault DialBack(const Line& line, const std::string& dial, const DialSettings& settings, DialBackState* attempts,
-               void (*on_dial)() = nullptr);
+               void (*on_dial)(void* context) = nullptr, void* context = nullptr);
 
 }  // namespace vortane

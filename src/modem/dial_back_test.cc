@@ -281,35 +281,38 @@ TEST(DialBackTest, LongDialStringsAndOwnDialString) {
 
 // The dial-back says a dial went out the moment the command has gone, before
 // its result comes (a stop from then on hangs up first), and once per dial.
-const SimModem* g_dialling_modem = nullptr;
-std::vector<std::string> g_sent_when_dialled;
-void NoteDial() { g_sent_when_dialled.push_back(g_dialling_modem->SentText()); }
+// What the modem had been sent each time the dial-back said a dial went out.
+struct DialNotes {
+  const SimModem* modem = nullptr;
+  std::vector<std::string> sent_when_dialled;
+};
+void NoteDial(void* notes) {
+  auto* n = static_cast<DialNotes*>(notes);
+  n->sent_when_dialled.push_back(n->modem->SentText());
+}
 
 TEST(DialBackTest, SaysWhenADialHasGoneOut) {
   {
     Scene s;
-    g_dialling_modem = &s.modem();
-    g_sent_when_dialled.clear();
+    DialNotes notes{&s.modem(), {}};
     s.settings.retry_count = 2;
     s.modem().AddDial(SimDial().Result(4000, "NO CARRIER"));
     s.modem().AddDial(SimDial::Connect("CONNECT 2400", 0, 3000));
-    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial, &notes));
     EXPECT_TRUE(s.attempts.dialled);
-    ASSERT_EQ(g_sent_when_dialled.size(), 2u);
-    EXPECT_TRUE(g_sent_when_dialled[0].ends_with("ATDT555-1234\r")) << g_sent_when_dialled[0];
-    EXPECT_TRUE(g_sent_when_dialled[1].ends_with("ATDT555-1234\r")) << g_sent_when_dialled[1];
+    ASSERT_EQ(notes.sent_when_dialled.size(), 2u);
+    EXPECT_TRUE(notes.sent_when_dialled[0].ends_with("ATDT555-1234\r")) << notes.sent_when_dialled[0];
+    EXPECT_TRUE(notes.sent_when_dialled[1].ends_with("ATDT555-1234\r")) << notes.sent_when_dialled[1];
   }
   {
     // A number that is not dialled says no dial went out.
     Scene s;
-    g_dialling_modem = &s.modem();
-    g_sent_when_dialled.clear();
+    DialNotes notes{&s.modem(), {}};
     s.number.clear();
-    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial));
+    EXPECT_FALSE(DialBack(s.env.line(), s.number, s.settings, &s.attempts, NoteDial, &notes));
     EXPECT_FALSE(s.attempts.dialled);
-    EXPECT_TRUE(g_sent_when_dialled.empty());
+    EXPECT_TRUE(notes.sent_when_dialled.empty());
   }
-  g_dialling_modem = nullptr;
 }
 
 // One character more is refused whole, never cut to fit.

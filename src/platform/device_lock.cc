@@ -22,8 +22,6 @@
 namespace vortane {
 namespace {
 
-void (*g_stale_lock_pause)() = nullptr;
-
 // What stands at a lock's name.
 struct Found {
   enum class What {
@@ -280,9 +278,8 @@ std::string NoLockWarning(const DeviceLock& lock) {
          "): the line is used without one";
 }
 
-void SetStaleLockPause(void (*pause)()) { g_stale_lock_pause = pause; }
 
-DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device) {
+DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device, void (*stale_pause)()) {
   DeviceLock lock;
   lock.path = folder + "/" + LockFileName(device);
   OwnLock own(folder);
@@ -334,7 +331,7 @@ DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device) 
     const std::string why = pid ? "process " + std::to_string(pid) + " is gone" : "no process id";
     const std::string stale = "stale lock " + lock.path + " (" + why + ")";
     if (!own.Make()) return InDoubt(lock, stale + " cannot be removed: " + strerror(own.err()) + ByHand(lock.path));
-    if (g_stale_lock_pause) g_stale_lock_pause();
+    if (stale_pause) stale_pause();
     int err = 0;
     switch (TakeOver(own, lock.path, found, &err)) {
       case Claim::kTaken:

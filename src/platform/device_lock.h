@@ -50,8 +50,11 @@ struct DeviceLock {
 };
 
 // Locks `device` (the real device, links already followed) in `folder` for
-// this process.
-DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device);
+// this process. `stale_pause`, when given (tests), is called between judging a
+// lock stale and taking it over, the moment where another program may act on
+// the same lock.
+DeviceLock TakeDeviceLock(const std::string& folder, const std::string& device,
+                          void (*stale_pause)() = nullptr);
 
 // Removes the lock at `path` if it still names this process.
 void RemoveDeviceLock(const std::string& path);
@@ -71,9 +74,5 @@ std::string NoLockWarning(const DeviceLock& lock);
 
 // True when `pid` is this process's parent, its parent's parent, and so on.
 bool IsAncestor(pid_t pid);
-
-// Tests: called between judging a lock stale and taking it over, the moment
-// where another program may act on the same lock; nullptr for none.
-void SetStaleLockPause(void (*pause)());
 
 }  // namespace vortane

@@ -303,12 +303,12 @@ TEST(DeviceLockTest, AStaleLockIsTakenOverByOneRunOnly) {
       static int s_at_pause, s_go;
       s_at_pause = at_pause[1];
       s_go = go[0];
-      SetStaleLockPause([] {
+      const auto at_stale_lock = [] {
         char c = 1;
         (void)!write(s_at_pause, &c, 1);
         (void)!read(s_go, &c, 1);
-      });
-      char kind = static_cast<char>(TakeDeviceLock(env.dir(), "/dev/ttyUSB0").kind);
+      };
+      char kind = static_cast<char>(TakeDeviceLock(env.dir(), "/dev/ttyUSB0", at_stale_lock).kind);
       (void)!write(result[1], &kind, 1);
       pause();
       _exit(0);

@@ -1,12 +1,11 @@
 // Test support, included by tests only: a fresh temporary working directory,
-// fresh run state, file helpers, and a way to run code that ends the process
-// (the exit routine, the I/O error stop) inside the test and get its exit code.
+// fresh run state and file helpers.
 //
-// The process-wide state belongs to the folders above this one, so each of them
-// adds the reset of its own state here, from its state_test_support.h: a test includes
-// the state_test_support.h of the highest folder it stands on (core, config, modem)
-// and never one above it. The console is no such state: a test makes its own
-// (console/console_test_support.h).
+// Nothing of a run is process-wide any more but what the end of the process
+// puts right: the console is the test's own (console/console_test_support.h),
+// and what the end of the process puts right and writes is handed to it by the
+// run, so a test builds it itself; the streams the end notes avoid are set
+// back here.
 #pragma once
 
 #include <fcntl.h>
@@ -54,35 +53,13 @@ inline bool AddStateHooks(void (*reset)(), void (*close)()) {
 inline void ResetAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.reset) h.reset();
-  ClearPlatformNotes();
-  ClearLineStreams();
+  KeepEndNotesOffLine({});
   ClearStreams();
 }
 
 inline void CloseAllState() {
   for (const StateHooks& h : AllStateHooks())
     if (h.close) h.close();
-}
-
-// Thrown by the test terminator in place of ending the process.
-struct ProcessEnded {
-  int code;
-};
-
-inline void ThrowingTerminator(int code) { throw ProcessEnded{code}; }
-
-// Runs `fn`, which is expected to end the process; returns the exit code, or -1
-// when it returned normally.
-inline int ExitCodeOf(const std::function<void()>& fn) {
-  SetProcessTerminator(ThrowingTerminator);
-  int code = -1;
-  try {
-    fn();
-  } catch (const ProcessEnded& e) {
-    code = e.code;
-  }
-  SetProcessTerminator(nullptr);
-  return code;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -11,22 +11,22 @@
 namespace vortane {
 namespace {
 
-std::string g_path;
-
-bool WriteProgram(int code, std::string* why) {
+bool WriteProgram(const std::string& path, int code, std::string* why) {
   int err = 0;
   bool in_place = false;
-  if (WriteWholeFile(g_path, ErrorlevelProgramBytes(code), &err, &in_place)) return true;
+  if (WriteWholeFile(path, ErrorlevelProgramBytes(code), &err, &in_place)) return true;
   // Another user's link in its place is named with its owner.
-  const std::string link = err == EACCES ? ForeignLinkNote(g_path) : "";
-  *why = link.empty() ? g_path + " cannot be written: " + strerror(err) : link;
+  const std::string link = err == EACCES ? ForeignLinkNote(path) : "";
+  *why = link.empty() ? path + " cannot be written: " + strerror(err) : link;
   return false;
 }
 
 // On the way out. The note reaches standard error; the log is closed by now.
-void WriteFinalCode(int code) {
+std::string WriteFinalCode(int code, const void* context) {
+  const auto* program = static_cast<const ErrorlevelProgram*>(context);
   std::string why;
-  if (!WriteProgram(code, &why)) AddPlatformNote(why + " (it still holds 255)");
+  if (program->path.empty() || WriteProgram(program->path, code, &why)) return "";
+  return why + " (it still holds 255)";
 }
 
 }  // namespace
@@ -35,13 +35,14 @@ std::string ErrorlevelProgramBytes(int code) {
   return std::string{'\xB8', static_cast<char>(code & 0xFF), '\x4C', '\xCD', '\x21'};
 }
 
-bool KeepErrorlevelProgram(const std::string& path, std::string* why) {
-  g_path = path;
-  SetExitCodeRecorder(nullptr);
+bool KeepErrorlevelProgram(const std::string& path, ErrorlevelProgram* kept, std::string* why) {
+  *kept = ErrorlevelProgram{};
   if (path.empty()) return true;
-  if (!WriteProgram(kErrorlevelRunning, why)) return false;
-  SetExitCodeRecorder(WriteFinalCode);
+  if (!WriteProgram(path, kErrorlevelRunning, why)) return false;
+  kept->path = path;
   return true;
 }
+
+CodeRecorder ErrorlevelRecorder(const ErrorlevelProgram& program) { return CodeRecorder{WriteFinalCode, &program}; }
 
 }  // namespace vortane

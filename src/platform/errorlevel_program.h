@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "platform/process.h"
+
 namespace vortane {
 
 // The code the program holds while the run has not ended.
@@ -21,11 +23,23 @@ constexpr int kErrorlevelRunning = 255;
 // The program's bytes for exit code `code` (taken mod 256).
 std::string ErrorlevelProgramBytes(int code);
 
-// Starts keeping the program at host path `path` for this process: writes it
-// with kErrorlevelRunning and has every way out of the process write it again
-// with its code. False when it cannot be written at all, with the reason in
-// `*why` ("VORTEXIT.COM cannot be written: Permission denied"); nothing is
-// kept then. An empty `path` keeps none (a run without /E).
-bool KeepErrorlevelProgram(const std::string& path, std::string* why);
+// The program a run keeps: its host path, empty for none. The run hands it
+// to the end of the process (`ErrorlevelRecorder`), which writes the code.
+struct ErrorlevelProgram {
+  std::string path;
+  friend bool operator==(const ErrorlevelProgram&, const ErrorlevelProgram&) = default;
+};
+
+// Starts keeping the program at host path `path`: writes it with
+// kErrorlevelRunning and returns it in `*kept`. False when it cannot be
+// written at all, with the reason in `*why` ("VORTEXIT.COM cannot be written:
+// Permission denied"); none is kept then. An empty `path` keeps none (a run
+// without /E).
+bool KeepErrorlevelProgram(const std::string& path, ErrorlevelProgram* kept, std::string* why);
+
+// The end of the process writing `program` (which must live until then) with
+// its code; a program that cannot be written then is said on standard error
+// ("... (it still holds 255)"). None is written for a program not kept.
+CodeRecorder ErrorlevelRecorder(const ErrorlevelProgram& program);
 
 }  // namespace vortane

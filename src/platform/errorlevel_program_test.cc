@@ -16,7 +16,6 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
 using testenv::FolderNames;
 using testenv::ReadFile;
 using testenv::TestEnv;
@@ -33,29 +32,31 @@ TEST(ErrorlevelProgramTest, MovAxThenInt21) {
 }
 
 // Written with 255 at once, then with the code of whichever way the process
-// ends; never a second time by a later end.
+// ends; an end that is not handed it writes none.
 TEST(ErrorlevelProgramTest, HoldsTheRunningCodeThenTheCodeOfTheEnd) {
   TestEnv env;
   std::string why;
-  ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &why)) << why;
+  ErrorlevelProgram kept;
+  ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &kept, &why)) << why;
+  EXPECT_EQ(kept.path, "VORTEXIT.COM");
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(255));
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(6); }), 6);
+  EXPECT_EQ(CloseProcess(6, {}, ErrorlevelRecorder(kept)), 6);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(6));
   EXPECT_EQ(FolderNames(), std::set<std::string>{"VORTEXIT.COM"});
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(3); }), 3);
-  EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(6)) << "kept for one process end only";
+  EXPECT_EQ(CloseProcess(3), 3);
+  EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(6)) << "written only by an end that is handed it";
 
-  ASSERT_TRUE(KeepErrorlevelProgram("VORTEX01.COM", &why)) << why;
+  ASSERT_TRUE(KeepErrorlevelProgram("VORTEX01.COM", &kept, &why)) << why;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ExitCodeOf([] { IoErrorStop("vortane.log", ENOSPC); }), kIoErrorExitCode);
+  EXPECT_EQ(CloseOnIoError("vortane.log", ENOSPC, {}, ErrorlevelRecorder(kept)), kIoErrorExitCode);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFile("VORTEX01.COM"), Program(100));
 
-  // A run without /E keeps none, and an earlier one's is not written again.
-  ASSERT_TRUE(KeepErrorlevelProgram("VORTEX02.COM", &why));
-  ASSERT_TRUE(KeepErrorlevelProgram("", &why));
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(4); }), 4);
-  EXPECT_EQ(ReadFile("VORTEX02.COM"), Program(255));
+  // A run without /E keeps none.
+  ASSERT_TRUE(KeepErrorlevelProgram("", &kept, &why));
+  EXPECT_EQ(kept, ErrorlevelProgram{});
+  EXPECT_EQ(CloseProcess(4, {}, ErrorlevelRecorder(kept)), 4);
+  EXPECT_EQ(FolderNames(), (std::set<std::string>{"VORTEXIT.COM", "VORTEX01.COM"}));
 }
 
 // A stop signal that comes while the process ends changes neither the code
@@ -66,9 +67,10 @@ TEST(ErrorlevelProgramTest, AStopDuringTheEndChangesNothing) {
   sigaction(SIGTERM, nullptr, &old);
   InstallStopSignals();
   std::string why;
-  ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &why)) << why;
+  ErrorlevelProgram kept;
+  ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &kept, &why)) << why;
   raise(SIGTERM);  // pending: the whole-file replacement looks for it
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(5); }), 5);
+  EXPECT_EQ(CloseProcess(5, {}, ErrorlevelRecorder(kept)), 5);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(5));
   EXPECT_TRUE(StopPending());
   EXPECT_EQ(TakeStop(), 128 + SIGTERM);
@@ -77,7 +79,7 @@ TEST(ErrorlevelProgramTest, AStopDuringTheEndChangesNothing) {
 
 // A folder that takes no new file: an existing program the run may write is
 // written in place; one it may not write, or none at all, cannot be kept. A
-// final write that fails says so on standard error.
+// final write that fails says so on standard error, after the notes.
 TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
   TestEnv env;
   chmod(".", 0755);
@@ -86,39 +88,41 @@ TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
   chmod("bbs/VORTEXIT.COM", 0666);
   chmod("bbs", 0555);
   std::string why;
+  ErrorlevelProgram kept;
   {
     testenv::Unprivileged as_nobody;  // root writes anywhere
     ASSERT_TRUE(as_nobody.ok());
-    ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &why)) << why;
+    ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &kept, &why)) << why;
     EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(255));
-    EXPECT_EQ(ExitCodeOf([] { EndProcess(1); }), 1);
+    EXPECT_EQ(CloseProcess(1, {}, ErrorlevelRecorder(kept)), 1);
     EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(1));
     EXPECT_EQ(FolderNames("bbs"), std::set<std::string>{"VORTEXIT.COM"});
 
-    EXPECT_FALSE(KeepErrorlevelProgram("bbs/VORTEX01.COM", &why));
+    EXPECT_FALSE(KeepErrorlevelProgram("bbs/VORTEX01.COM", &kept, &why));
     EXPECT_EQ(why, "bbs/VORTEX01.COM cannot be written: Permission denied");
+    EXPECT_EQ(kept, ErrorlevelProgram{}) << "none kept";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { EndProcess(2); }), 2);
+    EXPECT_EQ(CloseProcess(2, {}, ErrorlevelRecorder(kept)), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, when it was first written";
   }
   chmod("bbs/VORTEXIT.COM", 0666);
   {
     testenv::Unprivileged as_nobody;
-    ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &why)) << why;
+    ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &kept, &why)) << why;
   }
   chmod("bbs/VORTEXIT.COM", 0444);
   {
     testenv::Unprivileged as_nobody;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { EndProcess(3); }), 3);
+    EXPECT_EQ(CloseProcess(3, {"the run's own note"}, ErrorlevelRecorder(kept)), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "bbs/VORTEXIT.COM cannot be written: Permission denied (it still holds 255)\n");
+              "the run's own note\nbbs/VORTEXIT.COM cannot be written: Permission denied (it still holds 255)\n");
   }
   EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(255));
   chmod("bbs", 0755);
   // What stands in its place is no file: nothing is kept, and it stays.
   mkdir("VORTEXIT.COM", 0755);
-  EXPECT_FALSE(KeepErrorlevelProgram("VORTEXIT.COM", &why));
+  EXPECT_FALSE(KeepErrorlevelProgram("VORTEXIT.COM", &kept, &why));
   EXPECT_EQ(why, "VORTEXIT.COM cannot be written: Is a directory");
 }
 
@@ -130,8 +134,9 @@ TEST(ErrorlevelProgramTest, MadeByRootItIsTheFolderOwners) {
   mkdir("bbs", 0755);
   ASSERT_EQ(chown("bbs", testenv::kNobody, testenv::kNobody), 0);
   std::string why;
-  ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &why)) << why;
-  EXPECT_EQ(ExitCodeOf([] { EndProcess(5); }), 5);
+  ErrorlevelProgram kept;
+  ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &kept, &why)) << why;
+  EXPECT_EQ(CloseProcess(5, {}, ErrorlevelRecorder(kept)), 5);
   EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(5));
   struct stat st{};
   ASSERT_EQ(stat("bbs/VORTEXIT.COM", &st), 0);

@@ -94,15 +94,20 @@ class Folder {
     Require(LowestFreeFd() == first_free_fd_, "a file was left open");
   }
 
-  // Runs `fn`, which may end the process (the exit routine, the I/O error stop);
-  // returns the exit code, or -1 when `fn` returned. Files the code had open
-  // when it ended are closed, as the end of the process would close them.
+  // Runs `fn`, a step below main, which returns whatever happens: returns -1,
+  // for the harness's check that it did not end the process. (A step that
+  // ended it would end the fuzzing process, which libFuzzer reports.)
   int Run(const std::function<void()>& fn) {
-    int code = testenv::ExitCodeOf(fn);
-    if (code >= 0) {
-      testenv::CloseAllState();
-      CloseFilesLeftOpen();
-    }
+    fn();
+    return -1;
+  }
+
+  // A whole run closed as main closes it (`code`, from CloseProcessAs): the
+  // files the code still had open are closed, as the end of the process would
+  // close them; returns `code`.
+  int Ended(int code) {
+    testenv::CloseAllState();
+    CloseFilesLeftOpen();
     return code;
   }
 

@@ -19,10 +19,6 @@ namespace {
 // only once the host is seen stopped, or after this long.
 constexpr int kStopSeenMs = 200;
 
-std::vector<HeldHost> g_held;
-int g_guard_fd = -1;  // the write end of the guard's pipe, held by this process only
-pid_t g_guard = 0;
-
 bool MayHold(pid_t pid) {
   if (pid <= 1) return false;
   uid_t real = 0, effective = 0;
@@ -56,7 +52,7 @@ bool MayHold(pid_t pid) {
   _exit(0);
 }
 
-bool StartGuard(const std::vector<pid_t>& pids, std::string* failure) {
+bool StartGuard(HostHold* hold, const std::vector<pid_t>& pids, std::string* failure) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) {
     *failure = std::string("no guard process: ") + strerror(errno);
@@ -71,8 +67,8 @@ bool StartGuard(const std::vector<pid_t>& pids, std::string* failure) {
   }
   if (child == 0) Guard(p[0], pids);
   close(p[0]);
-  g_guard_fd = p[1];
-  g_guard = child;
+  hold->guard_fd = p[1];
+  hold->guard = child;
   return true;
 }
 
@@ -83,7 +79,7 @@ void WaitStopped(pid_t pid) {
   }
 }
 
-void ContinueAtEnd() { ContinueHosts(); }
+void ContinueAtEnd(void* hold) { ContinueHosts(static_cast<HostHold*>(hold)); }
 
 }  // namespace
 
@@ -101,33 +97,36 @@ std::vector<HeldHost> HostsOnDevice(dev_t device) {
   return hosts;
 }
 
-std::vector<HeldHost> HoldHosts(const std::vector<HeldHost>& hosts, std::string* failure) {
+HostHold::~HostHold() { ContinueHosts(this); }
+
+std::vector<HeldHost> HoldHosts(HostHold* hold, const std::vector<HeldHost>& hosts, std::string* failure) {
   failure->clear();
-  if (hosts.empty() || !g_held.empty()) return g_held;
+  if (hosts.empty() || !hold->held.empty()) return hold->held;
   std::vector<pid_t> pids;
   for (const HeldHost& h : hosts) pids.push_back(h.pid);
-  if (!StartGuard(pids, failure)) return {};
-  AddRestoreHook(ContinueAtEnd);
+  if (!StartGuard(hold, pids, failure)) return {};
+  AddRestoreHook(ContinueAtEnd, hold);
   for (const HeldHost& h : hosts) {
     if (kill(h.pid, SIGSTOP) != 0) continue;
-    g_held.push_back(h);
+    hold->held.push_back(h);
   }
-  for (const HeldHost& h : g_held) WaitStopped(h.pid);
-  return g_held;
+  for (const HeldHost& h : hold->held) WaitStopped(h.pid);
+  return hold->held;
 }
 
-bool HostsHeld() { return !g_held.empty(); }
+bool HostsHeld(const HostHold& hold) { return !hold.held.empty(); }
 
-pid_t GuardProcess() { return g_held.empty() ? 0 : g_guard; }
+pid_t GuardProcess(const HostHold& hold) { return hold.held.empty() ? 0 : hold.guard; }
 
-std::vector<HeldHost> ContinueHosts() {
+std::vector<HeldHost> ContinueHosts(HostHold* hold) {
+  RemoveRestoreHook(ContinueAtEnd, hold);
   std::vector<HeldHost> held;
-  held.swap(g_held);
+  held.swap(hold->held);
   for (const HeldHost& h : held) kill(h.pid, SIGCONT);
   // The guard's end is no news from here on.
-  WatchChild(0, nullptr, nullptr);
-  g_guard = 0;
-  if (g_guard_fd >= 0) {
+  if (hold->guard != 0) WatchChild(0, nullptr, nullptr);
+  hold->guard = 0;
+  if (hold->guard_fd >= 0) {
     // The hosts run again: the guard is told so, and ends. A guard that is
     // gone already (killed by someone) must not end this process with
     // SIGPIPE on the way out.
@@ -136,14 +135,14 @@ std::vector<HeldHost> ContinueHosts() {
     sigaddset(&pipe_signal, SIGPIPE);
     sigprocmask(SIG_BLOCK, &pipe_signal, &old);
     char done = 'c';
-    while (write(g_guard_fd, &done, 1) < 0 && errno == EINTR) {
+    while (write(hold->guard_fd, &done, 1) < 0 && errno == EINTR) {
     }
     timespec now{0, 0};
     while (sigtimedwait(&pipe_signal, nullptr, &now) > 0) {
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    close(g_guard_fd);
-    g_guard_fd = -1;
+    close(hold->guard_fd);
+    hold->guard_fd = -1;
   }
   return held;
 }

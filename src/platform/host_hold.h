@@ -35,19 +35,33 @@ std::string DescribeHost(const HeldHost& host);
 // `device` open and may be held.
 std::vector<HeldHost> HostsOnDevice(dev_t device);
 
+// The hosts a run holds and their guard: owned by the run, living until the
+// process ends or the hosts are continued. While hosts are held their
+// continuation is registered to run before the process ends; a hold that is
+// destroyed continues them first.
+struct HostHold {
+  std::vector<HeldHost> held;
+  int guard_fd = -1;  // the write end of the guard's pipe, held by this process only
+  pid_t guard = 0;
+  HostHold() = default;
+  HostHold(const HostHold&) = delete;
+  HostHold& operator=(const HostHold&) = delete;
+  ~HostHold();
+};
+
 // Stops `hosts` (a guard first) and returns those that are stopped; `*failure`
-// says why none could be held when the guard could not be started. Their
-// continuation is also registered to run before the process ends.
-std::vector<HeldHost> HoldHosts(const std::vector<HeldHost>& hosts, std::string* failure);
+// says why none could be held when the guard could not be started. Those held
+// already by `hold` stay the only ones.
+std::vector<HeldHost> HoldHosts(HostHold* hold, const std::vector<HeldHost>& hosts, std::string* failure);
 
 // Processes are held now.
-bool HostsHeld();
+bool HostsHeld(const HostHold& hold);
 
 // The guard process while processes are held, else 0.
-pid_t GuardProcess();
+pid_t GuardProcess(const HostHold& hold);
 
 // Continues the held processes and lets the guard go; returns those
 // continued (none when none are held).
-std::vector<HeldHost> ContinueHosts();
+std::vector<HeldHost> ContinueHosts(HostHold* hold);
 
 }  // namespace vortane

@@ -70,7 +70,8 @@ int OpenDescriptors(pid_t pid) {
   r.found = static_cast<int>(hosts.size());
   r.first = hosts.empty() ? 0 : hosts.front().pid;
   std::string failure;
-  r.held = static_cast<int>(HoldHosts(hosts, &failure).size());
+  HostHold hold;
+  r.held = static_cast<int>(HoldHosts(&hold, hosts, &failure).size());
   if (r.held > 0) {
     const pid_t guard = GuardOfThisProcess();
     // The guard closes what it inherited as soon as it runs.
@@ -84,7 +85,7 @@ int OpenDescriptors(pid_t pid) {
     kill(guard, SIGKILL);
     waitpid(guard, nullptr, 0);
   }
-  ContinueHosts();
+  ContinueHosts(&hold);
   char ended = 0;
   for (int i = 0; i < 1000 && !ended; ++i) {
     int status = 0;
@@ -188,10 +189,11 @@ TEST(HostHoldTest, AHostOfAnotherUserIsLeftAlone) {
 
 TEST(HostHoldTest, NothingHeldWithoutHosts) {
   std::string failure = "x";
-  EXPECT_TRUE(HoldHosts({}, &failure).empty());
+  HostHold hold;
+  EXPECT_TRUE(HoldHosts(&hold, {}, &failure).empty());
   EXPECT_EQ(failure, "");
-  EXPECT_FALSE(HostsHeld());
-  EXPECT_TRUE(ContinueHosts().empty());
+  EXPECT_FALSE(HostsHeld(hold));
+  EXPECT_TRUE(ContinueHosts(&hold).empty());
   EXPECT_EQ(DescribeHost({1234, "dosemu2.bin"}), "process 1234 (dosemu2.bin)");
   EXPECT_EQ(DescribeHost({1234, ""}), "process 1234");
 }

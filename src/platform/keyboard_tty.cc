@@ -27,16 +27,9 @@ constexpr int kReadSliceMs = 250;
 
 constexpr uint8_t kEsc = 27;
 
-// Keyboards whose terminal settings must be put back before the process ends.
-std::vector<TtyKeyboard*>& BegunKeyboards() {
-  static std::vector<TtyKeyboard*> keyboards;
-  return keyboards;
-}
-
-void EndBegunKeyboards() {
-  std::vector<TtyKeyboard*> keyboards = BegunKeyboards();
-  for (TtyKeyboard* k : keyboards) k->End();
-}
+// A keyboard in key mode puts its terminal's settings back before the process
+// ends, unless it has done so itself.
+void EndAtExit(void* keyboard) { static_cast<TtyKeyboard*>(keyboard)->End(); }
 
 // Waits until `fd` can be read without blocking. False when the descriptor is
 // unusable, when a stop is pending, or (with `quiet_ms` not negative) when
@@ -75,8 +68,7 @@ void TtyKeyboard::Begin() {
     keys_.c_cc[VTIME] = 0;
     if (tcsetattr(fd_, TCSANOW, &keys_) == 0) {
       key_mode_ = true;
-      BegunKeyboards().push_back(this);
-      AddRestoreHook(EndBegunKeyboards);
+      AddRestoreHook(EndAtExit, this);
     }
   }
   // The input is not watched by every idle wait. Most polling loops never read
@@ -92,10 +84,8 @@ int TtyKeyboard::WaitFd() { return terminal_ && key_mode_ && !at_end_ ? fd_ : -1
 void TtyKeyboard::End() {
   if (!begun_) return;
   begun_ = false;
-  auto& keyboards = BegunKeyboards();
-  auto it = std::find(keyboards.begin(), keyboards.end(), this);
-  if (it != keyboards.end()) {
-    keyboards.erase(it);
+  if (key_mode_) {
+    RemoveRestoreHook(EndAtExit, this);
     tcsetattr(fd_, TCSANOW, &saved_);
   }
   key_mode_ = false;

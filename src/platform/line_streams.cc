@@ -12,8 +12,6 @@
 namespace vortane {
 namespace {
 
-bool g_is_line[3] = {false, false, false};
-
 // `fd` is open on the character device `device` (as /dev/tty too, when that
 // is the device behind it).
 bool DescriptorIsDevice(int fd, dev_t device) {
@@ -38,14 +36,14 @@ int StreamOnDevice(dev_t device) {
   return -1;
 }
 
-void MarkLineStreams(const std::vector<dev_t>& lines) {
+LineStreams FindLineStreams(const std::vector<dev_t>& lines) {
+  LineStreams streams;
   for (int fd = 0; fd < 3; ++fd)
-    g_is_line[fd] = std::any_of(lines.begin(), lines.end(), [fd](dev_t d) { return DescriptorIsDevice(fd, d); });
+    streams.is_line[fd] = std::any_of(lines.begin(), lines.end(), [fd](dev_t d) { return DescriptorIsDevice(fd, d); });
+  return streams;
 }
 
-bool StreamIsLine(int fd) { return fd >= 0 && fd < 3 && g_is_line[fd]; }
-
-void ClearLineStreams() { std::fill(std::begin(g_is_line), std::end(g_is_line), false); }
+bool StreamIsLine(const LineStreams& streams, int fd) { return fd >= 0 && fd < 3 && streams.is_line[fd]; }
 
 const char* StreamName(int fd) {
   static const char* const kNames[] = {"standard input", "standard output", "standard error"};

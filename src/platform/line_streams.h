@@ -21,18 +21,23 @@ bool CharDeviceOf(const std::string& path, dev_t* device);
 // character device `device`, whatever the marks say; -1 when none is.
 int StreamOnDevice(dev_t device);
 
-// Decides afresh, for standard input, output and error, whether each is open
-// on one of `lines`. The streams found are withheld from then on.
-void MarkLineStreams(const std::vector<dev_t>& lines);
+// Which of standard input, output and error (0, 1, 2) are the line. Decided
+// once at the start of a run and handed to what uses the streams; the way out
+// is told too (platform/process.h, `KeepEndNotesOffLine`).
+struct LineStreams {
+  bool is_line[3] = {false, false, false};
+  friend bool operator==(const LineStreams&, const LineStreams&) = default;
+};
+
+// For standard input, output and error, whether each is open on one of
+// `lines`.
+LineStreams FindLineStreams(const std::vector<dev_t>& lines);
 
 // Standard stream `fd` (0, 1 or 2) is the line and is not to be used.
-bool StreamIsLine(int fd);
+bool StreamIsLine(const LineStreams& streams, int fd);
 
 // The name of standard stream `fd` in a message ("standard output"); "a
 // standard stream" for any other descriptor.
 const char* StreamName(int fd);
-
-// Forgets the decision (tests).
-void ClearLineStreams();
 
 }  // namespace vortane

@@ -32,47 +32,37 @@ std::vector<RestoreHook>& Hooks() {
   return hooks;
 }
 
-std::vector<std::string>& PlatformNotes() {
-  static std::vector<std::string> notes;
-  return notes;
+// Which standard streams are the line, as the run decided.
+LineStreams& StreamsOffLimits() {
+  static LineStreams streams;
+  return streams;
 }
 
-// The program's notes, then platform's own, taken out first so they are
-// written once.
-void WriteEndNotes(const EndNotes& notes) {
-  std::vector<std::string> own;
-  own.swap(PlatformNotes());
+// The program's notes, then what the end itself has to say.
+void WriteEndNotes(const EndNotes& notes, const EndNotes& own) {
   std::string text;
   for (const std::string& line : notes) text += line + "\n";
   for (const std::string& line : own) text += line + "\n";
   WriteStderr(text);
 }
 
-void (*g_exit_code_recorder)(int) = nullptr;
-// The process has begun to end: a stop signal changes nothing any more.
+// The process has begun to end: a stop signal changes nothing any more, so
+// what the end does (the restore hooks, a file replaced for the code) runs to
+// its end. Read by every wait (StopPending).
 bool g_ending = false;
 
-void (*g_io_stop_reporter)(const std::string&, const std::string&) = nullptr;
 volatile sig_atomic_t g_pending_signal = 0;
 // The program's own pending stop: its exit code.
 int g_requested_stop = 0;
 // The stop signal being acted on that asks for more than an exit code.
 int g_raise_at_end = 0;
 
-void RealTerminate(int code) {
-  fflush(nullptr);
-  EndAsStopSignalAsks();
-  _exit(code);
-}
-
-void (*g_terminate)(int) = RealTerminate;
-
 void OnStopSignal(int signo) { g_pending_signal = signo; }
 
 // The watched child, and whether a child may have ended since the last look.
 pid_t g_watched_child = 0;
 void (*g_on_child_end)(void*) = nullptr;
-void* g_child_end_context = nullptr;
+void* g_child_watcher = nullptr;
 volatile sig_atomic_t g_child_news = 0;
 
 void OnChildSignal(int) { g_child_news = 1; }
@@ -88,18 +78,11 @@ void LookAtChild() {
   } while (r < 0 && errno == EINTR);
   if (r == 0) return;  // still there
   auto on_end = g_on_child_end;
-  void* context = g_child_end_context;
+  void* watcher = g_child_watcher;
   g_watched_child = 0;
   g_on_child_end = nullptr;
-  g_child_end_context = nullptr;
-  if (on_end) on_end(context);
-}
-
-// Taken out first, so it runs once even if it ends up here again.
-void RecordExitCode(int code) {
-  auto record = g_exit_code_recorder;
-  g_exit_code_recorder = nullptr;
-  if (record) record(code);
+  g_child_watcher = nullptr;
+  if (on_end) on_end(watcher);
 }
 
 void RunRestoreHooks() {
@@ -113,21 +96,28 @@ void RunRestoreHooks() {
 }
 
 // What every end does before the process goes: the restore hooks, the exit
-// code recorder, the end notes, then `last` (the ending's own text, "" for
-// none) below them. A stop signal meanwhile changes nothing.
-int CloseWith(int code, const EndNotes& notes, const std::string& last) {
+// code recorder, the end notes and `own` (the end's own lines, the
+// recorder's after them), then `last` (the ending's own text, "" for none)
+// below them. A stop signal meanwhile changes nothing.
+int CloseWith(int code, const EndNotes& notes, EndNotes own, CodeRecorder recorder, const std::string& last) {
   g_ending = true;
   RunRestoreHooks();
-  RecordExitCode(code);
-  WriteEndNotes(notes);
+  if (recorder.record) {
+    const std::string said = recorder.record(code, recorder.context);
+    if (!said.empty()) own.push_back(said);
+  }
+  WriteEndNotes(notes, own);
   if (!last.empty()) WriteStderr(last);
   g_ending = false;
   return code;
 }
 
+// The final step, after everything else: stdio flushed, then the process
+// ends (by the signal itself after SIGQUIT).
 [[noreturn]] void Terminate(int code) {
-  g_terminate(code);
-  _exit(code);  // a terminator must not return
+  fflush(nullptr);
+  EndAsStopSignalAsks();
+  _exit(code);
 }
 
 }  // namespace
@@ -152,47 +142,40 @@ void RemoveRestoreHook(void (*hook)(void* context), void* context) {
   std::erase(Hooks(), RestoreHook{nullptr, hook, context});
 }
 
-void AddPlatformNote(const std::string& line) { PlatformNotes().push_back(line); }
-
-void ClearPlatformNotes() { PlatformNotes().clear(); }
-
 void WriteStderr(const std::string& text) {
   // Standard error on the serial line would put the text in front of the
   // caller; what matters of it is in the log and the trace.
   // One set aside (the terminal of a held host) takes nothing either, and one
   // that takes nothing for long is given up.
-  if (StreamIsLine(STDERR_FILENO)) return;
+  if (StreamIsLine(StreamsOffLimits(), STDERR_FILENO)) return;
   (void)WriteStream(STDERR_FILENO, text, SystemClock());  // nowhere left to say it otherwise
 }
 
-int CloseProcess(int code, const EndNotes& notes) { return CloseWith(code, notes, ""); }
+void KeepEndNotesOffLine(const LineStreams& streams) { StreamsOffLimits() = streams; }
 
-void EndProcess(int code, const EndNotes& notes) { Terminate(CloseProcess(code, notes)); }
-
-void SetExitCodeRecorder(void (*record)(int code)) { g_exit_code_recorder = record; }
-
-void SetProcessTerminator(void (*terminate)(int code)) { g_terminate = terminate ? terminate : RealTerminate; }
-
-void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line)) {
-  g_io_stop_reporter = report;
+int CloseProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
+  return CloseWith(code, notes, {}, recorder, "");
 }
 
-int CloseOnIoError(const std::string& file, int err, const EndNotes& notes) {
-  const std::string line = "I/O error on " + file + ": " + strerror(err);
+void EndProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
+  Terminate(CloseProcess(code, notes, recorder));
+}
+
+IoStopText IoStopLines(const std::string& file, int err) {
   // A file refused because another user's link stands in its place: the link
-  // and its owner are named first.
-  const std::string link = err == EACCES ? ForeignLinkNote(file) : "";
-  if (!link.empty()) AddPlatformNote(link);
-  // Taken out first: a reporter that fails cannot come back here.
-  auto report = g_io_stop_reporter;
-  g_io_stop_reporter = nullptr;
-  if (report && !link.empty()) report(file, link);
-  if (report) report(file, line);
-  return CloseWith(kIoErrorExitCode, notes, "Run-time error: " + line + "\n");
+  // and its owner are named too.
+  return IoStopText{err == EACCES ? ForeignLinkNote(file) : "", "I/O error on " + file + ": " + strerror(err)};
 }
 
-void IoErrorStop(const std::string& file, int err, const EndNotes& notes) {
-  Terminate(CloseOnIoError(file, err, notes));
+int CloseOnIoError(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
+  const IoStopText text = IoStopLines(file, err);
+  EndNotes own;
+  if (!text.link.empty()) own.push_back(text.link);
+  return CloseWith(kIoErrorExitCode, notes, own, recorder, "Run-time error: " + text.line + "\n");
+}
+
+void IoErrorStop(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
+  Terminate(CloseOnIoError(file, err, notes, recorder));
 }
 
 void InstallStopSignals() {
@@ -206,10 +189,10 @@ void InstallStopSignals() {
   sigaction(SIGQUIT, &sa, nullptr);
 }
 
-void WatchChild(pid_t pid, void (*on_end)(void* context), void* context) {
+void WatchChild(pid_t pid, void (*on_end)(void* watcher), void* watcher) {
   g_watched_child = pid;
   g_on_child_end = on_end;
-  g_child_end_context = context;
+  g_child_watcher = watcher;
   if (pid <= 0) return;
   // Restarted where a call can be; the waits are cut short all the same.
   struct sigaction sa{};

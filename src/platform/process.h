@@ -1,5 +1,8 @@
 // Ending the process. Everything that must be put back before the process ends
-// (the terminal's settings and colours) registers a restore hook here; the I/O
+// (the terminal's settings and colours, the serial device, held hosts)
+// registers a restore hook here while it needs one, and its owner takes it out
+// once it has put the thing right; this registry, the stop signals' flags and
+// which standard streams are the line are all this unit keeps. The I/O
 // error stop and the exit routine (`EndProcess`) both end the same way. This
 // is the mechanism only: the units of the programs return what went wrong, and
 // only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
@@ -18,6 +21,8 @@
 
 #include <string>
 #include <vector>
+
+#include "platform/line_streams.h"
 
 namespace vortane {
 
@@ -43,60 +48,65 @@ void RemoveRestoreHook(void (*hook)(void* context), void* context);
 // not be used and the system's reason), handed over by the program as it ends.
 // They are written, in order, when the process ends through `EndProcess` or the
 // I/O error stop, after the restore hooks have put the terminal back, so they
-// stay readable below the screen; the notes of platform's own come after them.
+// stay readable below the screen; what the end itself has to say (the link
+// that refused the I/O error stop's file, the code recorder's line) comes
+// after them.
 using EndNotes = std::vector<std::string>;
+
+// What must know the code the process ends with (the errorlevel program):
+// `record(code, context)` runs once, after the restore hooks and before the
+// end notes are written, in the main flow, never in a signal handler. The line
+// it returns (empty for none: the errorlevel program that could not be
+// written) is written after the notes. `context` must live until then.
+struct CodeRecorder {
+  std::string (*record)(int code, const void* context) = nullptr;
+  const void* context = nullptr;
+};
 
 // Runs the restore hooks (once), then ends the process with `code`, writing
 // `notes` after the hooks.
-[[noreturn]] void EndProcess(int code, const EndNotes& notes = {});
+[[noreturn]] void EndProcess(int code, const EndNotes& notes = {}, CodeRecorder recorder = {});
 // All that EndProcess does before the process goes (the restore hooks, the exit
 // code recorder, the end notes), for a program that has more to say after
 // them (vortsim's report); returns `code`. The caller then ends the process.
-int CloseProcess(int code, const EndNotes& notes = {});
-// What platform itself has to say at the end, noted where it happens and
-// written after the program's notes: a line given up for lost while a byte
-// could not be sent, the link that refused the I/O error stop's file, the
-// errorlevel program that could not be written at exit. Called only by the
-// units of platform/.
-void AddPlatformNote(const std::string& line);
-// Drops platform's own notes (tests).
-void ClearPlatformNotes();
+int CloseProcess(int code, const EndNotes& notes = {}, CodeRecorder recorder = {});
 
 // Writes `text` to standard error, unless standard error is the serial line
-// (`StreamIsLine`) or set aside (platform/stream_write.h). A write that fails
-// is given up: there is nowhere else to say it, and the run goes on.
+// (as the run said, `KeepEndNotesOffLine`) or set aside
+// (platform/stream_write.h). A write that fails is given up: there is nowhere
+// else to say it, and the run goes on.
 void WriteStderr(const std::string& text);
+// The run tells the end of the process which standard streams are the line,
+// once it has decided: the end notes, written after the run has returned, must
+// not reach the caller. Kept beside the restore hooks, the one other thing the
+// way out reads. A fresh process has none.
+void KeepEndNotesOffLine(const LineStreams& streams);
 
-// What must know the code the process ends with (the errorlevel program): called
-// once, with the code, on every way out through `EndProcess` and the I/O error
-// stop, after the restore hooks and before the end notes are written, so a
-// note it adds is still written. Runs in the main flow, never in a signal
-// handler. nullptr for none.
-void SetExitCodeRecorder(void (*record)(int code));
-
-// Tests replace the final step (the real one calls _exit after flushing stdio).
-// The replacement must not return.
-void SetProcessTerminator(void (*terminate)(int code));
-
-// The I/O error stop: restores the terminal, writes `notes`, platform's own
-// notes and one line naming the file and the system's error text on standard
-// error, and ends with kIoErrorExitCode. A file refused because another user's symbolic link stands
-// in its place (EACCES) gets a line naming the link's owner before it, on
-// standard error and through the reporter.
-[[noreturn]] void IoErrorStop(const std::string& file, int err, const EndNotes& notes = {});
+// The I/O error stop: restores the terminal, writes `notes` and one line
+// naming the file and the system's error text on standard error, and ends
+// with kIoErrorExitCode. A file refused because another user's symbolic link
+// stands in its place (EACCES) gets a line naming the link's owner after the
+// notes (`IoStopLines` gives both lines).
+[[noreturn]] void IoErrorStop(const std::string& file, int err, const EndNotes& notes = {},
+                              CodeRecorder recorder = {});
 // All that the I/O error stop does before the process goes; returns
 // kIoErrorExitCode. The caller then ends the process.
-int CloseOnIoError(const std::string& file, int err, const EndNotes& notes = {});
-// What the I/O error stop also does with its line ("I/O error on lastuser.bbs:
-// Permission denied") before the process ends: the log writes it, when it is
-// open. The reporter must not stop again.
-void SetIoStopReporter(void (*report)(const std::string& file, const std::string& line));
-
+int CloseOnIoError(const std::string& file, int err, const EndNotes& notes = {}, CodeRecorder recorder = {});
+// What the I/O error stop says of `file` and `err`, for the log too: the link
+// and its owner when another user's link refused it (empty otherwise), and the
+// line "I/O error on lastuser.bbs: Permission denied".
+struct IoStopText {
+  std::string link;
+  std::string line;
+};
+IoStopText IoStopLines(const std::string& file, int err);
 // Watches the child `pid` (the guard of held hosts): once it has ended,
-// `on_end(context)` runs from the main flow, at the next wait (StopPending);
-// the child's end cuts the wait short. One child at a time; 0 stops
-// watching. A child that has ended already is seen at the next wait.
-void WatchChild(pid_t pid, void (*on_end)(void* context), void* context);
+// `on_end(watcher)` runs from the main flow, at the next wait (StopPending);
+// the child's end cuts the wait short. One child at a time; 0 stops watching.
+// A child that has ended already is seen at the next wait. `watcher` (the
+// run's held hosts) must live while it is watched. Kept here beside the stop
+// signals because every wait looks at both.
+void WatchChild(pid_t pid, void (*on_end)(void* watcher), void* watcher);
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void InstallStopSignals();

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/env_test_support.h"
@@ -71,6 +73,56 @@ TEST(ProcessTest, RestoreHooksPutEachRegisteredThingRightOnceNewestFirst) {
   order.clear();
   EXPECT_EQ(CloseProcess(0), 0);
   EXPECT_TRUE(order.empty()) << "the hooks run once";
+}
+
+// The code recorder runs after the restore hooks with the code the process
+// ends with, and what it has to say comes after the program's notes and
+// before the I/O error stop's own line.
+TEST(ProcessTest, TheRecordersLineFollowsTheNotes) {
+  testenv::TestEnv env;
+  struct Seen {
+    bool restored = false;
+    bool restored_first = false;
+    int code = -1;
+  } seen;
+  AddRestoreHook([](void* s) { static_cast<Seen*>(s)->restored = true; }, &seen);
+  const CodeRecorder recorder{[](int code, const void* s) -> std::string {
+                                auto* seen = static_cast<Seen*>(const_cast<void*>(s));
+                                seen->restored_first = seen->restored;
+                                seen->code = code;
+                                return "VORTEXIT.COM cannot be written: Permission denied (it still holds 255)";
+                              },
+                              &seen};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CloseOnIoError("lastuser.bbs", ENOSPC, {"first", "second"}, recorder), kIoErrorExitCode);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "first\nsecond\n"
+            "VORTEXIT.COM cannot be written: Permission denied (it still holds 255)\n"
+            "Run-time error: I/O error on lastuser.bbs: No space left on device\n");
+  EXPECT_TRUE(seen.restored_first);
+  EXPECT_EQ(seen.code, kIoErrorExitCode);
+
+  // A recorder with nothing to say adds no line.
+  const CodeRecorder quiet{[](int, const void*) { return std::string(); }, nullptr};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CloseProcess(4, {"only"}, quiet), 4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "only\n");
+}
+
+// The end notes never reach standard error when the run found it to be the
+// line.
+TEST(ProcessTest, TheEndNotesStayOffALineStream) {
+  testenv::TestEnv env;
+  LineStreams streams;
+  streams.is_line[2] = true;
+  KeepEndNotesOffLine(streams);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CloseProcess(7, {"com1 -> /dev/ttyS0: Permission denied"}), 7);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  KeepEndNotesOffLine({});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CloseProcess(7, {"com1 -> /dev/ttyS0: Permission denied"}), 7);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "com1 -> /dev/ttyS0: Permission denied\n");
 }
 
 }  // namespace

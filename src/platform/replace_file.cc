@@ -18,15 +18,28 @@
 namespace vortane {
 namespace {
 
-// The temporary file being written, removed again if the process ends before
-// it has been renamed (a stop signal, a failure).
-std::string g_temp_path;
-
-void RemoveTempFile() {
-  if (!g_temp_path.empty()) unlink(g_temp_path.c_str());
-  g_temp_path.clear();
-}
-
+// The named temporary file of one replacement, removed again when the
+// replacement fails or the process ends before it has been renamed. The
+// replacement owns it and registers it with the restore hooks while it has a
+// name.
+struct TempFile {
+  std::string path;
+  ~TempFile() { Remove(); }
+  void Name(const std::string& name) {
+    path = name;
+    AddRestoreHook(RemoveAtExit, this);
+  }
+  // Renamed into place: nothing is left to remove.
+  void Done() {
+    RemoveRestoreHook(RemoveAtExit, this);
+    path.clear();
+  }
+  void Remove() {
+    if (!path.empty()) unlink(path.c_str());
+    Done();
+  }
+  static void RemoveAtExit(void* self) { static_cast<TempFile*>(self)->Remove(); }
+};
 
 void SyncDirectory(const std::string& dir) {
   int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,9 +74,9 @@ std::string NameUnnamed(int fd, const std::string& dir, int* err) {
   return "";
 }
 
+// The temporary file, if any, goes with the replacement's TempFile.
 bool Fail(int fd, int error, int* err) {
   if (fd >= 0) close(fd);
-  RemoveTempFile();
   *err = error;
   return false;
 }
@@ -95,7 +108,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
     return Fail(-1, errno, err);
   }
 
-  AddRestoreHook(RemoveTempFile);
+  TempFile named;
   // The new contents go into a file without a name where the file system has
   // them, so a process killed while it writes and flushes leaves nothing
   // behind; the name comes only once the file is complete, just before the
@@ -106,7 +119,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
     temp = dir + kTempPrefix + "XXXXXX";
     fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Fail(-1, errno, err);
-    g_temp_path = temp;
+    named.Name(temp);
   }
 
   // The new file belongs to whom the old one did; where that is not allowed
@@ -129,10 +142,10 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* err) {
   if (temp.empty()) {
     temp = NameUnnamed(fd, dir, err);
     if (temp.empty()) return Fail(fd, *err, err);
-    g_temp_path = temp;
+    named.Name(temp);
   }
   if (rename(temp.c_str(), target.c_str()) != 0) return Fail(fd, errno, err);
-  g_temp_path.clear();
+  named.Done();
   close(fd);  // written and flushed already
   SyncDirectory(dir);
   return true;

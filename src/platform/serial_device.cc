@@ -40,16 +40,9 @@ void SleepMs(int ms) {
   nanosleep(&ts, nullptr);
 }
 
-// The devices that are open, so that the end of the process can release them.
-std::vector<SerialDevice*>& OpenDevices() {
-  static std::vector<SerialDevice*> devices;
-  return devices;
-}
-
-void ReleaseOpenDevices() {
-  std::vector<SerialDevice*> devices = OpenDevices();
-  for (SerialDevice* d : devices) d->Release();
-}
+// A device that is open (or holds its lock) is released by the end of the
+// process, however it ends, unless it has been released already.
+void ReleaseAtExit(void* device) { static_cast<SerialDevice*>(device)->Release(); }
 
 // Raw 8-bit transfer on top of the BBS's settings: no line editing, echo,
 // signals or character translation in either direction; the speed, the stop
@@ -106,8 +99,7 @@ bool SerialDevice::Failed(const std::string& reason) {
     DropLock();
     lock_.notes.push_back("lock " + lock_.path + " removed");
   }
-  auto& devices = OpenDevices();
-  devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+  RemoveRestoreHook(ReleaseAtExit, this);
   return false;
 }
 
@@ -139,9 +131,7 @@ bool SerialDevice::Open() {
   int stream = -1;
   if (realpath(path_.c_str(), real) && stat(real, &st) == 0 && S_ISCHR(st.st_mode)) {
     // Removed again by the end of the process, however it ends.
-    auto& devices = OpenDevices();
-    if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
-    AddRestoreHook(ReleaseOpenDevices);
+    AddRestoreHook(ReleaseAtExit, this);
     lock_ = TakeDeviceLock(lock_folder_, DeviceItselfPath(real));
     const std::string refusal = LockRefusal(lock_);
     if (!refusal.empty()) return Failed(refusal);
@@ -186,9 +176,7 @@ bool SerialDevice::Open() {
   lost_ = false;
   carrier_at_last_look_ = false;
   WatchFd(fd_);
-  auto& devices = OpenDevices();
-  if (std::find(devices.begin(), devices.end(), this) == devices.end()) devices.push_back(this);
-  AddRestoreHook(ReleaseOpenDevices);
+  AddRestoreHook(ReleaseAtExit, this);
   return true;
 }
 
@@ -241,8 +229,8 @@ void SerialDevice::GiveUpSending(bool lost) {
   carrier_at_last_look_ = false;
   if (!lost) return;
   lost_ = true;
-  AddPlatformNote(DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
-             " seconds and was given up for lost");
+  given_up_note_ = DescribeDevice(path_) + ": the line took nothing for " + std::to_string(kSendStallMs / 1000) +
+                   " seconds and was given up for lost";
 }
 
 void SerialDevice::FillAhead() {
@@ -297,6 +285,7 @@ void SerialDevice::SetDtr(bool on) {
 void SerialDevice::Release() {
   if (fd_ < 0) {
     DropLock();
+    RemoveRestoreHook(ReleaseAtExit, this);
     return;
   }
   int64_t start = MonotonicMs();
@@ -332,8 +321,7 @@ void SerialDevice::Release() {
   fd_ = -1;
   in_at_ = in_end_ = 0;
   DropLock();
-  auto& devices = OpenDevices();
-  devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+  RemoveRestoreHook(ReleaseAtExit, this);
 }
 
 }  // namespace vortane

@@ -74,6 +74,7 @@ class SerialDevice : public SerialPort {
   std::string OpenFailure() const override { return failure_; }
   std::vector<std::string> OpenNotes() const override;
   std::string OpenWarning() const override;
+  std::string GivenUpNote() const override { return given_up_note_; }
 
   const std::string& path() const { return path_; }
   // The lock as the last Open found it.
@@ -116,6 +117,8 @@ class SerialDevice : public SerialPort {
   size_t in_end_ = 0;
   // The line took nothing for kSendStallMs: nothing more is sent.
   bool lost_ = false;
+  // What the end of the run says of it, once the line has been given up.
+  std::string given_up_note_;
   // The carrier was there at the last look of a wait for room.
   bool carrier_at_last_look_ = false;
 };

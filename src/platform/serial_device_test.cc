@@ -275,7 +275,8 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
   EXPECT_EQ(pty.ReadMaster(1), Bytes{'z'});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no real waiting";
   dev.Release();
-  ClearPlatformNotes();
+  EXPECT_EQ(dev.GivenUpNote(), pty.slave_path + ": the line took nothing for 30 seconds and was given up for lost")
+      << "for the end of the run";
 }
 
 TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {

@@ -38,6 +38,10 @@ class SerialPort {
   // lock can be made in /var/lock (Permission denied): the line is used
   // without one"); empty otherwise.
   virtual std::string OpenWarning() const { return {}; }
+  // For standard error at the end of the run: the line given up for lost
+  // while a byte could not be sent ("... was given up for lost"); empty when
+  // it was not.
+  virtual std::string GivenUpNote() const { return {}; }
 };
 
 }  // namespace vortane

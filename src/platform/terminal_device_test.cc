@@ -70,8 +70,8 @@ TEST(TerminalDeviceTest, DevTtyIsTheControllingTerminal) {
     const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
     if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0) return 4;
     close(tty);
-    MarkLineStreams({line});
-    if (!StreamIsLine(0) || !StreamIsLine(1)) return 5;
+    const LineStreams streams = FindLineStreams({line});
+    if (!StreamIsLine(streams, 0) || !StreamIsLine(streams, 1)) return 5;
     if (StreamOnDevice(line) != 0) return 6;
     return 0;
   });

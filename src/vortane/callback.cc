@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "vortane/caller_number.h"
 #include "core/exit.h"
-#include "platform/line_to_restore.h"
 
 namespace vortane {
 namespace {
@@ -70,7 +69,9 @@ Fault InitialiseModem(const Line& line, const Settings& settings) {
 }
 
 // From the moment a dial command has gone out, a stop hangs up first.
-void NoteDialled() { TheLineToRestore().dialled = true; }
+void NoteDialled(void* dialled) {
+  if (dialled) *static_cast<bool*>(dialled) = true;
+}
 
 }  // namespace
 
@@ -86,7 +87,8 @@ Fault LoadCallerAndGreet(const Line& line, const CallerNumberRules& rules, Calle
   return SendIntroduction(line);
 }
 
-Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end) {
+Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end,
+                       bool* dialled) {
   const CallerNumberRules rules{NumberRulesOf(settings, task_hex), settings.real_name_is_number, settings.info_file,
                                 settings.hang_up_string};
   Caller c;
@@ -149,7 +151,7 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (Fault fault = Pause(line, 500)) return fault;
   ClearBuffers(line, false);
   DialBackState attempts;
-  if (Fault fault = DialBack(line, dial, DialSettingsOf(settings), &attempts, NoteDialled)) return fault;
+  if (Fault fault = DialBack(line, dial, DialSettingsOf(settings), &attempts, NoteDialled, dialled)) return fault;
   if (!LineCarrier(line)) return NoFault();
 
   // Connected.
@@ -158,8 +160,9 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (Fault fault = Pause(line, 3000)) return fault;
   bool confirmed = false;
   const std::string name = FieldText(c.reference, field::kName);
+  TypedPassword typed;
   if (Fault fault = Reidentify(line, name, PasswordOf(&c.reference), settings.wait_seconds, settings.hang_up_string,
-                               &confirmed))
+                               &typed, &confirmed))
     return fault;
   if (!confirmed) return RefuseWrongPassword(line, c.reference, settings.hang_up_string);
 

@@ -33,8 +33,10 @@ struct CallbackEnd {
 };
 
 // The callback run with `settings`; `task_hex` is the two hexadecimal digits
-// of /T.
-Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end);
+// of /T. `*dialled`, when given, is set the moment a dial command has gone to
+// the modem: from then on a stop hangs up first.
+Fault CallbackSequence(const Line& line, const Settings& settings, const std::string& task_hex, CallbackEnd* end,
+                       bool* dialled = nullptr);
 
 // The first block of the run: the caller's record read, its number repaired
 // and the record rewritten with the repair (LoadCallerNumber), then the title

@@ -18,7 +18,6 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
 using testenv::MakeRecord;
 using testenv::ModemTestEnv;
 using testenv::OnlyFieldsDiffer;
@@ -59,9 +58,8 @@ class CallbackTest : public ::testing::Test {
   int Run(std::vector<const char*> args = {"/D"}) {
     WriteRecords("lastuser.bbs", {caller_});
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] {
-      EndProcessAs(env_.console(), RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), env_.line()));
-    });
+    return CloseProcessAs(env_.console(),
+                          RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), env_.line()));
   }
   // The log without its stamps.
   std::vector<std::string> Log() const {

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstdio>
 
 #include "config/settings.h"
-#include "console/program_info.h"
+#include "console/console.h"
 #include "console/log.h"
+#include "console/program_info.h"
 #include "modem/dial_back.h"
 #include "platform/clock.h"
 #include "platform/line_streams.h"
@@ -32,8 +34,10 @@ constexpr int kFlushLimitMs = 1000;
 // The report goes to standard output, or to standard error when standard
 // output is the line; when both are, nowhere: nothing but INIT may reach a
 // line.
-void Print(const std::string& line) {
-  const int fd = !StreamIsLine(STDOUT_FILENO) ? STDOUT_FILENO : !StreamIsLine(STDERR_FILENO) ? STDERR_FILENO : -1;
+void Print(const LineStreams& streams, const std::string& line) {
+  const int fd = !StreamIsLine(streams, STDOUT_FILENO)   ? STDOUT_FILENO
+                 : !StreamIsLine(streams, STDERR_FILENO) ? STDERR_FILENO
+                                                         : -1;
   if (fd >= 0) WriteAll(fd, line + "\n");
 }
 
@@ -144,7 +148,7 @@ std::string ModemLinesText(int lines) {
          on(TIOCM_DTR);
 }
 
-RunOutcome CheckPort(Console& console, int argc, const char* const* argv) {
+RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut* way_out) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
   Options options;
@@ -156,12 +160,16 @@ RunOutcome CheckPort(Console& console, int argc, const char* const* argv) {
   if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 
-  static SerialDevice device(config.port.index, SystemClock());
+  way_out->device = std::make_unique<SerialDevice>(config.port.index, SystemClock());
+  SerialDevice& device = *way_out->device;
   dev_t line = 0;
-  MarkLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
+  const LineStreams streams =
+      FindLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
+  KeepEndNotesOffLine(streams);
+  console.on_line = streams;
   const bool opened = device.Open();
-  Print("device: " + DescribeDevice(device.path()));
-  Print("lock: " + LockText(device.lock()));
+  Print(streams, "device: " + DescribeDevice(device.path()));
+  Print(streams, "lock: " + LockText(device.lock()));
   if (!opened) return PortUnusable(notes, device.OpenFailure());
   // A caller on line (or the check started from the BBS behind a getty)
   // would get the INIT string, and the modem would not answer it.
@@ -183,13 +191,13 @@ RunOutcome CheckPort(Console& console, int argc, const char* const* argv) {
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
     if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsNoted(TakeStop(), notes);
   }
-  Print("answer to " + AnswerText(init) + ": " + AnswerText(received));
+  Print(streams, "answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;
   const bool has_lines = device.ModemLines(&lines);
   if (has_lines) {
-    Print("modem lines: " + ModemLinesText(lines));
+    Print(streams, "modem lines: " + ModemLinesText(lines));
   } else {
-    Print("modem lines: none (the device has no modem-control lines)");
+    Print(streams, "modem lines: none (the device has no modem-control lines)");
   }
   device.Release();
   // Without DCD and DTR a call-back can neither hang up nor see the caller

@@ -46,7 +46,8 @@ constexpr const char* kCarrierUp = "the carrier is up (a caller is on line): not
 // device has modem-control lines, 7 when the port cannot be used, has the
 // carrier up or has no modem-control lines (with the reason line on standard
 // error), 2 without a
-// vortane.cfg, 69 when the modem did not answer OK.
-RunOutcome CheckPort(Console& console, int argc, const char* const* argv);
+// vortane.cfg, 69 when the modem did not answer OK. The device is kept by
+// `way_out`, so a stop's way out still puts it back.
+RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut* way_out);
 
 }  // namespace vortane

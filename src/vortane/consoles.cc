@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
+#include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/stream_write.h"
 #include "vortane/host_terminal.h"
@@ -30,50 +31,52 @@ std::vector<dev_t> LineDevices(std::initializer_list<int> ports) {
 }
 
 // The terminal's keyboard, unless the run was given one.
-void UseRealKeyboard(Keyboard** keyboard) {
+void UseRealKeyboard(TtyKeyboard* tty, Keyboard** keyboard) {
   if (*keyboard) return;
-  static TtyKeyboard tty;
-  tty.Begin();
-  *keyboard = &tty;
+  tty->Begin();
+  *keyboard = tty;
 }
 
 // A stream that is neither the line nor set aside (a held host's terminal).
-bool Free(int fd) { return !StreamIsLine(fd) && !StreamAside(fd); }
+bool Free(const LineStreams& line, int fd) { return !StreamIsLine(line, fd) && !StreamAside(fd); }
 
-void UseFreeStreams(Console& console, Keyboard** keyboard) {
-  if (Free(STDOUT_FILENO) && !console.mirror.tried) {
+void UseFreeStreams(Console& console, Consoles* consoles, Keyboard** keyboard) {
+  if (Free(consoles->line, STDOUT_FILENO) && !console.mirror.tried) {
     console.mirror.tried = true;
     TerminalAttach(console);
   }
-  if (Free(STDIN_FILENO)) UseRealKeyboard(keyboard);
+  if (Free(consoles->line, STDIN_FILENO)) UseRealKeyboard(&consoles->keyboard, keyboard);
 }
 
 }  // namespace
 
-void StartConsoles(Console& console, bool real_line, Keyboard** keyboard) {
+void StartConsoles(Console& console, bool real_line, Consoles* consoles, Keyboard** keyboard) {
   console.mirror.tried = false;
   const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
-  MarkLineStreams(lines);
+  consoles->line = FindLineStreams(lines);
+  console.on_line = consoles->line;
+  KeepEndNotesOffLine(consoles->line);
   HoldBackHostTerminals(lines);
-  UseFreeStreams(console, keyboard);
+  UseFreeStreams(console, consoles, keyboard);
 }
 
-void SettleHold(Console& console, bool hold, Keyboard** keyboard) {
+void SettleHold(Console& console, bool hold, Consoles* consoles, Keyboard** keyboard) {
   if (hold) return;
   TakeBackHostTerminals();
-  UseFreeStreams(console, keyboard);
+  UseFreeStreams(console, consoles, keyboard);
 }
 
-void SettleConsoles(Console& console, Port port, bool hold, Keyboard** keyboard) {
+void SettleConsoles(Console& console, Port port, bool hold, Consoles* consoles, Keyboard** keyboard) {
   // Another port ends the run at once; the streams stay as they are. A stream
   // found at start to be the line of either port stays held back whatever
   // port the run uses.
   if (port.supported()) {
     SettleHostTerminals(console, LineDevices({static_cast<int>(port.index)}), hold);
-    UseFreeStreams(console, keyboard);
+    UseFreeStreams(console, consoles, keyboard);
   }
   for (int fd = 0; fd < 3; ++fd)
-    if (StreamIsLine(fd)) TraceWrite(console, std::string(StreamName(fd)) + " is the line: the run does not use it");
+    if (StreamIsLine(consoles->line, fd))
+      TraceWrite(console, std::string(StreamName(fd)) + " is the line: the run does not use it");
 }
 
 }  // namespace vortane

@@ -9,10 +9,20 @@
 
 #include "core/port.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_tty.h"
+#include "platform/line_streams.h"
 
 namespace vortane {
 
 struct Console;
+
+// The run's standard streams: which are the line, decided at start, and the
+// terminal's keyboard once standard input is free. Kept by the run's way out
+// (vortane/exit.h): the keyboard puts the terminal's settings back at the end.
+struct Consoles {
+  LineStreams line;
+  TtyKeyboard keyboard;
+};
 
 // At start, before the port is known: a stream that is the device of COM1 or
 // COM2, or the terminal of a host that has one of them open, is held back. A
@@ -20,18 +30,20 @@ struct Console;
 // run then uses (a stream on a serial line may have a caller behind it).
 // Without the real line (a rehearsal) every stream is used as it is.
 //
-// Each of these takes the terminal's keyboard into use as `*keyboard` once
-// standard input is free, unless the run was given one, and mirrors
-// `console`'s screen on standard output once it is free (tried once a run).
-void StartConsoles(Console& console, bool real_line, Keyboard** keyboard);
+// Each of these takes the terminal's keyboard (`consoles->keyboard`) into use
+// as `*keyboard` once standard input is free, unless the run was given one,
+// and mirrors `console`'s screen on standard output once it is free (tried
+// once a run). The streams found to be the line are kept in `consoles->line`,
+// and the end of the process is told of them.
+void StartConsoles(Console& console, bool real_line, Consoles* consoles, Keyboard** keyboard);
 
 // Once the command line is known: without /H, a stream held back at start as a
 // host's terminal is taken into use.
-void SettleHold(Console& console, bool hold, Keyboard** keyboard);
+void SettleHold(Console& console, bool hold, Consoles* consoles, Keyboard** keyboard);
 
 // Once the zero-based port is known and the trace is open: a host's terminal
 // held back at start is taken into use unless a host /H holds on this port has
 // it (`hold`: /H was given). The trace names the streams that are the line.
-void SettleConsoles(Console& console, Port port, bool hold, Keyboard** keyboard);
+void SettleConsoles(Console& console, Port port, bool hold, Consoles* consoles, Keyboard** keyboard);
 
 }  // namespace vortane

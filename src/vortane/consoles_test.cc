@@ -257,19 +257,23 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   dup2(com2.slave, STDIN_FILENO);
 
   Keyboard* keyboard = nullptr;
-  StartConsoles(console, false, &keyboard);
-  EXPECT_FALSE(StreamIsLine(STDIN_FILENO));
-  // The keyboard gives the pseudo-terminal its settings back before standard
-  // input is the test's own again.
-  ASSERT_NE(keyboard, nullptr);
-  static_cast<TtyKeyboard*>(keyboard)->End();
+  {
+    Consoles consoles;
+    StartConsoles(console, false, &consoles, &keyboard);
+    EXPECT_FALSE(StreamIsLine(consoles.line, STDIN_FILENO));
+    // The keyboard gives the pseudo-terminal its settings back before standard
+    // input is the test's own again.
+    EXPECT_EQ(keyboard, &consoles.keyboard);
+  }
   keyboard = nullptr;
 
-  StartConsoles(console, true, &keyboard);
-  EXPECT_TRUE(StreamIsLine(STDIN_FILENO));
+  Consoles consoles;
+  StartConsoles(console, true, &consoles, &keyboard);
+  EXPECT_TRUE(StreamIsLine(consoles.line, STDIN_FILENO));
   EXPECT_EQ(keyboard, nullptr) << "no keys are read from a line";
-  SettleConsoles(console, Port{0}, false, &keyboard);  // the run uses COM1; standard input is on COM2
-  EXPECT_TRUE(StreamIsLine(STDIN_FILENO)) << "whatever the port, a serial line may have a caller behind it";
+  SettleConsoles(console, Port{0}, false, &consoles, &keyboard);  // the run uses COM1; standard input is on COM2
+  EXPECT_TRUE(StreamIsLine(consoles.line, STDIN_FILENO))
+      << "whatever the port, a serial line may have a caller behind it";
   EXPECT_EQ(keyboard, nullptr);
 
   dup2(saved_input, STDIN_FILENO);

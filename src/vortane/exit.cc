@@ -16,7 +16,6 @@
 #include "console/write_fault.h"
 #include "modem/line.h"
 #include "modem/line_port.h"
-#include "platform/line_to_restore.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
 #include "platform/write_path.h"
@@ -38,16 +37,16 @@ EndNotes MessagesThenNotes(const std::vector<std::string>& messages, const EndNo
 // that refused the file and its owner first, when that was why, then the file
 // and the system's reason.
 void LogIoStopLines(Console& console, const RunOutcome& outcome) {
-  const std::string link = outcome.io_err == EACCES ? ForeignLinkNote(outcome.io_file) : "";
-  if (!link.empty()) LogIoStop(console, outcome.io_file, link);
-  LogIoStop(console, outcome.io_file, "I/O error on " + outcome.io_file + ": " + strerror(outcome.io_err));
+  const IoStopText text = IoStopLines(outcome.io_file, outcome.io_err);
+  if (!text.link.empty()) LogIoStop(console, outcome.io_file, text.link);
+  LogIoStop(console, outcome.io_file, text.line);
 }
 
 }  // namespace
 
-RunOutcome ExitProgram(Console& console, uint8_t code, EndNotes notes) {
+RunOutcome ExitProgram(Console& console, uint8_t code, EndNotes notes, WayOut* way_out) {
   // Held hosts get the line back first, so the trace still names each one.
-  LetHostsBack(console);
+  LetHostsBack(way_out ? &way_out->held : nullptr);
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored(console))
@@ -55,17 +54,16 @@ RunOutcome ExitProgram(Console& console, uint8_t code, EndNotes notes) {
   CloseTrace(console);
   CloseLog(console);
   SetTextColor(console, kLightGrey);
-  ReleasePort();
+  if (way_out) ReleasePort(&way_out->line);
   RunOutcome outcome = EndsWith(code);
   outcome.notes = std::move(notes);
   return outcome;
 }
 
-void ReleasePort() {
-  LineToRestore& open = TheLineToRestore();
-  if (!open.port_active) return;
-  LineRelease(Line{open.port, open.clock, nullptr});
-  open.port_active = false;
+void ReleasePort(LineToRestore* line) {
+  if (!line->port_active) return;
+  LineRelease(Line{line->port, line->clock, nullptr});
+  line->port_active = false;
 }
 
 // A stop by signal ends the run through the exit routine, so the log and the
@@ -74,22 +72,22 @@ void ReleasePort() {
 // hangs up instead of dialling on after the run has ended.
 // The program's own stop (vortsim's rehearsal limit) is the exit routine with
 // its code.
-RunOutcome EndStopped(Console& console, const Fault& stop, EndNotes notes) {
+RunOutcome EndStopped(Console& console, const Fault& stop, EndNotes notes, WayOut* way_out) {
   (void)TakeStop();
-  if (stop.err == 0) return ExitProgram(console, stop.code, std::move(notes));
+  if (stop.err == 0) return ExitProgram(console, stop.code, std::move(notes), way_out);
   const int signo = stop.err;
   LogWrite(console, LogStamp(console) + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
-  LineToRestore& open = TheLineToRestore();
-  if (open.dialled && open.port_active && open.port) {
-    open.dialled = false;
+  LineToRestore* open = way_out ? &way_out->line : nullptr;
+  if (open && open->dialled && open->port_active && open->port) {
+    open->dialled = false;
     // The stop has been taken: a second one cuts this wait short, and the
     // run goes on to its end.
-    (void)LowerDtr(Line{open.port, open.clock, nullptr, &console});
+    (void)LowerDtr(Line{open->port, open->clock, nullptr, &console});
   }
-  return ExitProgram(console, static_cast<uint8_t>(128 + signo), std::move(notes));
+  return ExitProgram(console, static_cast<uint8_t>(128 + signo), std::move(notes), way_out);
 }
 
-RunOutcome EndRun(Console& console, const Fault& step_fault, EndNotes notes) {
+RunOutcome EndRun(Console& console, const Fault& step_fault, EndNotes notes, WayOut* way_out) {
   // A failed write to the log, the trace or the console came first, whatever
   // the step returned after it; it is taken here, so the I/O error stop's own
   // line can still reach the log. What either says is written all the same.
@@ -99,25 +97,31 @@ RunOutcome EndRun(Console& console, const Fault& step_fault, EndNotes notes) {
   notes.insert(notes.end(), kept.notes.begin(), kept.notes.end());
   // The step may have handed the kept fault up itself.
   if (!(step_fault == kept)) notes.insert(notes.end(), step_fault.notes.begin(), step_fault.notes.end());
-  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}};
-  if (fault.kind == Fault::kStopped) return EndStopped(console, fault, std::move(notes));
-  return ExitProgram(console, fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes));
+  if (fault.kind == Fault::kIoError) return RunOutcome{kIoErrorExitCode, fault.file, fault.err, std::move(notes), {}, {}, {}};
+  if (fault.kind == Fault::kStopped) return EndStopped(console, fault, std::move(notes), way_out);
+  return ExitProgram(console, fault.kind == Fault::kExitCode ? fault.code : uint8_t{kExitNormal}, std::move(notes),
+                     way_out);
+}
+
+RunOutcome WithPortNotes(RunOutcome outcome, const WayOut& way_out) {
+  const SerialPort* port = way_out.line.port ? way_out.line.port : way_out.device.get();
+  const std::string note = port ? port->GivenUpNote() : "";
+  if (!note.empty()) outcome.notes.push_back(note);
+  return outcome;
 }
 
 int CloseProcessAs(Console& console, const RunOutcome& outcome) {
-  if (outcome.io_err != 0) {
-    LogIoStopLines(console, outcome);
-    return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes);
-  }
-  return CloseProcess(outcome.code, outcome.notes);
+  const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
+  if (outcome.io_err == 0) return CloseProcess(outcome.code, outcome.notes, recorder);
+  LogIoStopLines(console, outcome);
+  return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 void EndProcessAs(Console& console, const RunOutcome& outcome) {
-  if (outcome.io_err != 0) {
-    LogIoStopLines(console, outcome);
-    IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes);
-  }
-  EndProcess(outcome.code, outcome.notes);
+  const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
+  if (outcome.io_err == 0) EndProcess(outcome.code, outcome.notes, recorder);
+  LogIoStopLines(console, outcome);
+  IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 }  // namespace vortane

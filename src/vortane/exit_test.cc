@@ -13,7 +13,6 @@ namespace vortane {
 namespace {
 
 using testenv::ConsoleTestEnv;
-using testenv::ExitCodeOf;
 using testenv::ReadFile;
 
 // Sends one of the process's descriptors to a file while it lives.
@@ -34,11 +33,12 @@ class Redirect {
   int saved_;
 };
 
-// What `fn` writes on standard error, and the code it ends with.
-std::string StderrOf(const std::function<void()>& fn, int* code) {
+// What `fn` writes on standard error, and the code it returns (that of the
+// closed process).
+std::string StderrOf(const std::function<int()>& fn, int* code) {
   {
     Redirect err(STDERR_FILENO, "stderr.txt");
-    *code = ExitCodeOf(fn);
+    *code = fn();
   }
   return ReadFile("stderr.txt");
 }
@@ -66,8 +66,8 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
     int got = -1;
     std::string err = StderrOf(
         [&console, code] {
-          EndProcessAs(console,
-                       ExitProgram(console, static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"}));
+          return CloseProcessAs(
+              console, ExitProgram(console, static_cast<uint8_t>(code), {"com1 -> /dev/ttyUSB0: Permission denied"}));
         },
         &got);
     EXPECT_EQ(got, code);
@@ -78,7 +78,7 @@ TEST(ExitProgramTest, ASetUpFaultWithoutAScreenRepeatsTheMessagesOnStandardError
   Console& console = env.console();
   ShowStartUpMessages(console);
   int got = -1;
-  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, ExitProgram(console, 130)); }, &got), "");
+  EXPECT_EQ(StderrOf([&console] { return CloseProcessAs(console, ExitProgram(console, 130)); }, &got), "");
   EXPECT_EQ(got, 130);
 }
 
@@ -92,7 +92,9 @@ TEST(ExitProgramTest, NothingIsRepeatedWhenTheScreenIsDrawn) {
     TerminalAttach(console, true);
     ShowStartUpMessages(console);
     err = StderrOf(
-        [&console] { EndProcessAs(console, ExitProgram(console, kExitNoConfig, {"vortane.cfg: Permission denied"})); },
+        [&console] {
+          return CloseProcessAs(console, ExitProgram(console, kExitNoConfig, {"vortane.cfg: Permission denied"}));
+        },
         &code);
   }
   EXPECT_EQ(code, 2);
@@ -107,13 +109,13 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
   ShowStartUpMessages(console);
   int code = -1;
   std::string err =
-      StderrOf([] { IoErrorStop("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
+      StderrOf([] { return CloseOnIoError("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err,
             "com1 -> /dev/ttyUSB0: Permission denied\n"
             "Run-time error: I/O error on VORTANE.LOG: No space left on device\n");
   // The notes are written once.
-  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, ExitProgram(console, kExitNormal)); }, &code), "");
+  EXPECT_EQ(StderrOf([&console] { return CloseProcessAs(console, ExitProgram(console, kExitNormal)); }, &code), "");
 }
 
 // A run ends as its fault says: the exit routine with its code, the I/O error
@@ -141,13 +143,13 @@ TEST(EndRunTest, EndsAsTheFaultSays) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, EndRun(console, fault)); }, &code), c.err);
+    EXPECT_EQ(StderrOf([&console] { return CloseProcessAs(console, EndRun(console, fault)); }, &code), c.err);
     EXPECT_EQ(code, c.code);
   }
   // A failed write kept before the step's own fault comes first, and is taken.
   ReportWriteFault(console, IoFault("the console", EIO));
   int code = -1;
-  EXPECT_EQ(StderrOf([&console] { EndProcessAs(console, EndRun(console, EndsWithCode(kExitNoPort))); }, &code),
+  EXPECT_EQ(StderrOf([&console] { return CloseProcessAs(console, EndRun(console, EndsWithCode(kExitNoPort))); }, &code),
             "Run-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
   EXPECT_FALSE(KeptWriteFault(console));
@@ -175,22 +177,53 @@ TEST(EndRunTest, TheRunsNotesThenTheFaultsAreWrittenAfterTheHooks) {
     static Fault fault;
     fault = c.fault;
     int code = -1;
-    EXPECT_EQ(
-        StderrOf(
-            [&console] { EndProcessAs(console, EndRun(console, fault, {"com1 -> /dev/ttyS0: no lock can be made"})); },
-            &code),
-        c.err);
+    EXPECT_EQ(StderrOf(
+                  [&console] {
+                    return CloseProcessAs(console, EndRun(console, fault, {"com1 -> /dev/ttyS0: no lock can be made"}));
+                  },
+                  &code),
+              c.err);
     EXPECT_EQ(code, c.code);
   }
   ReportWriteFault(console, IoFault("the console", EIO));
   int code = -1;
   EXPECT_EQ(StderrOf(
                 [&console] {
-                  EndProcessAs(console, EndRun(console, WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"}));
+                  return CloseProcessAs(console,
+                                        EndRun(console, WithNote(EndsWithCode(kExitNoPort), "the reason"), {"first"}));
                 },
                 &code),
             "first\nthe reason\nRun-time error: I/O error on the console: Input/output error\n");
   EXPECT_EQ(code, 100);
+}
+
+// A port that gave the line up for lost while a byte could not be sent.
+struct GivenUpPort : SerialPort {
+  std::string note;
+  bool Open() override { return true; }
+  void Send(uint8_t) override {}
+  uint8_t Receive() override { return 0; }
+  bool Carrier() override { return false; }
+  bool DataReady() override { return false; }
+  void Release() override {}
+  void SetDtr(bool) override {}
+  std::string GivenUpNote() const override { return note; }
+};
+
+// What the run's port says of a line given up comes after the run's notes and
+// the fault's; a port that gave nothing up adds nothing.
+TEST(EndRunTest, TheLineGivenUpIsSaidAfterTheNotes) {
+  testenv::TestEnv env;
+  WayOut way_out;
+  GivenUpPort port;
+  port.note = "com1 -> /dev/ttyS0: the line took nothing for 30 seconds and was given up for lost";
+  way_out.line = LineToRestore{true, &port, nullptr, false};
+  RunOutcome outcome = EndsWith(kExitNormal);
+  outcome.notes = {"first", "the reason"};
+  EXPECT_EQ(WithPortNotes(outcome, way_out).notes, (EndNotes{"first", "the reason", port.note}));
+  port.note.clear();
+  EXPECT_EQ(WithPortNotes(outcome, way_out).notes, (EndNotes{"first", "the reason"}));
+  EXPECT_EQ(WithPortNotes(outcome, WayOut{}).notes, (EndNotes{"first", "the reason"})) << "no port";
 }
 
 }  // namespace

@@ -3,14 +3,12 @@
 
 #include "config/settings.h"
 #include "console/log.h"
-#include "platform/line_to_restore.h"
 #include "vortane/command_line.h"
 
 namespace vortane {
 
 void FreshRunState(Console& console) {
   FreshLog(console);
-  TheLineToRestore() = LineToRestore{};
 }
 
 ReadRequest ReadRequestOf(const Options& options) {

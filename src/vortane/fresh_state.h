@@ -12,8 +12,7 @@ namespace vortane {
 
 struct Console;
 
-// The log's style and files on `console`, and the record of what the way out
-// restores on the line, all as at the start of a run.
+// The log's style and files on `console` as at the start of a run.
 void FreshRunState(Console& console);
 
 // What the reader takes of the command line.

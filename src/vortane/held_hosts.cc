@@ -16,10 +16,11 @@ namespace {
 // The guard ended while the hosts were held (someone killed it): nobody would
 // continue them if the run died now, so the run continues them itself at once
 // and goes on without holding them.
-void GuardEnded(void* context) {
-  Console& console = *static_cast<Console*>(context);
-  if (!HostsHeld()) return;
-  for (const HeldHost& h : ContinueHosts())
+void GuardEnded(void* watcher) {
+  auto* held = static_cast<HeldHosts*>(watcher);
+  if (!HostsHeld(held->hold)) return;
+  Console& console = *held->console;
+  for (const HeldHost& h : ContinueHosts(&held->hold))
     TraceWrite(console, DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
   LogWrite(console,
            LogStamp(console) +
@@ -27,11 +28,12 @@ void GuardEnded(void* context) {
   TakeBackHostTerminals();
 }
 
-void LetHostsBackHook(void* context) { LetHostsBack(*static_cast<Console*>(context)); }
+void LetHostsBackAtExit(void* held) { LetHostsBack(static_cast<HeldHosts*>(held)); }
 
 }  // namespace
 
-void HoldHostsOffLine(Console& console, const std::string& device_path) {
+void HoldHostsOffLine(Console& console, HeldHosts* held, const std::string& device_path) {
+  held->console = &console;
   dev_t device = 0;
   if (!CharDeviceOf(device_path, &device)) {
     TraceWrite(console, "/H: " + DescribeDevice(device_path) + " is no device; nothing is held");
@@ -43,17 +45,22 @@ void HoldHostsOffLine(Console& console, const std::string& device_path) {
     return;
   }
   std::string failure;
-  for (const HeldHost& h : HoldHosts(hosts, &failure)) TraceWrite(console, DescribeHost(h) + " held off the line");
+  for (const HeldHost& h : HoldHosts(&held->hold, hosts, &failure)) TraceWrite(console, DescribeHost(h) + " held off the line");
   if (!failure.empty()) TraceWrite(console, "/H: " + failure + "; nothing is held");
-  if (HostsHeld()) WatchChild(GuardProcess(), GuardEnded, &console);
+  if (HostsHeld(held->hold)) WatchChild(GuardProcess(held->hold), GuardEnded, held);
   // Registered after the hold's own, so it runs first and the trace says so.
-  AddRestoreHook(LetHostsBackHook, &console);
+  AddRestoreHook(LetHostsBackAtExit, held);
+  held->registered = true;
 }
 
-void LetHostsBack(Console& console) {
-  if (HostsHeld()) {
-    ReleasePort();
-    for (const HeldHost& h : ContinueHosts()) TraceWrite(console, DescribeHost(h) + " continued");
+void LetHostsBack(HeldHosts* held) {
+  if (held) {
+    RemoveRestoreHook(LetHostsBackAtExit, held);
+    held->registered = false;
+    if (HostsHeld(held->hold)) {
+      if (held->line) ReleasePort(held->line);
+      for (const HeldHost& h : ContinueHosts(&held->hold)) TraceWrite(*held->console, DescribeHost(h) + " continued");
+    }
   }
   // A stream set aside for a host takes the end notes once the host runs
   // again (or when it was never held).

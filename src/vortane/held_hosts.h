@@ -6,17 +6,33 @@
 
 #include <string>
 
+#include "platform/host_hold.h"
+
 namespace vortane {
 
 struct Console;
+struct LineToRestore;
+
+// The hosts a run holds, the line the run has activated, which is released
+// before they get it back, and the console whose trace tells of them. Owned
+// by the run's way out (vortane/exit.h).
+struct HeldHosts {
+  HostHold hold;
+  LineToRestore* line = nullptr;
+  // Set by HoldHostsOffLine; lives until the process ends.
+  Console* console = nullptr;
+  // Letting them back is registered to run before the process ends.
+  bool registered = false;
+};
 
 // Holds the ancestors that have the device at `device_path` open; `console`
 // (which must live until the process ends) gets the trace's account of it.
-void HoldHostsOffLine(Console& console, const std::string& device_path);
+// Letting them back is registered to run before the process ends.
+void HoldHostsOffLine(Console& console, HeldHosts* held, const std::string& device_path);
 
 // When processes are held: releases the port (so they find the line as they
 // left it) and continues them. Called by the exit routine, and before the
-// process ends on an I/O error stop.
-void LetHostsBack(Console& console);
+// process ends on an I/O error stop. `held` may be none (nothing was held).
+void LetHostsBack(HeldHosts* held);
 
 }  // namespace vortane

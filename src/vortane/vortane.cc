@@ -4,6 +4,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "config/reader.h"
 #include "config/settings.h"
 #include "console/console.h"
@@ -19,7 +21,6 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/errorlevel_program.h"
-#include "platform/line_to_restore.h"
 #include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
@@ -40,12 +41,12 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// The real serial device of `port`, on the system's clock. With /H (`hold`)
-// the host is held off it from here on.
-SerialPort* RealPort(Console& console, Port port, bool hold) {
-  static SerialDevice device(port.index, SystemClock());
-  if (hold) HoldHostsOffLine(console, device.path());
-  return &device;
+// The real serial device of `port`, on the system's clock, kept by the way
+// out. With /H (`hold`) the host is held off it from here on.
+SerialPort* RealPort(Console& console, Port port, bool hold, WayOut* way_out) {
+  way_out->device = std::make_unique<SerialDevice>(port.index, SystemClock());
+  if (hold) HoldHostsOffLine(console, &way_out->held, way_out->device->path());
+  return way_out->device.get();
 }
 
 // A long option that is known but that nothing here acts on ends the program
@@ -63,10 +64,10 @@ bool RefuseOptionWithoutWork(int argc, const char* const* argv) {
 // /E: the errorlevel program holds 255 from now until the run ends. When it
 // cannot be written the run goes on, and says so on standard error and, once
 // it is open, in the log.
-void StartErrorlevelProgram(Console& console, const Options& options, EndNotes* notes) {
+void StartErrorlevelProgram(Console& console, const Options& options, ErrorlevelProgram* kept, EndNotes* notes) {
   std::string why;
   const std::string path = options.errorlevel_program ? HostPath(ErrorlevelProgramName(options.task_tag)) : "";
-  if (KeepErrorlevelProgram(path, &why)) return;
+  if (KeepErrorlevelProgram(path, kept, &why)) return;
   notes->push_back(why);
   LogLater(console, " " + why);
 }
@@ -75,15 +76,17 @@ void StartErrorlevelProgram(Console& console, const Options& options, EndNotes* 
 // lines for standard error of the steps that went on are gathered in
 // `*notes`, in order; a fault carries its own. `*run_end` gets what the
 // callback run came to, however it ended.
-Fault StartAndRun(Console& console, int argc, const char* const* argv, const Line& given, EndNotes* notes,
-                  CallbackEnd* run_end) {
+// What the way out must put right is kept in `*way_out`, the errorlevel
+// program to write with the code in `*errorlevel`.
+Fault StartAndRun(Console& console, int argc, const char* const* argv, const Line& given, WayOut* way_out,
+                  ErrorlevelProgram* errorlevel, EndNotes* notes, CallbackEnd* run_end) {
   // The line is made here: the port, clock and keyboard the run was given,
   // and for each one it was not given the real one, and the run's console.
   Line line = given;
   line.console = &console;
   const bool real_line = !line.port;
   if (!line.clock) line.clock = &SystemClock();
-  StartConsoles(console, real_line, &line.keyboard);
+  StartConsoles(console, real_line, &way_out->consoles, &line.keyboard);
   SelectWindow(console, kFullScreen);
   ClearWindow(console);
   FreshRunState(console);
@@ -93,8 +96,8 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   run_end->info_file = Settings{}.info_file;
 
   const Options options = ParseCommandLine(argc, argv);
-  if (real_line) SettleHold(console, options.hold_host, &line.keyboard);
-  StartErrorlevelProgram(console, options, notes);
+  if (real_line) SettleHold(console, options.hold_host, &way_out->consoles, &line.keyboard);
+  StartErrorlevelProgram(console, options, errorlevel, notes);
   if (options.debug) {
     if (Fault fault = OpenTrace(console)) return fault;
   }
@@ -105,7 +108,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   UseLogSettings(console, config.log);
   run_end->info_file = config.settings.info_file;
   const Port port = config.port;
-  if (real_line) SettleConsoles(console, port, options.hold_host, &line.keyboard);
+  if (real_line) SettleConsoles(console, port, options.hold_host, &way_out->consoles, &line.keyboard);
   if (Fault fault = OpenLog(console)) return fault;
   if (!config.log.shared_log)
     LogWrite(console, LogStamp(console) + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
@@ -120,7 +123,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
 
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault(console)) return fault;
-  if (real_line) line.port = RealPort(console, port, options.hold_host);
+  if (real_line) line.port = RealPort(console, port, options.hold_host, way_out);
   const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
@@ -136,9 +139,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
     TraceWrite(console, why);
     return WithNote(EndsWithCode(kExitNoPort), why);
   }
-  TheLineToRestore().port_active = true;
-  TheLineToRestore().port = line.port;
-  TheLineToRestore().clock = line.clock;
+  way_out->line = LineToRestore{true, line.port, line.clock, false};
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = line.port->OpenWarning();
   if (!warning.empty()) {
@@ -151,13 +152,16 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   ClearBuffers(line, false);
 
   if (Fault fault = PendingFault(console)) return fault;
-  if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end)) return fault;
+  if (Fault fault = CallbackSequence(line, config.settings, options.task_hex, run_end, &way_out->line.dialled))
+    return fault;
   return EndOfRun(line, *run_end, config.settings.hang_up_string);
 }
 
 }  // namespace
 
-RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given) {
+RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given, WayOut* way_out) {
+  WayOut own;
+  WayOut* out = way_out ? way_out : &own;
   if (auto code = AnswerInfoRequest(argc, argv, "vortane", kVortaneUsage, kVortaneOptions)) return EndsWith(*code);
   // The two checks are run one at a time: asked together, neither runs.
   if (WantsPortCheck(argc, argv) && WantsConfigCheck(argc, argv)) {
@@ -165,16 +169,18 @@ RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const
                                 kVortaneUsage);
     return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) return CheckPort(console, argc, argv);
+  if (WantsPortCheck(argc, argv)) return WithPortNotes(CheckPort(console, argc, argv, out), *out);
   if (WantsConfigCheck(argc, argv)) return CheckConfig(console, argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();
   EndNotes notes;
   CallbackEnd run_end;
-  const Fault fault = StartAndRun(console, argc, argv, given, &notes, &run_end);
-  RunOutcome outcome = EndRun(console, fault, std::move(notes));
+  ErrorlevelProgram errorlevel;
+  const Fault fault = StartAndRun(console, argc, argv, given, out, &errorlevel, &notes, &run_end);
+  RunOutcome outcome = WithPortNotes(EndRun(console, fault, std::move(notes), out), *out);
   outcome.info_file = run_end.info_file;
   outcome.first_read = run_end.first_read;
+  outcome.errorlevel = errorlevel;
   return outcome;
 }
 

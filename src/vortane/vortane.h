@@ -20,7 +20,13 @@ namespace vortane {
 // port, waits on the system's clock when it is given none, and reads the
 // terminal's keyboard, once standard input is free, when it is given none.
 // Its line's console is `console`, whatever `given` holds.
-RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given = Line{});
+//
+// `way_out` (main's) keeps what the end of the process must put right after
+// the run has returned: the real device, the activated port and a dial gone
+// out, the held hosts. A run handed none keeps its own and puts it right as it
+// returns.
+RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const Line& given = Line{},
+                      WayOut* way_out = nullptr);
 
 // The end of a run whose callback steps returned: a long-distance caller still
 // on line gets the farewell and the line is cut with `hang_up` (HANGUP);

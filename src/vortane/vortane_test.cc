@@ -11,7 +11,6 @@
 namespace vortane {
 namespace {
 
-using testenv::ExitCodeOf;
 using testenv::ModemTestEnv;
 using testenv::ReadFile;
 using testenv::WriteFile;
@@ -26,9 +25,7 @@ class VortaneTest : public ::testing::Test {
   }
   int Run(std::vector<const char*> args) {
     args.insert(args.begin(), "vortane");
-    return ExitCodeOf([&] {
-      EndProcessAs(env_.console(), RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), line_));
-    });
+    return CloseProcessAs(env_.console(), RunVortane(env_.console(), static_cast<int>(args.size()), args.data(), line_));
   }
   ModemTestEnv env_;
   SimKeyboard keyboard_;

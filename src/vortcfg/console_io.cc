@@ -17,20 +17,25 @@ namespace {
 constexpr int kEndOfInput = -1;
 constexpr char kCtrlZ = 0x1A;
 
-// The terminal's settings while the Y/N key is read, put back by the restore
-// hook when a stop signal ends the program in the middle of it.
+// The terminal's settings while the Y/N key is read: put back when the key
+// has been read, and by the end of the process should it come in the middle
+// of it.
 struct SavedTerminal {
   int fd = -1;
   bool changed = false;
   termios settings{};
 };
-SavedTerminal g_saved;
 
-void RestoreTerminal() {
-  if (!g_saved.changed) return;
-  tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
-  g_saved.changed = false;
+void RestoreAtExit(void* saved);
+
+void RestoreTerminal(SavedTerminal* saved) {
+  if (!saved->changed) return;
+  tcsetattr(saved->fd, TCSANOW, &saved->settings);
+  saved->changed = false;
+  RemoveRestoreHook(RestoreAtExit, saved);
 }
+
+void RestoreAtExit(void* saved) { RestoreTerminal(static_cast<SavedTerminal*>(saved)); }
 
 // Waits until `fd` has input; true when a stop is pending instead. The stop
 // signals are held back until the wait itself lets them in, so none can slip
@@ -104,14 +109,14 @@ bool IsYesNo(int c, bool* yes) {
   return false;
 }
 
-bool ReadKeyFromTerminal(ConsoleInput* in, bool* yes) {
-  termios keys = g_saved.settings;
+bool ReadKeyFromTerminal(ConsoleInput* in, SavedTerminal* saved, bool* yes) {
+  termios keys = saved->settings;
   keys.c_lflag &= ~(ICANON | ECHO);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
-  AddRestoreHook(RestoreTerminal);
-  g_saved.fd = in->fd;
-  g_saved.changed = true;
+  AddRestoreHook(RestoreAtExit, saved);
+  saved->fd = in->fd;
+  saved->changed = true;
   // TCSANOW keeps keys typed ahead, as a key press that came early still counts.
   tcsetattr(in->fd, TCSANOW, &keys);
   bool got = false;
@@ -123,7 +128,7 @@ bool ReadKeyFromTerminal(ConsoleInput* in, bool* yes) {
       break;
     }
   }
-  RestoreTerminal();
+  RestoreTerminal(saved);
   return got;
 }
 
@@ -164,7 +169,8 @@ bool ReadAnswerLine(ConsoleInput* in, std::string* line) {
 }
 
 bool ReadYesNoKey(ConsoleInput* in, bool* yes) {
-  if (in->is_terminal && tcgetattr(in->fd, &g_saved.settings) == 0) return ReadKeyFromTerminal(in, yes);
+  SavedTerminal saved;
+  if (in->is_terminal && tcgetattr(in->fd, &saved.settings) == 0) return ReadKeyFromTerminal(in, &saved, yes);
   // From a pipe or a file: the letter may stand on a line of its own, so one
   // line end right behind it is taken with it.
   for (;;) {

@@ -129,10 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modem.HangUpAt(90000);
 
   const char* args[] = {"vortane", "/D"};
-  int code = box.Run([&] {
-    EndProcessAs(box.console(),
-                 RunVortane(box.console(), 2, args, Line{&modem, &box.clock(), &keyboard, &box.console()}));
-  });
+  int code = box.Ended(CloseProcessAs(
+      box.console(), RunVortane(box.console(), 2, args, Line{&modem, &box.clock(), &keyboard, &box.console()})));
   // VORTANE_FUZZ_SHOW=1 shows how a replayed input went.
   static const bool show = getenv("VORTANE_FUZZ_SHOW") != nullptr;
   if (show) {
