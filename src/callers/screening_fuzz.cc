@@ -21,7 +21,7 @@
 #include "core/user_record.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 using namespace vortane;
 

@@ -22,7 +22,7 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/sim_modem.h"
 
 using namespace vortane;

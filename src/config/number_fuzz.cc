@@ -8,7 +8,7 @@
 #include "config/line_rules.h"
 #include "core/whole_number.h"
 #include "console/sandbox_fuzz_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 using namespace vortane;
 

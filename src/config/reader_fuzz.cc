@@ -10,7 +10,7 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 using namespace vortane;
 

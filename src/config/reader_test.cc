@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "console/log.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "core/exit.h"

@@ -28,7 +28,6 @@
 #include "console/console.h"
 #include "console/log.h"
 #include "console/screen_terminal.h"
-#include "core/state_test_support.h"
 #include "platform/clock.h"
 #include "platform/fuzz_support.h"
 #include "sim/virtual_clock.h"

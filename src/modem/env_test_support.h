@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "console/screen_terminal.h"
 #include "modem/line_port.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/sim_modem.h"
 #include "sim/virtual_clock.h"
 

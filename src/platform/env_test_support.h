@@ -31,35 +31,13 @@
 
 namespace vortane::testenv {
 
-// What a folder's test support does to its process-wide state: `reset` sets it
-// back to its start values before a test or a fuzzing input, `close` closes the
-// files it holds open after one.
-struct StateHooks {
-  void (*reset)();
-  void (*close)();
-};
-
-inline std::vector<StateHooks>& AllStateHooks() {
-  static std::vector<StateHooks> hooks;
-  return hooks;
-}
-
-// Called once for each folder, from an inline variable of its state_test_support.h.
-inline bool AddStateHooks(void (*reset)(), void (*close)()) {
-  AllStateHooks().push_back({reset, close});
-  return true;
-}
-
-inline void ResetAllState() {
-  for (const StateHooks& h : AllStateHooks())
-    if (h.reset) h.reset();
+// The records of the standard streams that the end of the process keeps (which
+// are the line, set aside or given up) set back to a fresh process's, before
+// a test or a fuzzing input. Nothing else of a run is process-wide: a test
+// makes the console, the line and the way out it needs.
+inline void ResetStreamRecords() {
   KeepEndNotesOffLine({});
   ClearStreams();
-}
-
-inline void CloseAllState() {
-  for (const StateHooks& h : AllStateHooks())
-    if (h.close) h.close();
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -110,12 +88,11 @@ class TestEnv {
     ResetState();
   }
   ~TestEnv() {
-    CloseAllState();
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  static void ResetState() { ResetAllState(); }
+  static void ResetState() { ResetStreamRecords(); }
   const std::string& dir() const { return dir_; }
 
  private:

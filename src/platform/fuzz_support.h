@@ -70,7 +70,6 @@ class Folder {
     Require(chdir(dir_.c_str()) == 0, "cannot enter the fuzzing folder");
   }
   ~Folder() {
-    testenv::CloseAllState();
     EmptyFolder();
     if (chdir("/") == 0) rmdir(dir_.c_str());
   }
@@ -83,14 +82,13 @@ class Folder {
     // Taken afresh for every input: between inputs the fuzzer itself may open
     // files that stay open (the pipes to the symbolizer of its NEW_FUNC lines).
     first_free_fd_ = LowestFreeFd();
-    testenv::ResetAllState();
+    testenv::ResetStreamRecords();
     EmptyFolder();
   }
 
   // Ends an input: closes the files the state holds (the trace and the log)
   // and checks that the code under test closed every file it opened.
   void End() {
-    testenv::CloseAllState();
     Require(LowestFreeFd() == first_free_fd_, "a file was left open");
   }
 
@@ -106,7 +104,6 @@ class Folder {
   // files the code still had open are closed, as the end of the process would
   // close them; returns `code`.
   int Ended(int code) {
-    testenv::CloseAllState();
     CloseFilesLeftOpen();
     return code;
   }

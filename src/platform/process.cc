@@ -19,10 +19,9 @@
 namespace vortane {
 namespace {
 
-// A restore hook, with or without the thing it puts right.
+// A restore hook and the thing it puts right.
 struct RestoreHook {
-  void (*plain)() = nullptr;
-  void (*with_context)(void*) = nullptr;
+  void (*hook)(void*) = nullptr;
   void* context = nullptr;
   bool operator==(const RestoreHook&) const = default;
 };
@@ -89,10 +88,7 @@ void RunRestoreHooks() {
   // Taken out first so that a hook that fails and stops again cannot loop.
   std::vector<RestoreHook> hooks;
   hooks.swap(Hooks());
-  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
-    if (it->plain) it->plain();
-    if (it->with_context) it->with_context(it->context);
-  }
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) it->hook(it->context);
 }
 
 // What every end does before the process goes: the restore hooks, the exit
@@ -124,22 +120,15 @@ int CloseWith(int code, const EndNotes& notes, EndNotes own, CodeRecorder record
 
 void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-void AddRestoreHook(void (*hook)()) {
-  const RestoreHook entry{hook, nullptr, nullptr};
-  for (const RestoreHook& h : Hooks())
-    if (h == entry) return;
-  Hooks().push_back(entry);
-}
-
 void AddRestoreHook(void (*hook)(void* context), void* context) {
-  const RestoreHook entry{nullptr, hook, context};
+  const RestoreHook entry{hook, context};
   for (const RestoreHook& h : Hooks())
     if (h == entry) return;
   Hooks().push_back(entry);
 }
 
 void RemoveRestoreHook(void (*hook)(void* context), void* context) {
-  std::erase(Hooks(), RestoreHook{nullptr, hook, context});
+  std::erase(Hooks(), RestoreHook{hook, context});
 }
 
 void WriteStderr(const std::string& text) {

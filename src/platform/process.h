@@ -36,12 +36,12 @@ void KeepMemoryPrivate();
 // to the caller; an I/O failure must never be mistaken for one of them.
 constexpr int kIoErrorExitCode = 100;
 
-// Registers `hook` to run, most recent first, before the process ends.
-void AddRestoreHook(void (*hook)());
-// The same for a hook that puts one thing right: `hook(context)` runs, most
-// recent first, before the process ends, unless the thing's owner has put it
-// right itself and taken the hook out (RemoveRestoreHook). `context` must live
-// until then. A pair registered twice runs once.
+// The restore registry: what must be put right before the process ends, each
+// thing owned by the run and registered by its owner while it needs it.
+// `hook(context)` runs, most recent first, as the process ends, unless the
+// owner has put the thing right itself and taken the hook out
+// (RemoveRestoreHook). `context` must live until then. A pair registered
+// twice runs once.
 void AddRestoreHook(void (*hook)(void* context), void* context);
 void RemoveRestoreHook(void (*hook)(void* context), void* context);
 // Lines for standard error that say why the run ended (the device that could

@@ -24,7 +24,7 @@
 #include "config/settings.h"
 #include "console/log.h"
 #include "console/sandbox_fuzz_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "vortane/caller_number.h"
 
 using namespace vortane;

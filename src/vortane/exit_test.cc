@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "console/write_fault.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 
 namespace vortane {
 namespace {

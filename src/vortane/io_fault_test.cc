@@ -20,7 +20,7 @@
 #include "core/record_test_support.h"
 #include "platform/pty_test_support.h"
 #include "platform/child_test_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

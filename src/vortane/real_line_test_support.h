@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "platform/modem_lines_test_support.h"
 #include "platform/child_test_support.h"
 #include "platform/pty_test_support.h"

@@ -19,7 +19,7 @@
 
 #include "platform/pty_test_support.h"
 #include "platform/child_test_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

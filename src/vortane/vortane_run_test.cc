@@ -14,7 +14,7 @@
 #include "core/record_test_support.h"
 #include "platform/device_lock.h"
 #include "platform/pty_test_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 
 extern char** environ;
 

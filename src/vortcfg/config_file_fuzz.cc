@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "platform/dos_text.h"
 #include "console/sandbox_fuzz_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 using namespace vortane;
 

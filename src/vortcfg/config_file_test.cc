@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 namespace vortane {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/dos_text.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 namespace vortane {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/child_test_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 namespace vortane {
 namespace {

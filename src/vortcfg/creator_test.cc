@@ -21,7 +21,7 @@
 #include "config/settings.h"
 #include "core/text.h"
 #include "platform/child_test_support.h"
-#include "config/state_test_support.h"
+#include "console/console_test_support.h"
 
 namespace vortane {
 namespace {

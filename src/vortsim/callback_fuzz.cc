@@ -28,7 +28,7 @@
 #include "core/record_test_support.h"
 #include "core/user_record.h"
 #include "console/sandbox_fuzz_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "vortane/vortane.h"
 #include "sim/sim_keyboard.h"
 #include "sim/sim_modem.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/demo_records.h"
 
 namespace vortane {

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "core/record_test_support.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "platform/child_test_support.h"
 #include "platform/program_run_test_support.h"
 

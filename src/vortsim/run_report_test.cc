@@ -6,7 +6,7 @@
 
 #include "config/settings.h"
 #include "console/log.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "sim/sim_modem.h"
 #include "sim/sim_line_test_support.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/user_record.h"
-#include "modem/state_test_support.h"
+#include "console/console_test_support.h"
 #include "platform/child_test_support.h"
 #include "platform/pty_test_support.h"
 #include "sim/demo_records.h"
