@@ -85,7 +85,8 @@ struct Options {
   std::vector<std::string> switches;
 };
 
-// What the end of the process needs: the simulated line and the files asked for.
+// What the end of the rehearsal needs: the simulated line and the files asked
+// for.
 struct Rehearsal {
   VirtualClock* clock = nullptr;
   SimModem* modem = nullptr;
@@ -95,8 +96,6 @@ struct Rehearsal {
   int transcript_fd = -1;
   std::string transcript_path;
 };
-
-Rehearsal g_rehearsal;
 
 void Say(int fd, const std::string& text) { WriteAll(fd, text); }
 
@@ -203,8 +202,8 @@ int CreateOutput(const std::string& path) {
 
 // The end of the run, after the restore hooks have put the terminal back: the
 // files asked for, the report, and the run's exit code.
-[[noreturn]] void Finish(const Console& console, const WatchedLines& watched, int code, const RunOutcome& run) {
-  Rehearsal& r = g_rehearsal;
+[[noreturn]] void Finish(const Rehearsal& r, const Console& console, const WatchedLines& watched, int code,
+                         const RunOutcome& run) {
   int exit_code = code;
   auto save = [&](int fd, const std::string& path, const std::string& bytes) {
     if (fd < 0) return;
@@ -267,7 +266,7 @@ int main(int argc, char** argv) {
       return kExitDataErr;
   }
 
-  Rehearsal& r = g_rehearsal;
+  Rehearsal r;
   if (!opt.sent.empty()) {
     r.sent_path = opt.sent;
     r.sent_fd = CreateOutput(opt.sent);
@@ -310,5 +309,5 @@ int main(int argc, char** argv) {
   for (const std::string& s : opt.switches) args.push_back(s.c_str());
   const RunOutcome run =
       RunVortane(console, static_cast<int>(args.size()), args.data(), Line{&modem, &clock, &keyboard, &console});
-  Finish(console, watched, CloseProcessAs(console, run), run);
+  Finish(r, console, watched, CloseProcessAs(console, run), run);
 }
