@@ -181,7 +181,7 @@ TEST(LineTest, ByteAndLostCarrierEndTheWaitWithinTheirBoundsInRealTime) {
   testenv::PtyLine line;
   ASSERT_TRUE(line.ok());
   ASSERT_TRUE(line.Open());
-  const Line real{&line, &SystemClock(), nullptr, &env.console()};  // the real clock
+  const Line real{&line, &line.clock(), nullptr, &env.console()};  // the real clock
   struct Case {
     const char* what;
     bool byte;  // otherwise the carrier goes

@@ -3,8 +3,9 @@
 // the far end writes on the master side; a pseudo-terminal has no modem lines,
 // so the carrier is a switch that another thread may flip at any moment.
 //
-// Together with the real clock, it measures how soon the polling loops see what
-// happens on the line: a byte arriving, the carrier going.
+// Together with the real clock it was made with (clock(), which its device
+// wakes), it measures how soon the polling loops see what happens on the
+// line: a byte arriving, the carrier going.
 #pragma once
 
 #include <time.h>
@@ -24,8 +25,10 @@ namespace vortane::testenv {
 
 class PtyLine : public SerialPort {
  public:
-  PtyLine() : device_(pty_.slave_path, SystemClock()) {}
+  PtyLine() : device_(pty_.slave_path, clock_) {}
   bool ok() const { return pty_.ok(); }
+  // The clock whose idle waits the line's device ends when a byte comes.
+  Clock& clock() { return clock_; }
 
   bool Open() override { return device_.Open(); }
   void Send(uint8_t ch) override { device_.Send(ch); }
@@ -44,6 +47,7 @@ class PtyLine : public SerialPort {
 
  private:
   PtyPair pty_;
+  RealClock clock_;
   SerialDevice device_;
   std::atomic<bool> carrier_{true};
 };

@@ -26,7 +26,7 @@ constexpr int kTrials = 25;
 std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
   // Nothing opens the console's files here: the wait writes nothing.
   Console console;
-  console.clock = &SystemClock();
+  console.clock = &line.clock();
   std::vector<double> ms;
   for (int i = 0; i < kTrials; ++i) {
     line.set_carrier(true);
@@ -38,7 +38,7 @@ std::vector<double> Trials(testenv::PtyLine& line, bool byte) {
         line.set_carrier(false);
       }
     });
-    (void)TimedReceive(Line{&line, &SystemClock(), nullptr, &console}, '\r', 30);  // no stop comes here
+    (void)TimedReceive(Line{&line, &line.clock(), nullptr, &console}, '\r', 30);  // no stop comes here
     ms.push_back(happening.Seen());
   }
   return ms;

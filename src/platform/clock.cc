@@ -1,6 +1,6 @@
 // The real clock: local time from the system, delays with nanosleep, and the idle
-// wait as a poll on the watched descriptors (and the keyboard when asked) up to
-// the loop's next moment.
+// wait as a poll on the descriptors it watches (and the keyboard when asked) up
+// to the loop's next moment.
 #include "platform/clock.h"
 
 #include <poll.h>
@@ -16,17 +16,6 @@
 namespace vortane {
 namespace {
 
-std::vector<int>& WatchedFds() {
-  static std::vector<int> fds;
-  return fds;
-}
-
-// The descriptors whose readers hold input (HoldingInput).
-std::vector<int>& HoldingFds() {
-  static std::vector<int> fds;
-  return fds;
-}
-
 // An idle wait never lasts longer than this, even when the time of day jumps
 // back under it.
 constexpr int64_t kLongestIdleNs = int64_t{1000} * 1000000;
@@ -37,73 +26,77 @@ int64_t RealtimeNs() {
   return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
-class RealClock : public Clock {
- public:
-  DosDateTime Now() override {
-    // The same source as NowMs, so a wait until the next whole second wakes
-    // with the new second already there (time() may lag it by a tick).
-    time_t t = static_cast<time_t>(RealtimeNs() / 1000000000);
-    tm local{};
-    localtime_r(&t, &local);
-    DosDateTime d;
-    d.year = local.tm_year + 1900;
-    d.month = local.tm_mon + 1;
-    d.day = local.tm_mday;
-    d.hour = local.tm_hour;
-    d.minute = local.tm_min;
-    d.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
-    return d;
-  }
-
-  int64_t NowMs() override { return RealtimeNs() / 1000000; }
-
-  bool Delay(int ms) override {
-    // Sleeps in slices so that a termination signal cuts it short promptly.
-    int64_t end = MonotonicMs() + std::max(ms, 0);
-    for (;;) {
-      if (StopPending()) return true;
-      int64_t left = end - MonotonicMs();
-      if (left <= 0) return false;
-      int64_t slice = std::min<int64_t>(left, 100);
-      timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>((slice % 1000) * 1000000)};
-      nanosleep(&ts, nullptr);
-    }
-  }
-
-  bool IdleUntil(int64_t until_ms, Keyboard* keyboard) override {
-    if (StopPending()) return true;
-    // To the nanosecond, so that the wait ends neither before the moment
-    // (which would cost a pass for nothing) nor a millisecond after it.
-    const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
-    if (left_ns > 0 && HoldingFds().empty()) {
-      std::vector<pollfd> pfds;
-      for (int fd : WatchedFds()) pfds.push_back(pollfd{fd, POLLIN, 0});
-      const int key_fd = keyboard ? keyboard->WaitFd() : -1;
-      if (key_fd >= 0) pfds.push_back(pollfd{key_fd, POLLIN, 0});
-      timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
-      // Interrupted by a signal, it returns early; the stop is seen below.
-      ppoll(pfds.data(), pfds.size(), &ts, nullptr);
-    }
-    return StopPending();
-  }
-
-  bool AwaitRoom(int fd, int64_t until_ms) override {
-    if (StopPending()) return true;
-    const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
-    if (left_ns > 0) {
-      pollfd p{fd, POLLOUT, 0};
-      timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
-      ppoll(&p, 1, &ts, nullptr);
-    }
-    return StopPending();
-  }
-};
-
-RealClock g_real_clock;
+// Puts `fd` in `fds` or takes it out; each descriptor is there once at most.
+void Mark(std::vector<int>& fds, int fd, bool in) {
+  const bool there = std::find(fds.begin(), fds.end(), fd) != fds.end();
+  if (in && !there && fd >= 0) fds.push_back(fd);
+  if (!in && there) std::erase(fds, fd);
+}
 
 }  // namespace
 
-Clock& SystemClock() { return g_real_clock; }
+DosDateTime RealClock::Now() {
+  // The same source as NowMs, so a wait until the next whole second wakes
+  // with the new second already there (time() may lag it by a tick).
+  time_t t = static_cast<time_t>(RealtimeNs() / 1000000000);
+  tm local{};
+  localtime_r(&t, &local);
+  DosDateTime d;
+  d.year = local.tm_year + 1900;
+  d.month = local.tm_mon + 1;
+  d.day = local.tm_mday;
+  d.hour = local.tm_hour;
+  d.minute = local.tm_min;
+  d.second = std::min(local.tm_sec, 59);  // a leap second reads as :59
+  return d;
+}
+
+int64_t RealClock::NowMs() { return RealtimeNs() / 1000000; }
+
+bool RealClock::Delay(int ms) {
+  // Sleeps in slices so that a termination signal cuts it short promptly.
+  int64_t end = MonotonicMs() + std::max(ms, 0);
+  for (;;) {
+    if (StopPending()) return true;
+    int64_t left = end - MonotonicMs();
+    if (left <= 0) return false;
+    int64_t slice = std::min<int64_t>(left, 100);
+    timespec ts{static_cast<time_t>(slice / 1000), static_cast<long>((slice % 1000) * 1000000)};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+bool RealClock::IdleUntil(int64_t until_ms, Keyboard* keyboard) {
+  if (StopPending()) return true;
+  // To the nanosecond, so that the wait ends neither before the moment
+  // (which would cost a pass for nothing) nor a millisecond after it.
+  const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
+  if (left_ns > 0 && holding_.empty()) {
+    std::vector<pollfd> pfds;
+    for (int fd : watched_) pfds.push_back(pollfd{fd, POLLIN, 0});
+    const int key_fd = keyboard ? keyboard->WaitFd() : -1;
+    if (key_fd >= 0) pfds.push_back(pollfd{key_fd, POLLIN, 0});
+    timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
+    // Interrupted by a signal, it returns early; the stop is seen below.
+    ppoll(pfds.data(), pfds.size(), &ts, nullptr);
+  }
+  return StopPending();
+}
+
+bool RealClock::AwaitRoom(int fd, int64_t until_ms) {
+  if (StopPending()) return true;
+  const int64_t left_ns = std::min(until_ms * 1000000 - RealtimeNs(), kLongestIdleNs);
+  if (left_ns > 0) {
+    pollfd p{fd, POLLOUT, 0};
+    timespec ts{static_cast<time_t>(left_ns / 1000000000), static_cast<long>(left_ns % 1000000000)};
+    ppoll(&p, 1, &ts, nullptr);
+  }
+  return StopPending();
+}
+
+void RealClock::WatchInput(int fd, bool watch) { Mark(watched_, fd, watch); }
+
+void RealClock::HoldingInput(int fd, bool holding) { Mark(holding_, fd, holding); }
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -121,23 +114,6 @@ int32_t ElapsedSeconds(uint32_t start, uint32_t now) {
   int32_t elapsed = static_cast<int32_t>(now) - static_cast<int32_t>(start);
   if (elapsed < 0) elapsed += 86400;
   return elapsed;
-}
-
-void WatchFd(int fd) {
-  auto& fds = WatchedFds();
-  if (fd >= 0 && std::find(fds.begin(), fds.end(), fd) == fds.end()) fds.push_back(fd);
-}
-
-void UnwatchFd(int fd) {
-  auto& fds = WatchedFds();
-  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
-}
-
-void HoldingInput(int fd, bool holding) {
-  auto& fds = HoldingFds();
-  const bool there = std::find(fds.begin(), fds.end(), fd) != fds.end();
-  if (holding && !there) fds.push_back(fd);
-  if (!holding && there) fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
 }
 
 // Howard Hinnant's well-known civil-date algorithms.

@@ -3,14 +3,15 @@
 // before its next pass; and the system's monotonic time, on which real waits
 // are measured.
 //
-// The real one reads the local time and sleeps,
-// and its idle wait sleeps in poll() until input comes or the loop's next moment;
-// the virtual one (virtual_clock.h) is set by tests and the demo, and a delay or a
-// wait on it moves its time forward at once, firing whatever simulated events fall
-// due on the way.
+// The real one (RealClock) reads the local time and sleeps, and its idle wait
+// sleeps in poll() until input comes on the descriptors it was told to watch
+// or the loop's next moment; the virtual one (virtual_clock.h) is set by tests
+// and the demo, and a delay or a wait on it moves its time forward at once,
+// firing whatever simulated events fall due on the way.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vortane {
 
@@ -48,26 +49,47 @@ class Clock {
   // the device takes more, or until `until_ms`. It may return early for no
   // reason.
   [[nodiscard]] virtual bool AwaitRoom(int fd, int64_t until_ms) = 0;
+
+  // What a device made with this clock tells it of its input, so that the
+  // idle wait ends when the line may have something. A clock whose waits
+  // do not sleep on descriptors ignores both.
+  //
+  // Whether the idle wait watches `fd` for input (the serial device, while
+  // it is open and readable). A descriptor watched must be read by every
+  // polling loop, or what waits on it keeps each idle wait from waiting.
+  // Watching one already watched, or unwatching one that is not, does
+  // nothing.
+  virtual void WatchInput(int /*fd*/, bool /*watch*/) {}
+  // Whether the reader of `fd` holds input it has already read and not yet
+  // handed out: while one does, the idle wait does not wait, as it would not
+  // with the same bytes still in the device.
+  virtual void HoldingInput(int /*fd*/, bool /*holding*/) {}
 };
 
-// The system's clock: the local time of day, and real sleeps. It holds no
-// state; the program's main hands it to what a run needs.
-Clock& SystemClock();
+// The system's clock: the local time of day, real sleeps, and an idle wait in
+// poll() on the descriptors it has been told to watch, which are its own:
+// each program's main makes the one its run waits on and hands it to the
+// devices and the line of that run; a clock that watches nothing (the last
+// lines on standard error, a test's) is made where it is needed.
+class RealClock : public Clock {
+ public:
+  DosDateTime Now() override;
+  int64_t NowMs() override;
+  [[nodiscard]] bool Delay(int ms) override;
+  [[nodiscard]] bool IdleUntil(int64_t until_ms, Keyboard* keys) override;
+  [[nodiscard]] bool AwaitRoom(int fd, int64_t until_ms) override;
+  void WatchInput(int fd, bool watch) override;
+  void HoldingInput(int fd, bool holding) override;
+
+ private:
+  std::vector<int> watched_;
+  // The watched descriptors whose readers hold input.
+  std::vector<int> holding_;
+};
 
 // Milliseconds on the system's monotonic clock, which no change of the time of
 // day moves: what real waits are measured on, whichever clock the program runs.
 int64_t MonotonicMs();
-
-// File descriptors the real clock's idle wait watches for input (the serial
-// device). A descriptor watched must be read by every polling loop, or what
-// waits on it keeps each idle wait from waiting. Adding one that is already
-// there does nothing.
-void WatchFd(int fd);
-void UnwatchFd(int fd);
-// Whether the reader of watched descriptor `fd` holds input it has already
-// read and not yet handed out: while one does, the idle wait does not wait, as
-// it would not with the same bytes still in the device.
-void HoldingInput(int fd, bool holding);
 
 // Seconds since midnight on `clock`, 0 to 86399.
 uint32_t SecondsOfDay(Clock& clock);

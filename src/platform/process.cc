@@ -137,7 +137,10 @@ void WriteStderr(const std::string& text) {
   // One set aside (the terminal of a held host) takes nothing either, and one
   // that takes nothing for long is given up.
   if (StreamIsLine(StreamsOffLimits(), STDERR_FILENO)) return;
-  (void)WriteStream(STDERR_FILENO, text, SystemClock());  // nowhere left to say it otherwise
+  // Only the stall of a full standard error is waited on, in real time: a
+  // clock of its own, which watches no line, serves.
+  RealClock clock;
+  (void)WriteStream(STDERR_FILENO, text, clock);  // nowhere left to say it otherwise
 }
 
 void KeepEndNotesOffLine(const LineStreams& streams) { StreamsOffLimits() = streams; }

@@ -175,7 +175,7 @@ bool SerialDevice::Open() {
   in_at_ = in_end_ = 0;
   lost_ = false;
   carrier_at_last_look_ = false;
-  WatchFd(fd_);
+  clock_->WatchInput(fd_, true);
   AddRestoreHook(ReleaseAtExit, this);
   return true;
 }
@@ -239,7 +239,7 @@ void SerialDevice::FillAhead() {
   if (n > 0) {
     in_at_ = 0;
     in_end_ = static_cast<size_t>(n);
-    HoldingInput(fd_, true);
+    clock_->HoldingInput(fd_, true);
     return;
   }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
@@ -252,14 +252,14 @@ void SerialDevice::FillAhead() {
     pollfd p{fd_, POLLIN, 0};
     gone = poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
-  if (gone) UnwatchFd(fd_);
+  if (gone) clock_->WatchInput(fd_, false);
 }
 
 uint8_t SerialDevice::Receive() {
   FillAhead();
   if (in_at_ == in_end_) return 0;
   const uint8_t ch = in_[in_at_++];
-  if (in_at_ == in_end_) HoldingInput(fd_, false);
+  if (in_at_ == in_end_) clock_->HoldingInput(fd_, false);
   return ch;
 }
 
@@ -315,8 +315,8 @@ void SerialDevice::Release() {
     int bits = TIOCM_DTR;
     ioctl(fd_, dtr_at_open_ ? TIOCMBIS : TIOCMBIC, &bits);
   }
-  UnwatchFd(fd_);
-  HoldingInput(fd_, false);
+  clock_->WatchInput(fd_, false);
+  clock_->HoldingInput(fd_, false);
   close(fd_);
   fd_ = -1;
   in_at_ = in_end_ = 0;

@@ -56,7 +56,10 @@ constexpr int kSendStallMs = 30000;
 class SerialDevice : public SerialPort {
  public:
   // The device of zero-based port `port`, found by SerialDevicePath. A send's
-  // wait for room is measured on `clock` (not owned).
+  // wait for room is measured on `clock` (not owned; it outlives the device),
+  // and the clock is told while the device's input is to be watched and
+  // while the device holds input it has read, so that its idle wait ends when
+  // the line may have something.
   SerialDevice(int port, Clock& clock);
   // An explicit device path.
   SerialDevice(std::string path, Clock& clock);

@@ -97,11 +97,12 @@ termios CookedSettings(termios t) {
 }
 
 TEST(SerialDeviceTest, OpensPseudoTerminalInRawModeKeepingSpeedAndFlowControl) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.Set(CookedSettings(pty.Settings()));
 
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   termios t = pty.Settings();
 
@@ -122,12 +123,13 @@ TEST(SerialDeviceTest, OpensPseudoTerminalInRawModeKeepingSpeedAndFlowControl) {
 }
 
 TEST(SerialDeviceTest, PassesEveryByteUnchangedBothWays) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
   termios t = CookedSettings(pty.Settings());
   t.c_iflag &= ~(IXON | IXOFF);  // software flow control would take XON and XOFF
   pty.Set(t);
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   const Bytes all = AllByteValues();
 
@@ -141,9 +143,10 @@ TEST(SerialDeviceTest, PassesEveryByteUnchangedBothWays) {
 }
 
 TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
 
   auto start = std::chrono::steady_clock::now();
@@ -162,10 +165,11 @@ TEST(SerialDeviceTest, ReceiveAndDataReadyNeverBlock) {
 }
 
 TEST(SerialDeviceTest, SendWaitsForTheLineAndLosesNothing) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
 
   // Far more than the kernel buffers, so that Send must wait for the reader.
@@ -190,10 +194,11 @@ int Waiting(const Pty& pty) {
 // bytes still come out one at a time and in order, and the idle wait between
 // two polling passes does not wait while some are held.
 TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.NoSoftwareFlowControl();
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   const Bytes data = Pattern(3000);
   pty.WriteMaster(data);
@@ -206,14 +211,14 @@ TEST(SerialDeviceTest, ReadsWhatWaitsInOneCallAndHandsItOutInOrder) {
   ASSERT_TRUE(dev.DataReady());
   EXPECT_EQ(Waiting(pty), 0) << "all of it read at once";
   auto start = std::chrono::steady_clock::now();
-  SystemClock().IdleUntil(SystemClock().NowMs() + 500, nullptr);
+  (void)clock.IdleUntil(clock.NowMs() + 500, nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   Bytes got;
   while (dev.DataReady()) got.push_back(dev.Receive());
   EXPECT_EQ(got, data);
   EXPECT_EQ(dev.Receive(), 0);
   start = std::chrono::steady_clock::now();
-  SystemClock().IdleUntil(SystemClock().NowMs() + 200, nullptr);
+  (void)clock.IdleUntil(clock.NowMs() + 200, nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "nothing held any more";
 
   // More than one read holds, sent while it is read.
@@ -280,9 +285,10 @@ TEST(SerialDeviceTest, ALineThatTakesNothingFor30SecondsIsGivenUp) {
 }
 
 TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   EXPECT_FALSE(dev.Carrier());  // not open yet
   ASSERT_TRUE(dev.Open());
   EXPECT_FALSE(dev.Carrier());
@@ -295,13 +301,14 @@ TEST(SerialDeviceTest, PseudoTerminalHasNoCarrierAndModemControlIsHarmless) {
 // The settings go back exactly as the BBS left them, HUPCL too: the BBS still
 // holds the port, and its own close hangs up only when it asked for that.
 TEST(SerialDeviceTest, ReleaseRestoresTheSettingsExactly) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
   pty.Set(CookedSettings(pty.Settings()));
   const termios original = pty.Settings();
   ASSERT_NE(original.c_cflag & HUPCL, 0u);
 
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   dev.Send('z');
   dev.Release();
@@ -325,9 +332,10 @@ TEST(SerialDeviceTest, ReleaseRestoresTheSettingsExactly) {
 }
 
 TEST(SerialDeviceTest, SurvivesTheFarSideGoingAway) {
+  RealClock clock;
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice dev(pty.slave_path, SystemClock());
+  SerialDevice dev(pty.slave_path, clock);
   ASSERT_TRUE(dev.Open());
   close(pty.master);
   pty.master = -1;
@@ -366,6 +374,7 @@ class ScratchDir {
 // closed, the reason naming the lock file; a lock folder that takes no file
 // lets it open, with a warning for the log and standard error.
 TEST(SerialDeviceTest, TheLockDecidesBeforeTheDeviceIsOpened) {
+  RealClock clock;
   ScratchDir scratch;
   ASSERT_TRUE(scratch.ok());
   Pty pty;
@@ -376,27 +385,28 @@ TEST(SerialDeviceTest, TheLockDecidesBeforeTheDeviceIsOpened) {
   const std::string lock = folder + "/" + LockFileName(std::filesystem::canonical(pty.slave_path).string());
   ASSERT_EQ(symlink("/nonexistent", lock.c_str()), 0);
 
-  SerialDevice doubted(pty.slave_path, SystemClock());
+  SerialDevice doubted(pty.slave_path, clock);
   doubted.set_lock_folder(folder);
   EXPECT_FALSE(doubted.Open());
   EXPECT_EQ(doubted.OpenFailure(), pty.slave_path + ": " + lock + " is a symbolic link, not a lock file");
   EXPECT_EQ(pty.Settings().c_lflag, before.c_lflag) << "never opened, so never switched to raw mode";
   unlink(lock.c_str());
 
-  SerialDevice unlocked(pty.slave_path, SystemClock());
+  SerialDevice unlocked(pty.slave_path, clock);
   unlocked.set_lock_folder(folder + "/missing");
   ASSERT_TRUE(unlocked.Open());
   EXPECT_EQ(unlocked.OpenWarning(), pty.slave_path + ": no lock can be made in " + folder +
                                         "/missing (No such file or directory): the line is used without one");
   unlocked.Release();
 
-  SerialDevice locked(pty.slave_path, SystemClock());
+  SerialDevice locked(pty.slave_path, clock);
   locked.set_lock_folder(folder);
   ASSERT_TRUE(locked.Open());
   EXPECT_EQ(locked.OpenWarning(), "");
 }
 
 TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
+  RealClock clock;
   ScratchDir scratch;
   ASSERT_TRUE(scratch.ok());
   { int fd = open("plain.txt", O_CREAT | O_WRONLY, 0644); ASSERT_GE(fd, 0); close(fd); }
@@ -404,7 +414,7 @@ TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
 
   for (const char* path : {"missing", "plain.txt", "folder", "/dev/null"}) {
     SCOPED_TRACE(path);
-    SerialDevice dev{std::string(path), SystemClock()};
+    SerialDevice dev{std::string(path), clock};
     EXPECT_FALSE(dev.Open());
     EXPECT_FALSE(dev.DataReady());
     EXPECT_EQ(dev.Receive(), 0);
@@ -416,6 +426,7 @@ TEST(SerialDeviceTest, PresenceTestFailsWithoutATerminalDevice) {
 }
 
 TEST(SerialDeviceTest, AFailedOpenNamesTheDeviceAndTheReason) {
+  RealClock clock;
   ScratchDir scratch;
   ASSERT_TRUE(scratch.ok());
   { int fd = open("plain.txt", O_CREAT | O_WRONLY, 0644); ASSERT_GE(fd, 0); close(fd); }
@@ -435,23 +446,24 @@ TEST(SerialDeviceTest, AFailedOpenNamesTheDeviceAndTheReason) {
       {"/dev/null", "/dev/null: not a terminal device"},
   };
   for (const auto& [path, why] : cases) {
-    SerialDevice dev{std::string(path), SystemClock()};
+    SerialDevice dev{std::string(path), clock};
     EXPECT_FALSE(dev.Open());
     EXPECT_EQ(dev.OpenFailure(), why);
   }
   // The port number finds the link the same way.
-  SerialDevice by_number(0, SystemClock());
+  SerialDevice by_number(0, clock);
   EXPECT_FALSE(by_number.Open());
   EXPECT_EQ(by_number.OpenFailure(), "com1 -> /nonexistent/ttyUSB0: No such file or directory");
 
   Pty pty;
   ASSERT_TRUE(pty.ok());
-  SerialDevice good(pty.slave_path, SystemClock());
+  SerialDevice good(pty.slave_path, clock);
   ASSERT_TRUE(good.Open());
   EXPECT_EQ(good.OpenFailure(), "");
 }
 
 TEST(SerialDeviceTest, ADeviceWithoutPermissionSaysSo) {
+  RealClock clock;
   ScratchDir scratch;
   ASSERT_TRUE(scratch.ok());
   Pty pty;
@@ -468,7 +480,7 @@ TEST(SerialDeviceTest, ADeviceWithoutPermissionSaysSo) {
   if (pid == 0) {
     close(fds[0]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    SerialDevice dev(0, SystemClock());
+    SerialDevice dev(0, clock);
     bool opened = dev.Open();
     std::string why = dev.OpenFailure();
     ssize_t ignored = write(fds[1], why.data(), why.size());
@@ -490,6 +502,7 @@ TEST(SerialDeviceTest, ADeviceWithoutPermissionSaysSo) {
 }
 
 TEST(SerialDevicePathTest, PrefersAComEntryInTheCurrentDirectory) {
+  RealClock clock;
   struct Case {
     std::vector<std::string> entries;  // symbolic links made in the current directory
     int port;
@@ -514,7 +527,7 @@ TEST(SerialDevicePathTest, PrefersAComEntryInTheCurrentDirectory) {
     }
     SCOPED_TRACE("port " + std::to_string(c.port) + " expecting " + c.expected);
     EXPECT_EQ(SerialDevicePath(c.port), c.expected);
-    EXPECT_EQ(SerialDevice(c.port, SystemClock()).path(), c.expected);
+    EXPECT_EQ(SerialDevice(c.port, clock).path(), c.expected);
   }
 }
 

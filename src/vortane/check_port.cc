@@ -72,18 +72,19 @@ std::string LockText(const DeviceLock& lock) {
   return lock.err ? "none (" + NoLockWarning(lock) + ")" : "none";
 }
 
-// Waits on the line until `until_ms` (monotonic) or a byte arrives. True when
-// a stop is pending: the check ends with it.
-bool WaitOnLineUntil(int64_t until_ms) {
+// Waits on the line until `until_ms` (monotonic) or a byte arrives on the
+// device made with `clock`. True when a stop is pending: the check ends with
+// it.
+bool WaitOnLineUntil(Clock& clock, int64_t until_ms) {
   const int64_t left = until_ms - MonotonicMs();
-  if (left > 0 && SystemClock().IdleUntil(SystemClock().NowMs() + (left < 50 ? left : 50), nullptr)) return true;
+  if (left > 0 && clock.IdleUntil(clock.NowMs() + (left < 50 ? left : 50), nullptr)) return true;
   return StopPending();
 }
 
 // Throws away what the line holds before INIT is sent, so that only lines
 // that come after it are taken for the modem's answer. True when a stop is
 // pending.
-bool FlushInput(SerialDevice& device) {
+bool FlushInput(Clock& clock, SerialDevice& device) {
   const int64_t start = MonotonicMs();
   int64_t quiet_since = start;
   for (;;) {
@@ -93,7 +94,7 @@ bool FlushInput(SerialDevice& device) {
     }
     const int64_t now = MonotonicMs();
     if (now - quiet_since >= kQuietMs || now - start >= kFlushLimitMs) return false;
-    if (WaitOnLineUntil(quiet_since + kQuietMs)) return true;
+    if (WaitOnLineUntil(clock, quiet_since + kQuietMs)) return true;
   }
 }
 
@@ -148,7 +149,7 @@ std::string ModemLinesText(int lines) {
          on(TIOCM_DTR);
 }
 
-RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut* way_out) {
+RunOutcome CheckPort(Console& console, Clock& clock, int argc, const char* const* argv, WayOut* way_out) {
   InstallStopSignals();
   // Nothing is written: no trace, whatever the switches say, and no log.
   Options options;
@@ -160,7 +161,7 @@ RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut
   if (!config.port.supported()) return PortUnusable(notes, "Sorry but only Com1 and Com2 are supported.");
   const std::string& init = config.settings.init_string;
 
-  way_out->device = std::make_unique<SerialDevice>(config.port.index, SystemClock());
+  way_out->device = std::make_unique<SerialDevice>(config.port.index, clock);
   SerialDevice& device = *way_out->device;
   dev_t line = 0;
   const LineStreams streams =
@@ -180,7 +181,7 @@ RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut
 
   // A stop ends the check with 128 + the signal's number; the restore hooks
   // put the device back.
-  if (FlushInput(device)) return EndsNoted(TakeStop(), notes);
+  if (FlushInput(clock, device)) return EndsNoted(TakeStop(), notes);
   const std::string command = init + "\r";
   for (unsigned char c : command) device.Send(c);
   std::string received;
@@ -189,7 +190,7 @@ RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut
     while (device.DataReady()) received += static_cast<char>(device.Receive());
     if (AnsweredOk(received) || received.find("ERROR") != std::string::npos) break;
     if (MonotonicMs() - start >= kAnswerWaitMs) break;
-    if (WaitOnLineUntil(start + kAnswerWaitMs)) return EndsNoted(TakeStop(), notes);
+    if (WaitOnLineUntil(clock, start + kAnswerWaitMs)) return EndsNoted(TakeStop(), notes);
   }
   Print(streams, "answer to " + AnswerText(init) + ": " + AnswerText(received));
   int lines = 0;

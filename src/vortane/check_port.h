@@ -17,6 +17,7 @@
 
 namespace vortane {
 
+class Clock;
 struct Console;
 
 // Exit code of a port that opened but whose modem did not answer OK.
@@ -46,8 +47,9 @@ constexpr const char* kCarrierUp = "the carrier is up (a caller is on line): not
 // device has modem-control lines, 7 when the port cannot be used, has the
 // carrier up or has no modem-control lines (with the reason line on standard
 // error), 2 without a
-// vortane.cfg, 69 when the modem did not answer OK. The device is kept by
+// vortane.cfg, 69 when the modem did not answer OK. The device is made on
+// `clock`, on which the check waits for the modem's answer, and kept by
 // `way_out`, so a stop's way out still puts it back.
-RunOutcome CheckPort(Console& console, int argc, const char* const* argv, WayOut* way_out);
+RunOutcome CheckPort(Console& console, Clock& clock, int argc, const char* const* argv, WayOut* way_out);
 
 }  // namespace vortane

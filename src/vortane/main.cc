@@ -8,12 +8,16 @@
 int main(int argc, char** argv) {
   // Before anything is read: the run holds the caller's stored password.
   vortane::KeepMemoryPrivate();
-  // The run's console: the log, the trace and the screen, stamped on the
-  // system's clock, and what the end of the process puts right. main never
-  // returns, so both live until the process has ended, the mirror's restore
-  // of the terminal being the console's last use.
+  // The run's clock, whose idle waits the serial device wakes; the run's
+  // console: the log, the trace and the screen, stamped on that clock; and
+  // what the end of the process puts right. main never returns, so all three
+  // live until the process has ended, the mirror's restore of the terminal
+  // being the console's last use and the device's release the clock's.
+  static vortane::RealClock clock;
   static vortane::Console console;
-  console.clock = &vortane::SystemClock();
+  console.clock = &clock;
   vortane::WayOut way_out;
-  vortane::EndProcessAs(console, vortane::RunVortane(console, argc, argv, vortane::Line{}, &way_out));
+  vortane::Line given;
+  given.clock = &clock;
+  vortane::EndProcessAs(console, vortane::RunVortane(console, argc, argv, given, &way_out));
 }

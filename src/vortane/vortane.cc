@@ -41,10 +41,11 @@ namespace {
 const char* const kOnlyCom1Com2 = "Sorry but only Com1 and Com2 are supported. ABORTING!";
 const char* const kNoDriver = "It seems a fossil isn't loaded.. Aborting operations..";
 
-// The real serial device of `port`, on the system's clock, kept by the way
-// out. With /H (`hold`) the host is held off it from here on.
-SerialPort* RealPort(Console& console, Port port, bool hold, WayOut* way_out) {
-  way_out->device = std::make_unique<SerialDevice>(port.index, SystemClock());
+// The real serial device of `port`, on the run's `clock` (whose idle waits it
+// wakes), kept by the way out. With /H (`hold`) the host is held off it from
+// here on.
+SerialPort* RealPort(Console& console, Clock& clock, Port port, bool hold, WayOut* way_out) {
+  way_out->device = std::make_unique<SerialDevice>(port.index, clock);
   if (hold) HoldHostsOffLine(console, &way_out->held, way_out->device->path());
   return way_out->device.get();
 }
@@ -81,11 +82,12 @@ void StartErrorlevelProgram(Console& console, const Options& options, Errorlevel
 Fault StartAndRun(Console& console, int argc, const char* const* argv, const Line& given, WayOut* way_out,
                   ErrorlevelProgram* errorlevel, EndNotes* notes, CallbackEnd* run_end) {
   // The line is made here: the port, clock and keyboard the run was given,
-  // and for each one it was not given the real one, and the run's console.
+  // and for each one it was not given the real one (the clock: the
+  // console's), and the run's console.
   Line line = given;
   line.console = &console;
   const bool real_line = !line.port;
-  if (!line.clock) line.clock = &SystemClock();
+  if (!line.clock) line.clock = console.clock;
   StartConsoles(console, real_line, &way_out->consoles, &line.keyboard);
   SelectWindow(console, kFullScreen);
   ClearWindow(console);
@@ -123,7 +125,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
 
   // Nothing is opened once the run must end (a failed write, a stop).
   if (Fault fault = PendingFault(console)) return fault;
-  if (real_line) line.port = RealPort(console, port, options.hold_host, way_out);
+  if (real_line) line.port = RealPort(console, *line.clock, port, options.hold_host, way_out);
   const bool opened = LineOpen(line);
   // How the device's lock went: taken, left to the BBS that holds it, a stale
   // one removed, or a lock folder that cannot be written.
@@ -169,7 +171,8 @@ RunOutcome RunVortane(Console& console, int argc, const char* const* argv, const
                                 kVortaneUsage);
     return EndsWith(kExitUsage);
   }
-  if (WantsPortCheck(argc, argv)) return WithPortNotes(CheckPort(console, argc, argv, out), *out);
+  if (WantsPortCheck(argc, argv))
+    return WithPortNotes(CheckPort(console, given.clock ? *given.clock : *console.clock, argc, argv, out), *out);
   if (WantsConfigCheck(argc, argv)) return CheckConfig(console, argc, argv);
   if (RefuseOptionWithoutWork(argc, argv)) return EndsWith(kExitUsage);
   InstallStopSignals();

@@ -17,8 +17,10 @@ namespace vortane {
 // `given` is what the run talks on where it is not the real one: a port (the
 // simulated modem of the rehearsal and the tests), a clock, a keyboard. The
 // run opens the serial device the configuration names when it is given no
-// port, waits on the system's clock when it is given none, and reads the
-// terminal's keyboard, once standard input is free, when it is given none.
+// port, on the run's clock; waits on the console's clock when it is given
+// none (main hands it the one real clock it made for both, which the device
+// tells what to watch); and reads the terminal's keyboard, once standard
+// input is free, when it is given none.
 // Its line's console is `console`, whatever `given` holds.
 //
 // `way_out` (main's) keeps what the end of the process must put right after

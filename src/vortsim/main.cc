@@ -239,8 +239,9 @@ int main(int argc, char** argv) {
     int refused = RefuseOptionSwitch(std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
     if (refused >= 0) return refused;
     // What the reading of vortane.cfg shows, stamped on the system's clock.
+    static RealClock real_clock;
     static Console console;
-    console.clock = &SystemClock();
+    console.clock = &real_clock;
     Fault stop;
     const int code = NumberVerdictMain(console, argc, argv, &stop);
     // A failed write to the log, the trace or the console ends it as it ends
@@ -284,7 +285,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  static VirtualClock clock(opt.has_start ? opt.start : SystemClock().Now());
+  // The rehearsal starts at the time given, or at the system's time now.
+  static VirtualClock clock(opt.has_start ? opt.start : RealClock().Now());
   static SimModem modem(clock);
   static SimKeyboard keyboard(clock);
   InstallScenario(scenario, &modem, &keyboard);
