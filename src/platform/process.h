@@ -2,11 +2,11 @@
 // (the terminal's settings and colours, the serial device, held hosts)
 // registers a restore hook here while it needs one, and its owner takes it out
 // once it has put the thing right; this registry and the stop signals' flags
-// are all this unit keeps. The I/O
-// error stop and the exit routine (`EndProcess`) both end the same way. This
-// is the mechanism only: the units of the programs return what went wrong, and
-// only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
-// and vortsim's through `EndProcessAs`, vortane/exit.h).
+// are all this unit keeps. The I/O error stop and the exit routine
+// (`EndProcess`) both end the same way. This is the mechanism only: the units
+// of the programs return what went wrong, and only the programs' main files
+// call `EndProcess` and `IoErrorStop` (vortane's and vortsim's through
+// `EndProcessAs`, vortane/exit.h).
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
 // pending stop that the waits of the program return to their callers, up to

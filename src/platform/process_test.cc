@@ -116,28 +116,29 @@ TEST(ProcessTest, TheRecordersLineFollowsTheNotes) {
 TEST(ProcessTest, TheEndNotesFollowTheRecordOfTheStreams) {
   testenv::TestEnv env;
   const std::string note = "com1 -> /dev/ttyS0: Permission denied";
+  const std::string stop = "Run-time error: I/O error on lastuser.bbs: No space left on device\n";
   struct Case {
     const char* name;
     void (*make)(StandardStreams*);  // nullptr: no record handed
-    std::string written;
+    bool written;
   };
   const Case cases[] = {
-      {"the line", [](StandardStreams* s) { s->line.is_line[2] = true; }, ""},
-      {"set aside", [](StandardStreams* s) { SetStreamAside(*s, STDERR_FILENO, true); }, ""},
-      {"given up", [](StandardStreams* s) { s->stream[STDERR_FILENO].given_up = true; }, ""},
-      {"standard output the line", [](StandardStreams* s) { s->line.is_line[1] = true; }, note + "\n"},
-      {"a fresh record", [](StandardStreams*) {}, note + "\n"},
-      {"no record", nullptr, note + "\n"},
+      {"the line", [](StandardStreams* s) { s->line.is_line[2] = true; }, false},
+      {"set aside", [](StandardStreams* s) { SetStreamAside(*s, STDERR_FILENO, true); }, false},
+      {"given up", [](StandardStreams* s) { s->stream[STDERR_FILENO].given_up = true; }, false},
+      {"standard output the line", [](StandardStreams* s) { s->line.is_line[1] = true; }, true},
+      {"a fresh record", [](StandardStreams*) {}, true},
+      {"no record", nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StandardStreams streams;
     if (c.make) c.make(&streams);
+    StandardStreams* handed = c.make ? &streams : nullptr;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CloseProcess(c.make ? &streams : nullptr, 7, {note}), 7);
-    EXPECT_EQ(CloseOnIoError(c.make ? &streams : nullptr, "lastuser.bbs", ENOSPC, {note}), kIoErrorExitCode);
-    const std::string stop = c.written.empty() ? "" : c.written + "Run-time error: I/O error on lastuser.bbs: No space left on device\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written + stop);
+    EXPECT_EQ(CloseProcess(handed, 7, {note}), 7);
+    EXPECT_EQ(CloseOnIoError(handed, "lastuser.bbs", ENOSPC, {note}), kIoErrorExitCode);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written ? note + "\n" + note + "\n" + stop : "");
   }
 }
 

@@ -12,6 +12,10 @@
 //
 // A stream may also be set aside: nothing is written to it until it is taken
 // back, and what was meant for it is dropped.
+//
+// What the run has decided and found of its streams is one value, the run's
+// own (`StandardStreams`, kept in its console); every write names the record
+// it goes through.
 #pragma once
 
 #include <sys/stat.h>
