@@ -32,14 +32,14 @@ inline int ExitCodeOfFault(Console& console, const Fault& fault) {
     const IoStopText text = IoStopLines(fault.file, fault.err);
     if (!text.link.empty()) LogIoStop(console, fault.file, text.link);
     LogIoStop(console, fault.file, text.line);
-    return CloseOnIoError(fault.file, fault.err, fault.notes);
+    return CloseOnIoError(&console.streams, fault.file, fault.err, fault.notes);
   }
   EndNotes notes;
   if (EndsOnSetUpFault(fault.code) && !TerminalMirrored(console)) notes = MessageLines(console.screen);
   for (const std::string& note : fault.notes)
     if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
   CloseLog(console);
-  return CloseProcess(fault.code, notes);
+  return CloseProcess(&console.streams, fault.code, notes);
 }
 
 }  // namespace vortane::testenv

@@ -342,7 +342,7 @@ TEST(ReaderTest, AFileWithoutReadPermissionIsNamedWithTheReason) {
     // screen showed, then the notes.
     std::vector<std::string> lines = MessageLines(console.screen);
     lines.insert(lines.end(), fault.notes.begin(), fault.notes.end());
-    EndProcess(fault.kind == Fault::kExitCode ? fault.code : 1, lines);
+    EndProcess(&console.streams, fault.kind == Fault::kExitCode ? fault.code : 1, lines);
   }
   close(fds[1]);
   std::string err;

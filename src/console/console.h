@@ -1,6 +1,7 @@
 // The console of a run: what the program shows and keeps of itself while it
 // runs. The activity log and the debug trace, the local screen and its mirror
-// on the operator's terminal, the first write to any of them that failed, and
+// on the operator's terminal, the first write to any of them that failed, the
+// record of the standard streams they and the end notes are written to, and
 // the clock their stamps are read from. Each program's main makes one and
 // hands it to the run, which reaches it through the line it talks on
 // (modem/line_port.h), so it lives until the process has ended (the mirror's
@@ -14,7 +15,7 @@
 #include "console/screen_terminal.h"
 #include "core/fault.h"
 #include "platform/clock.h"
-#include "platform/line_streams.h"
+#include "platform/stream_write.h"
 
 namespace vortane {
 
@@ -36,9 +37,11 @@ struct Console {
   // (console/write_fault.h).
   Fault write_fault;
   LogLineObserver log_observer;
-  // The standard streams that are the serial line, as the start of the run
-  // found them: nothing of the console goes there.
-  LineStreams on_line;
+  // The process's standard streams: which are the serial line, as the start
+  // of the run found them (nothing of the console goes there, nor the end
+  // notes), which are set aside or given up, and the run's own descriptors on
+  // them, closed with the console.
+  StandardStreams streams;
 };
 
 }  // namespace vortane

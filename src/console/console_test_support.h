@@ -1,6 +1,7 @@
 // Test support, included by tests only: a console of the test's own on a
 // virtual clock, and a fresh folder with one in it. The console's log and
-// trace are closed and its mirror detached when it goes.
+// trace are closed, its mirror detached and its own descriptors on the
+// standard streams closed when it goes.
 #pragma once
 
 #include "console/console.h"
@@ -49,12 +50,8 @@ class ConsoleTestEnv : public TestEnv {
   explicit ConsoleTestEnv(const DosDateTime& start = kTestStart) : console_(start) {}
   Console& console() { return console_.console(); }
   VirtualClock& clock() { return console_.clock(); }
-  // The state of a fresh process again (TestEnv::ResetState), with a fresh
-  // console on the same clock.
-  void Fresh() {
-    ResetState();
-    console_.Fresh();
-  }
+  // A fresh console on the same clock, as a new run has.
+  void Fresh() { console_.Fresh(); }
 
  private:
   TestConsole console_;

@@ -105,6 +105,9 @@ class Sandbox : public Folder {
     CloseTrace(*console_);
     CloseLog(*console_);
     TerminalDetach(*console_);
+    // The run's own descriptors on the standard streams are the console's
+    // files too.
+    console_->streams = StandardStreams{};
   }
 
   std::unique_ptr<VirtualClock> clock_;

@@ -23,7 +23,7 @@ namespace {
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void Emit(Console& console, const std::string& bytes) {
-  const StreamWrite result = WriteStream(STDOUT_FILENO, bytes, *console.clock);
+  const StreamWrite result = WriteStream(console.streams, STDOUT_FILENO, bytes, *console.clock);
   if (result == StreamWrite::kWritten) return;
   console.mirror.active = false;  // never try the terminal again, nor from the error stop
   // A terminal that took nothing for long is given up, and the run goes on
@@ -35,8 +35,8 @@ void Emit(Console& console, const std::string& bytes) {
 // A line on standard error, unless standard error is the serial line; one that
 // takes nothing for long is given up as the terminal is.
 void SayOnStderr(Console& console, const std::string& text) {
-  if (StreamIsLine(console.on_line, STDERR_FILENO)) return;
-  if (WriteStream(STDERR_FILENO, text, *console.clock) == StreamWrite::kGivenUp)
+  if (StreamIsLine(console.streams.line, STDERR_FILENO)) return;
+  if (WriteStream(console.streams, STDERR_FILENO, text, *console.clock) == StreamWrite::kGivenUp)
     LogStreamLoss(console, StreamLossLine(STDERR_FILENO));
 }
 

@@ -210,15 +210,15 @@ TEST(ScreenTest, TheWayOutRestoresTheTerminalOnlyWhileItIsMirrored) {
   TerminalAttach(console, /*force=*/true);
   DrawScreen(console);
   cap.Take();
-  EXPECT_EQ(CloseProcess(0), 0);
+  EXPECT_EQ(CloseProcess(&console.streams, 0), 0);
   EXPECT_NE(cap.Take().find("\x1b[?25h"), std::string::npos) << "put back at the way out";
   EXPECT_FALSE(TerminalMirrored(console));
-  EXPECT_EQ(CloseProcess(0), 0);
+  EXPECT_EQ(CloseProcess(&console.streams, 0), 0);
   EXPECT_EQ(cap.Take(), "") << "once";
   TerminalAttach(console, /*force=*/true);
   cap.Take();
   TerminalDetach(console);
-  EXPECT_EQ(CloseProcess(0), 0);
+  EXPECT_EQ(CloseProcess(&console.streams, 0), 0);
   EXPECT_EQ(cap.Take(), "");
 }
 
@@ -247,7 +247,6 @@ TEST(ScreenTest, ATerminalThatTakesNothingIsGivenUpAndSaidSoOnce) {
   close(saved);
   close(p[0]);
   close(p[1]);
-  ClearStreams();
   EXPECT_FALSE(TerminalMirrored(console));
   EXPECT_FALSE(KeptWriteFault(console));
   EXPECT_GE(env.clock().ElapsedMs(), kStreamStallMs);

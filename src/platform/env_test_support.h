@@ -1,11 +1,10 @@
-// Test support, included by tests only: a fresh temporary working directory,
-// fresh run state and file helpers.
+// Test support, included by tests only: a fresh temporary working directory
+// and file helpers.
 //
-// Nothing of a run is process-wide any more but what the end of the process
-// puts right: the console is the test's own (console/console_test_support.h),
-// and what the end of the process puts right and writes is handed to it by the
-// run, so a test builds it itself; the streams the end notes avoid are set
-// back here.
+// Nothing of a run is process-wide but what the end of the process puts right:
+// the console, with its record of the standard streams, is the test's own
+// (console/console_test_support.h), and what the end of the process puts right
+// and writes through is handed to it by the run, so a test builds it itself.
 #pragma once
 
 #include <fcntl.h>
@@ -30,15 +29,6 @@
 #include "platform/stream_write.h"
 
 namespace vortane::testenv {
-
-// The records of the standard streams that the end of the process keeps (which
-// are the line, set aside or given up) set back to a fresh process's, before
-// a test or a fuzzing input. Nothing else of a run is process-wide: a test
-// makes the console, the line and the way out it needs.
-inline void ResetStreamRecords() {
-  KeepEndNotesOffLine({});
-  ClearStreams();
-}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,8 +66,7 @@ inline bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A temporary directory that is the working directory for the test's lifetime,
-// with the process-wide state of a run set back to its start values.
+// A temporary directory that is the working directory for the test's lifetime.
 class TestEnv {
  public:
   TestEnv() {
@@ -85,14 +74,12 @@ class TestEnv {
     dir_ = mkdtemp(tmpl);
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    ResetState();
   }
   ~TestEnv() {
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  static void ResetState() { ResetStreamRecords(); }
   const std::string& dir() const { return dir_; }
 
  private:

@@ -40,22 +40,22 @@ TEST(ErrorlevelProgramTest, HoldsTheRunningCodeThenTheCodeOfTheEnd) {
   ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &kept, &why)) << why;
   EXPECT_EQ(kept.path, "VORTEXIT.COM");
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(255));
-  EXPECT_EQ(CloseProcess(6, {}, ErrorlevelRecorder(kept)), 6);
+  EXPECT_EQ(CloseProcess(nullptr, 6, {}, ErrorlevelRecorder(kept)), 6);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(6));
   EXPECT_EQ(FolderNames(), std::set<std::string>{"VORTEXIT.COM"});
-  EXPECT_EQ(CloseProcess(3), 3);
+  EXPECT_EQ(CloseProcess(nullptr, 3), 3);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(6)) << "written only by an end that is handed it";
 
   ASSERT_TRUE(KeepErrorlevelProgram("VORTEX01.COM", &kept, &why)) << why;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CloseOnIoError("vortane.log", ENOSPC, {}, ErrorlevelRecorder(kept)), kIoErrorExitCode);
+  EXPECT_EQ(CloseOnIoError(nullptr, "vortane.log", ENOSPC, {}, ErrorlevelRecorder(kept)), kIoErrorExitCode);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFile("VORTEX01.COM"), Program(100));
 
   // A run without /E keeps none.
   ASSERT_TRUE(KeepErrorlevelProgram("", &kept, &why));
   EXPECT_EQ(kept, ErrorlevelProgram{});
-  EXPECT_EQ(CloseProcess(4, {}, ErrorlevelRecorder(kept)), 4);
+  EXPECT_EQ(CloseProcess(nullptr, 4, {}, ErrorlevelRecorder(kept)), 4);
   EXPECT_EQ(FolderNames(), (std::set<std::string>{"VORTEXIT.COM", "VORTEX01.COM"}));
 }
 
@@ -70,7 +70,7 @@ TEST(ErrorlevelProgramTest, AStopDuringTheEndChangesNothing) {
   ErrorlevelProgram kept;
   ASSERT_TRUE(KeepErrorlevelProgram("VORTEXIT.COM", &kept, &why)) << why;
   raise(SIGTERM);  // pending: the whole-file replacement looks for it
-  EXPECT_EQ(CloseProcess(5, {}, ErrorlevelRecorder(kept)), 5);
+  EXPECT_EQ(CloseProcess(nullptr, 5, {}, ErrorlevelRecorder(kept)), 5);
   EXPECT_EQ(ReadFile("VORTEXIT.COM"), Program(5));
   EXPECT_TRUE(StopPending());
   EXPECT_EQ(TakeStop(), 128 + SIGTERM);
@@ -94,7 +94,7 @@ TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
     ASSERT_TRUE(as_nobody.ok());
     ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &kept, &why)) << why;
     EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(255));
-    EXPECT_EQ(CloseProcess(1, {}, ErrorlevelRecorder(kept)), 1);
+    EXPECT_EQ(CloseProcess(nullptr, 1, {}, ErrorlevelRecorder(kept)), 1);
     EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(1));
     EXPECT_EQ(FolderNames("bbs"), std::set<std::string>{"VORTEXIT.COM"});
 
@@ -102,7 +102,7 @@ TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
     EXPECT_EQ(why, "bbs/VORTEX01.COM cannot be written: Permission denied");
     EXPECT_EQ(kept, ErrorlevelProgram{}) << "none kept";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CloseProcess(2, {}, ErrorlevelRecorder(kept)), 2);
+    EXPECT_EQ(CloseProcess(nullptr, 2, {}, ErrorlevelRecorder(kept)), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, when it was first written";
   }
   chmod("bbs/VORTEXIT.COM", 0666);
@@ -114,7 +114,7 @@ TEST(ErrorlevelProgramTest, FoldersThatTakeNoNewFile) {
   {
     testenv::Unprivileged as_nobody;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CloseProcess(3, {"the run's own note"}, ErrorlevelRecorder(kept)), 3);
+    EXPECT_EQ(CloseProcess(nullptr, 3, {"the run's own note"}, ErrorlevelRecorder(kept)), 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "the run's own note\nbbs/VORTEXIT.COM cannot be written: Permission denied (it still holds 255)\n");
   }
@@ -136,7 +136,7 @@ TEST(ErrorlevelProgramTest, MadeByRootItIsTheFolderOwners) {
   std::string why;
   ErrorlevelProgram kept;
   ASSERT_TRUE(KeepErrorlevelProgram("bbs/VORTEXIT.COM", &kept, &why)) << why;
-  EXPECT_EQ(CloseProcess(5, {}, ErrorlevelRecorder(kept)), 5);
+  EXPECT_EQ(CloseProcess(nullptr, 5, {}, ErrorlevelRecorder(kept)), 5);
   EXPECT_EQ(ReadFile("bbs/VORTEXIT.COM"), Program(5));
   struct stat st{};
   ASSERT_EQ(stat("bbs/VORTEXIT.COM", &st), 0);

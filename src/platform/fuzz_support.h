@@ -76,13 +76,12 @@ class Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
-  // Starts an input: the run state of a fresh process, an empty folder, no
-  // clock, no port and no keyboard.
+  // Starts an input: an empty folder, no clock, no port and no keyboard (the
+  // harness makes what the input needs, as a fresh process has it).
   void Begin() {
     // Taken afresh for every input: between inputs the fuzzer itself may open
     // files that stay open (the pipes to the symbolizer of its NEW_FUNC lines).
     first_free_fd_ = LowestFreeFd();
-    testenv::ResetStreamRecords();
     EmptyFolder();
   }
 

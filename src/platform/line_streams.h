@@ -22,8 +22,9 @@ bool CharDeviceOf(const std::string& path, dev_t* device);
 int StreamOnDevice(dev_t device);
 
 // Which of standard input, output and error (0, 1, 2) are the line. Decided
-// once at the start of a run and handed to what uses the streams; the way out
-// is told too (platform/process.h, `KeepEndNotesOffLine`).
+// once at the start of a run and kept in the run's record of its standard
+// streams (platform/stream_write.h), which the end notes are written through
+// too.
 struct LineStreams {
   bool is_line[3] = {false, false, false};
   friend bool operator==(const LineStreams&, const LineStreams&) = default;

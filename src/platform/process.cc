@@ -31,18 +31,12 @@ std::vector<RestoreHook>& Hooks() {
   return hooks;
 }
 
-// Which standard streams are the line, as the run decided.
-LineStreams& StreamsOffLimits() {
-  static LineStreams streams;
-  return streams;
-}
-
 // The program's notes, then what the end itself has to say.
-void WriteEndNotes(const EndNotes& notes, const EndNotes& own) {
+void WriteEndNotes(StandardStreams& streams, const EndNotes& notes, const EndNotes& own) {
   std::string text;
   for (const std::string& line : notes) text += line + "\n";
   for (const std::string& line : own) text += line + "\n";
-  WriteStderr(text);
+  WriteStderr(streams, text);
 }
 
 // The process has begun to end: a stop signal changes nothing any more, so
@@ -94,16 +88,20 @@ void RunRestoreHooks() {
 // What every end does before the process goes: the restore hooks, the exit
 // code recorder, the end notes and `own` (the end's own lines, the
 // recorder's after them), then `last` (the ending's own text, "" for none)
-// below them. A stop signal meanwhile changes nothing.
-int CloseWith(int code, const EndNotes& notes, EndNotes own, CodeRecorder recorder, const std::string& last) {
+// below them, all through `given` (a fresh record of its own for this end when
+// there is none). A stop signal meanwhile changes nothing.
+int CloseWith(StandardStreams* given, int code, const EndNotes& notes, EndNotes own, CodeRecorder recorder,
+              const std::string& last) {
+  StandardStreams fresh;
+  StandardStreams& streams = given ? *given : fresh;
   g_ending = true;
   RunRestoreHooks();
   if (recorder.record) {
     const std::string said = recorder.record(code, recorder.context);
     if (!said.empty()) own.push_back(said);
   }
-  WriteEndNotes(notes, own);
-  if (!last.empty()) WriteStderr(last);
+  WriteEndNotes(streams, notes, own);
+  if (!last.empty()) WriteStderr(streams, last);
   g_ending = false;
   return code;
 }
@@ -131,26 +129,24 @@ void RemoveRestoreHook(void (*hook)(void* context), void* context) {
   std::erase(Hooks(), RestoreHook{hook, context});
 }
 
-void WriteStderr(const std::string& text) {
+void WriteStderr(StandardStreams& streams, const std::string& text) {
   // Standard error on the serial line would put the text in front of the
   // caller; what matters of it is in the log and the trace.
   // One set aside (the terminal of a held host) takes nothing either, and one
   // that takes nothing for long is given up.
-  if (StreamIsLine(StreamsOffLimits(), STDERR_FILENO)) return;
+  if (StreamIsLine(streams.line, STDERR_FILENO)) return;
   // Only the stall of a full standard error is waited on, in real time: a
   // clock of its own, which watches no line, serves.
   RealClock clock;
-  (void)WriteStream(STDERR_FILENO, text, clock);  // nowhere left to say it otherwise
+  (void)WriteStream(streams, STDERR_FILENO, text, clock);  // nowhere left to say it otherwise
 }
 
-void KeepEndNotesOffLine(const LineStreams& streams) { StreamsOffLimits() = streams; }
-
-int CloseProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
-  return CloseWith(code, notes, {}, recorder, "");
+int CloseProcess(StandardStreams* streams, int code, const EndNotes& notes, CodeRecorder recorder) {
+  return CloseWith(streams, code, notes, {}, recorder, "");
 }
 
-void EndProcess(int code, const EndNotes& notes, CodeRecorder recorder) {
-  Terminate(CloseProcess(code, notes, recorder));
+void EndProcess(StandardStreams* streams, int code, const EndNotes& notes, CodeRecorder recorder) {
+  Terminate(CloseProcess(streams, code, notes, recorder));
 }
 
 IoStopText IoStopLines(const std::string& file, int err) {
@@ -159,15 +155,17 @@ IoStopText IoStopLines(const std::string& file, int err) {
   return IoStopText{err == EACCES ? ForeignLinkNote(file) : "", "I/O error on " + file + ": " + strerror(err)};
 }
 
-int CloseOnIoError(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
+int CloseOnIoError(StandardStreams* streams, const std::string& file, int err, const EndNotes& notes,
+                   CodeRecorder recorder) {
   const IoStopText text = IoStopLines(file, err);
   EndNotes own;
   if (!text.link.empty()) own.push_back(text.link);
-  return CloseWith(kIoErrorExitCode, notes, own, recorder, "Run-time error: " + text.line + "\n");
+  return CloseWith(streams, kIoErrorExitCode, notes, own, recorder, "Run-time error: " + text.line + "\n");
 }
 
-void IoErrorStop(const std::string& file, int err, const EndNotes& notes, CodeRecorder recorder) {
-  Terminate(CloseOnIoError(file, err, notes, recorder));
+void IoErrorStop(StandardStreams* streams, const std::string& file, int err, const EndNotes& notes,
+                 CodeRecorder recorder) {
+  Terminate(CloseOnIoError(streams, file, err, notes, recorder));
 }
 
 void InstallStopSignals() {

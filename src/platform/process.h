@@ -1,12 +1,12 @@
 // Ending the process. Everything that must be put back before the process ends
 // (the terminal's settings and colours, the serial device, held hosts)
 // registers a restore hook here while it needs one, and its owner takes it out
-// once it has put the thing right; this registry, the stop signals' flags and
-// which standard streams are the line are all this unit keeps. The I/O
-// error stop and the exit routine (`EndProcess`) both end the same way. This
-// is the mechanism only: the units of the programs return what went wrong, and
-// only the programs' main files call `EndProcess` and `IoErrorStop` (vortane's
-// and vortsim's through `EndProcessAs`, vortane/exit.h).
+// once it has put the thing right; this registry and the stop signals' flags
+// are all this unit keeps. The I/O error stop and the exit routine
+// (`EndProcess`) both end the same way. This is the mechanism only: the units
+// of the programs return what went wrong, and only the programs' main files
+// call `EndProcess` and `IoErrorStop` (vortane's and vortsim's through
+// `EndProcessAs`, vortane/exit.h).
 //
 // The termination signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are turned into a
 // pending stop that the waits of the program return to their callers, up to
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_streams.h"
+#include "platform/stream_write.h"
 
 namespace vortane {
 
@@ -63,35 +63,38 @@ struct CodeRecorder {
   const void* context = nullptr;
 };
 
+// The end of the process writes its lines on standard error through the
+// record of the standard streams it is handed (`streams`, the run's console
+// keeps it): not on a stream that is the serial line, nor on one set aside or
+// given up. With none (nullptr), standard error is written as a fresh process
+// finds it, with a stall given up all the same.
+
 // Runs the restore hooks (once), then ends the process with `code`, writing
 // `notes` after the hooks.
-[[noreturn]] void EndProcess(int code, const EndNotes& notes = {}, CodeRecorder recorder = {});
+[[noreturn]] void EndProcess(StandardStreams* streams, int code, const EndNotes& notes = {},
+                             CodeRecorder recorder = {});
 // All that EndProcess does before the process goes (the restore hooks, the exit
 // code recorder, the end notes), for a program that has more to say after
 // them (vortsim's report); returns `code`. The caller then ends the process.
-int CloseProcess(int code, const EndNotes& notes = {}, CodeRecorder recorder = {});
+int CloseProcess(StandardStreams* streams, int code, const EndNotes& notes = {}, CodeRecorder recorder = {});
 
-// Writes `text` to standard error, unless standard error is the serial line
-// (as the run said, `KeepEndNotesOffLine`) or set aside
+// Writes `text` to standard error as `streams` records it, unless standard
+// error is the serial line; nothing either while it is set aside or given up
 // (platform/stream_write.h). A write that fails is given up: there is nowhere
 // else to say it, and the run goes on.
-void WriteStderr(const std::string& text);
-// The run tells the end of the process which standard streams are the line,
-// once it has decided: the end notes, written after the run has returned, must
-// not reach the caller. Kept beside the restore hooks, the one other thing the
-// way out reads. A fresh process has none.
-void KeepEndNotesOffLine(const LineStreams& streams);
+void WriteStderr(StandardStreams& streams, const std::string& text);
 
 // The I/O error stop: restores the terminal, writes `notes` and one line
 // naming the file and the system's error text on standard error, and ends
 // with kIoErrorExitCode. A file refused because another user's symbolic link
 // stands in its place (EACCES) gets a line naming the link's owner after the
 // notes (`IoStopLines` gives both lines).
-[[noreturn]] void IoErrorStop(const std::string& file, int err, const EndNotes& notes = {},
-                              CodeRecorder recorder = {});
+[[noreturn]] void IoErrorStop(StandardStreams* streams, const std::string& file, int err,
+                              const EndNotes& notes = {}, CodeRecorder recorder = {});
 // All that the I/O error stop does before the process goes; returns
 // kIoErrorExitCode. The caller then ends the process.
-int CloseOnIoError(const std::string& file, int err, const EndNotes& notes = {}, CodeRecorder recorder = {});
+int CloseOnIoError(StandardStreams* streams, const std::string& file, int err, const EndNotes& notes = {},
+                   CodeRecorder recorder = {});
 // What the I/O error stop says of `file` and `err`, for the log too: the link
 // and its owner when another user's link refused it (empty otherwise), and the
 // line "I/O error on lastuser.bbs: Permission denied".

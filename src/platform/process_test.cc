@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/env_test_support.h"
+#include "platform/stream_write.h"
 
 namespace vortane {
 namespace {
@@ -68,10 +69,10 @@ TEST(ProcessTest, RestoreHooksPutEachRegisteredThingRightOnceNewestFirst) {
   AddRestoreHook(put_right, &b);
   AddRestoreHook(put_right, &c);
   RemoveRestoreHook(put_right, &c);
-  EXPECT_EQ(CloseProcess(3), 3);
+  EXPECT_EQ(CloseProcess(nullptr, 3), 3);
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
   order.clear();
-  EXPECT_EQ(CloseProcess(0), 0);
+  EXPECT_EQ(CloseProcess(nullptr, 0), 0);
   EXPECT_TRUE(order.empty()) << "the hooks run once";
 }
 
@@ -94,7 +95,7 @@ TEST(ProcessTest, TheRecordersLineFollowsTheNotes) {
                               },
                               &seen};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CloseOnIoError("lastuser.bbs", ENOSPC, {"first", "second"}, recorder), kIoErrorExitCode);
+  EXPECT_EQ(CloseOnIoError(nullptr, "lastuser.bbs", ENOSPC, {"first", "second"}, recorder), kIoErrorExitCode);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "first\nsecond\n"
             "VORTEXIT.COM cannot be written: Permission denied (it still holds 255)\n"
@@ -105,24 +106,40 @@ TEST(ProcessTest, TheRecordersLineFollowsTheNotes) {
   // A recorder with nothing to say adds no line.
   const CodeRecorder quiet{[](int, const void*) { return std::string(); }, nullptr};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(CloseProcess(4, {"only"}, quiet), 4);
+  EXPECT_EQ(CloseProcess(nullptr, 4, {"only"}, quiet), 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "only\n");
 }
 
-// The end notes never reach standard error when the run found it to be the
-// line.
-TEST(ProcessTest, TheEndNotesStayOffALineStream) {
+// The end notes go to standard error as the record the end is handed says:
+// never on a stream the run found to be the line, nor on one set aside or
+// given up during the run; with a fresh record, or none, they are written.
+TEST(ProcessTest, TheEndNotesFollowTheRecordOfTheStreams) {
   testenv::TestEnv env;
-  LineStreams streams;
-  streams.is_line[2] = true;
-  KeepEndNotesOffLine(streams);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(CloseProcess(7, {"com1 -> /dev/ttyS0: Permission denied"}), 7);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  KeepEndNotesOffLine({});
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(CloseProcess(7, {"com1 -> /dev/ttyS0: Permission denied"}), 7);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "com1 -> /dev/ttyS0: Permission denied\n");
+  const std::string note = "com1 -> /dev/ttyS0: Permission denied";
+  const std::string stop = "Run-time error: I/O error on lastuser.bbs: No space left on device\n";
+  struct Case {
+    const char* name;
+    void (*make)(StandardStreams*);  // nullptr: no record handed
+    bool written;
+  };
+  const Case cases[] = {
+      {"the line", [](StandardStreams* s) { s->line.is_line[2] = true; }, false},
+      {"set aside", [](StandardStreams* s) { SetStreamAside(*s, STDERR_FILENO, true); }, false},
+      {"given up", [](StandardStreams* s) { s->stream[STDERR_FILENO].given_up = true; }, false},
+      {"standard output the line", [](StandardStreams* s) { s->line.is_line[1] = true; }, true},
+      {"a fresh record", [](StandardStreams*) {}, true},
+      {"no record", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandardStreams streams;
+    if (c.make) c.make(&streams);
+    StandardStreams* handed = c.make ? &streams : nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CloseProcess(handed, 7, {note}), 7);
+    EXPECT_EQ(CloseOnIoError(handed, "lastuser.bbs", ENOSPC, {note}), kIoErrorExitCode);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written ? note + "\n" + note + "\n" + stop : "");
+  }
 }
 
 }  // namespace

@@ -19,17 +19,7 @@ namespace {
 // How long a write waits for room before it looks again.
 constexpr int kRoomLookMs = 100;
 
-
-struct Stream {
-  bool aside = false;
-  bool given_up = false;
-  bool seen = false;       // `file` holds what the stream was open on last time
-  struct stat file{};
-  bool may_stall = false;  // a terminal, a pipe or a socket
-  int own_fd = -1;         // the run's own descriptor on it, which never blocks
-};
-
-Stream g_streams[3];
+using Stream = StandardStream;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev && a.st_mode == b.st_mode;
@@ -114,9 +104,31 @@ StreamWrite WriteWithin(int fd, Stream* s, const std::string& bytes, Clock& cloc
 
 }  // namespace
 
-StreamWrite WriteStream(int fd, const std::string& bytes, Clock& clock) {
+StandardStreams::~StandardStreams() {
+  for (Stream& s : stream) DropOwn(&s);
+}
+
+StandardStreams::StandardStreams(StandardStreams&& other) noexcept : line(other.line) {
+  for (int fd = 0; fd < 3; ++fd) {
+    stream[fd] = other.stream[fd];
+    other.stream[fd].own_fd = -1;
+  }
+}
+
+StandardStreams& StandardStreams::operator=(StandardStreams&& other) noexcept {
+  if (this == &other) return *this;
+  line = other.line;
+  for (int fd = 0; fd < 3; ++fd) {
+    DropOwn(&stream[fd]);
+    stream[fd] = other.stream[fd];
+    other.stream[fd].own_fd = -1;
+  }
+  return *this;
+}
+
+StreamWrite WriteStream(StandardStreams& streams, int fd, const std::string& bytes, Clock& clock) {
   if (fd < 1 || fd > 2) return WriteAll(fd, bytes) ? StreamWrite::kWritten : StreamWrite::kFailed;
-  Stream& s = g_streams[fd];
+  Stream& s = streams.stream[fd];
   if (s.aside || s.given_up || bytes.empty()) return StreamWrite::kWritten;
   Look(fd, &s);
   if (!s.may_stall) return WriteAll(fd, bytes) ? StreamWrite::kWritten : StreamWrite::kFailed;
@@ -132,19 +144,14 @@ std::string StreamLossLine(int fd) {
          " seconds and was given up";
 }
 
-bool StreamGivenUp(int fd) { return fd >= 0 && fd < 3 && g_streams[fd].given_up; }
-
-void SetStreamAside(int fd, bool aside) {
-  if (fd >= 0 && fd < 3) g_streams[fd].aside = aside;
+bool StreamGivenUp(const StandardStreams& streams, int fd) {
+  return fd >= 0 && fd < 3 && streams.stream[fd].given_up;
 }
 
-bool StreamAside(int fd) { return fd >= 0 && fd < 3 && g_streams[fd].aside; }
-
-void ClearStreams() {
-  for (Stream& s : g_streams) {
-    DropOwn(&s);
-    s = Stream{};
-  }
+void SetStreamAside(StandardStreams& streams, int fd, bool aside) {
+  if (fd >= 0 && fd < 3) streams.stream[fd].aside = aside;
 }
+
+bool StreamAside(const StandardStreams& streams, int fd) { return fd >= 0 && fd < 3 && streams.stream[fd].aside; }
 
 }  // namespace vortane

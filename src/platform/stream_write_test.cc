@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env_test_support.h"
@@ -43,14 +44,15 @@ std::string Drain(int fd, size_t at_most = SIZE_MAX) {
 
 class StreamWriteTest : public ::testing::Test {
  protected:
-  void TearDown() override { ClearStreams(); }
-  // Writes to standard error on the test's clock; the loss line of a stream
-  // given up is kept in `reports_`, as a writer says it.
+  // Writes to standard error on the test's clock, as the test's record of the
+  // streams says; the loss line of a stream given up is kept in `reports_`, as
+  // a writer says it.
   StreamWrite Write(const std::string& bytes) {
-    const StreamWrite result = WriteStream(STDERR_FILENO, bytes, clock_);
+    const StreamWrite result = WriteStream(streams_, STDERR_FILENO, bytes, clock_);
     if (result == StreamWrite::kGivenUp) reports_.push_back(StreamLossLine(STDERR_FILENO));
     return result;
   }
+  StandardStreams streams_;
   std::vector<std::string> reports_;
   testenv::TestEnv env_;
   testenv::SteppingClock clock_;
@@ -73,7 +75,7 @@ TEST_F(StreamWriteTest, AStreamNobodyReadsIsGivenUpOnce) {
   };
   for (const Target& t : {Target{"terminal", pty.slave, pty.master}, Target{"pipe", p[1], p[0]}}) {
     SCOPED_TRACE(t.name);
-    ClearStreams();
+    streams_ = StandardStreams{};
     reports_.clear();
     clock_.now_ms = 0;
     OnStderr on(t.write_fd);
@@ -82,7 +84,7 @@ TEST_F(StreamWriteTest, AStreamNobodyReadsIsGivenUpOnce) {
     EXPECT_GE(clock_.now_ms, kStreamStallMs);
     EXPECT_LT(clock_.now_ms, 2 * kStreamStallMs);
     const int64_t given_up_at = clock_.now_ms;
-    EXPECT_TRUE(StreamGivenUp(STDERR_FILENO));
+    EXPECT_TRUE(StreamGivenUp(streams_, STDERR_FILENO));
     EXPECT_EQ(reports_, std::vector<std::string>{"standard error took nothing for 3 seconds and was given up"});
     EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(Write("more"), StreamWrite::kWritten);
@@ -121,14 +123,43 @@ TEST_F(StreamWriteTest, AsideAndFiles) {
   ASSERT_GE(fd, 0);
   {
     OnStderr on(fd);
-    SetStreamAside(STDERR_FILENO, true);
+    SetStreamAside(streams_, STDERR_FILENO, true);
     EXPECT_EQ(Write("hidden\n"), StreamWrite::kWritten);
-    SetStreamAside(STDERR_FILENO, false);
+    SetStreamAside(streams_, STDERR_FILENO, false);
     EXPECT_EQ(Write(big_), StreamWrite::kWritten);
   }
   close(fd);
   EXPECT_EQ(testenv::ReadFile("err.txt"), big_);
   EXPECT_EQ(clock_.now_ms, 0);
+}
+
+// The run's own descriptor on a stream goes with the record: handed on when
+// the record is, and closed when the record goes, so a run's console leaves no
+// descriptor behind and none is closed twice.
+TEST_F(StreamWriteTest, TheOwnDescriptorGoesWithTheRecord) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  int own = -1;
+  {
+    OnStderr on(p[1]);
+    StandardStreams first;
+    ASSERT_EQ(WriteStream(first, STDERR_FILENO, "one\n", clock_), StreamWrite::kWritten);
+    own = first.stream[STDERR_FILENO].own_fd;
+    ASSERT_GE(own, 0) << "a pipe is written through a descriptor of the run's own";
+    StandardStreams second = std::move(first);
+    EXPECT_EQ(second.stream[STDERR_FILENO].own_fd, own);
+    EXPECT_EQ(first.stream[STDERR_FILENO].own_fd, -1);
+    StandardStreams third;
+    third = std::move(second);
+    EXPECT_EQ(third.stream[STDERR_FILENO].own_fd, own);
+    EXPECT_EQ(WriteStream(third, STDERR_FILENO, "two\n", clock_), StreamWrite::kWritten);
+    EXPECT_NE(fcntl(own, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(own, F_GETFD), -1) << "closed with the record";
+  fcntl(p[0], F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(Drain(p[0]), "one\ntwo\n");
+  close(p[0]);
+  close(p[1]);
 }
 
 }  // namespace

@@ -166,8 +166,7 @@ RunOutcome CheckPort(Console& console, Clock& clock, int argc, const char* const
   dev_t line = 0;
   const LineStreams streams =
       FindLineStreams(CharDeviceOf(device.path(), &line) ? std::vector<dev_t>{line} : std::vector<dev_t>{});
-  KeepEndNotesOffLine(streams);
-  console.on_line = streams;
+  console.streams.line = streams;
   const bool opened = device.Open();
   Print(streams, "device: " + DescribeDevice(device.path()));
   Print(streams, "lock: " + LockText(device.lock()));

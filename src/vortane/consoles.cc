@@ -12,7 +12,6 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_tty.h"
 #include "platform/line_streams.h"
-#include "platform/process.h"
 #include "platform/serial_device.h"
 #include "platform/stream_write.h"
 #include "vortane/host_terminal.h"
@@ -38,14 +37,16 @@ void UseRealKeyboard(TtyKeyboard* tty, Keyboard** keyboard) {
 }
 
 // A stream that is neither the line nor set aside (a held host's terminal).
-bool Free(const LineStreams& line, int fd) { return !StreamIsLine(line, fd) && !StreamAside(fd); }
+bool Free(const StandardStreams& streams, int fd) {
+  return !StreamIsLine(streams.line, fd) && !StreamAside(streams, fd);
+}
 
 void UseFreeStreams(Console& console, Consoles* consoles, Keyboard** keyboard) {
-  if (Free(consoles->line, STDOUT_FILENO) && !console.mirror.tried) {
+  if (Free(console.streams, STDOUT_FILENO) && !console.mirror.tried) {
     console.mirror.tried = true;
     TerminalAttach(console);
   }
-  if (Free(consoles->line, STDIN_FILENO)) UseRealKeyboard(&consoles->keyboard, keyboard);
+  if (Free(console.streams, STDIN_FILENO)) UseRealKeyboard(&consoles->keyboard, keyboard);
 }
 
 }  // namespace
@@ -53,16 +54,14 @@ void UseFreeStreams(Console& console, Consoles* consoles, Keyboard** keyboard) {
 void StartConsoles(Console& console, bool real_line, Consoles* consoles, Keyboard** keyboard) {
   console.mirror.tried = false;
   const std::vector<dev_t> lines = real_line ? LineDevices({0, 1}) : std::vector<dev_t>{};
-  consoles->line = FindLineStreams(lines);
-  console.on_line = consoles->line;
-  KeepEndNotesOffLine(consoles->line);
-  HoldBackHostTerminals(lines);
+  console.streams.line = FindLineStreams(lines);
+  HoldBackHostTerminals(console, lines);
   UseFreeStreams(console, consoles, keyboard);
 }
 
 void SettleHold(Console& console, bool hold, Consoles* consoles, Keyboard** keyboard) {
   if (hold) return;
-  TakeBackHostTerminals();
+  TakeBackHostTerminals(console);
   UseFreeStreams(console, consoles, keyboard);
 }
 
@@ -75,7 +74,7 @@ void SettleConsoles(Console& console, Port port, bool hold, Consoles* consoles, 
     UseFreeStreams(console, consoles, keyboard);
   }
   for (int fd = 0; fd < 3; ++fd)
-    if (StreamIsLine(consoles->line, fd))
+    if (StreamIsLine(console.streams.line, fd))
       TraceWrite(console, std::string(StreamName(fd)) + " is the line: the run does not use it");
 }
 

@@ -4,7 +4,9 @@
 // run with the caller's line as all three; the line then carries nothing but
 // the run's traffic with the modem, and the messages go to the log and the
 // trace alone. A stream that is the terminal of a host /H holds is set aside
-// the same way (vortane/host_terminal.h).
+// the same way (vortane/host_terminal.h). Both are kept in the console's record
+// of the standard streams (`Console::streams`), which the end notes are written
+// through too.
 #pragma once
 
 #include "core/port.h"
@@ -16,11 +18,10 @@ namespace vortane {
 
 struct Console;
 
-// The run's standard streams: which are the line, decided at start, and the
-// terminal's keyboard once standard input is free. Kept by the run's way out
-// (vortane/exit.h): the keyboard puts the terminal's settings back at the end.
+// The terminal's keyboard, once standard input is free. Kept by the run's way
+// out (vortane/exit.h): the keyboard puts the terminal's settings back at the
+// end.
 struct Consoles {
-  LineStreams line;
   TtyKeyboard keyboard;
 };
 
@@ -33,8 +34,7 @@ struct Consoles {
 // Each of these takes the terminal's keyboard (`consoles->keyboard`) into use
 // as `*keyboard` once standard input is free, unless the run was given one,
 // and mirrors `console`'s screen on standard output once it is free (tried
-// once a run). The streams found to be the line are kept in `consoles->line`,
-// and the end of the process is told of them.
+// once a run). The streams found to be the line are kept in `console.streams`.
 void StartConsoles(Console& console, bool real_line, Consoles* consoles, Keyboard** keyboard);
 
 // Once the command line is known: without /H, a stream held back at start as a

@@ -260,7 +260,7 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
   {
     Consoles consoles;
     StartConsoles(console, false, &consoles, &keyboard);
-    EXPECT_FALSE(StreamIsLine(consoles.line, STDIN_FILENO));
+    EXPECT_FALSE(StreamIsLine(console.streams.line, STDIN_FILENO));
     // The keyboard gives the pseudo-terminal its settings back before standard
     // input is the test's own again.
     EXPECT_EQ(keyboard, &consoles.keyboard);
@@ -269,10 +269,10 @@ TEST(ConsolesTest, AStreamOnEitherPortIsHeldBack) {
 
   Consoles consoles;
   StartConsoles(console, true, &consoles, &keyboard);
-  EXPECT_TRUE(StreamIsLine(consoles.line, STDIN_FILENO));
+  EXPECT_TRUE(StreamIsLine(console.streams.line, STDIN_FILENO));
   EXPECT_EQ(keyboard, nullptr) << "no keys are read from a line";
   SettleConsoles(console, Port{0}, false, &consoles, &keyboard);  // the run uses COM1; standard input is on COM2
-  EXPECT_TRUE(StreamIsLine(consoles.line, STDIN_FILENO))
+  EXPECT_TRUE(StreamIsLine(console.streams.line, STDIN_FILENO))
       << "whatever the port, a serial line may have a caller behind it";
   EXPECT_EQ(keyboard, nullptr);
 

@@ -20,6 +20,7 @@
 #include "platform/serial_port.h"
 #include "platform/write_path.h"
 #include "vortane/held_hosts.h"
+#include "vortane/host_terminal.h"
 
 namespace vortane {
 
@@ -47,6 +48,9 @@ void LogIoStopLines(Console& console, const RunOutcome& outcome) {
 RunOutcome ExitProgram(Console& console, uint8_t code, EndNotes notes, WayOut* way_out) {
   // Held hosts get the line back first, so the trace still names each one.
   LetHostsBack(way_out ? &way_out->held : nullptr);
+  // A stream set aside as a host's terminal takes the end notes now, whether
+  // the host was held or not.
+  TakeBackHostTerminals(console);
   // A BBS or a script that starts vortane with its output redirected sees no
   // screen; what the screen said goes to standard error instead.
   if (EndsOnSetUpFault(code) && !TerminalMirrored(console))
@@ -112,16 +116,16 @@ RunOutcome WithPortNotes(RunOutcome outcome, const WayOut& way_out) {
 
 int CloseProcessAs(Console& console, const RunOutcome& outcome) {
   const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
-  if (outcome.io_err == 0) return CloseProcess(outcome.code, outcome.notes, recorder);
+  if (outcome.io_err == 0) return CloseProcess(&console.streams, outcome.code, outcome.notes, recorder);
   LogIoStopLines(console, outcome);
-  return CloseOnIoError(outcome.io_file, outcome.io_err, outcome.notes, recorder);
+  return CloseOnIoError(&console.streams, outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 void EndProcessAs(Console& console, const RunOutcome& outcome) {
   const CodeRecorder recorder = ErrorlevelRecorder(outcome.errorlevel);
-  if (outcome.io_err == 0) EndProcess(outcome.code, outcome.notes, recorder);
+  if (outcome.io_err == 0) EndProcess(&console.streams, outcome.code, outcome.notes, recorder);
   LogIoStopLines(console, outcome);
-  IoErrorStop(outcome.io_file, outcome.io_err, outcome.notes, recorder);
+  IoErrorStop(&console.streams, outcome.io_file, outcome.io_err, outcome.notes, recorder);
 }
 
 }  // namespace vortane

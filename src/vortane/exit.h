@@ -108,7 +108,8 @@ RunOutcome EndRun(Console& console, const Fault& fault, EndNotes notes = {}, Way
 // Ends the process as `outcome` says: the I/O error stop's line in the
 // console's log (while it is open), the restore hooks, the errorlevel program
 // written with the code, the outcome's notes, and the I/O error stop's line or
-// the exit code. Only main calls it, with the console of the run.
+// the exit code. The notes and the line go to standard error as the console's
+// record of the standard streams allows. Only main calls it, with the console of the run.
 [[noreturn]] void EndProcessAs(Console& console, const RunOutcome& outcome);
 // All that EndProcessAs does but ending the process, for vortsim, which writes
 // its report after it; returns the exit code.

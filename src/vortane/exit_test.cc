@@ -109,7 +109,7 @@ TEST(ExitProgramTest, TheIoErrorStopWritesTheNotesThenItsLine) {
   ShowStartUpMessages(console);
   int code = -1;
   std::string err =
-      StderrOf([] { return CloseOnIoError("VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
+      StderrOf([] { return CloseOnIoError(nullptr, "VORTANE.LOG", ENOSPC, {"com1 -> /dev/ttyUSB0: Permission denied"}); }, &code);
   EXPECT_EQ(code, 100);
   EXPECT_EQ(err,
             "com1 -> /dev/ttyUSB0: Permission denied\n"

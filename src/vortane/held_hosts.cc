@@ -25,7 +25,7 @@ void GuardEnded(void* watcher) {
   LogWrite(console,
            LogStamp(console) +
                " The /H guard process ended: the held processes run again, the run goes on without holding them.");
-  TakeBackHostTerminals();
+  TakeBackHostTerminals(console);
 }
 
 void LetHostsBackAtExit(void* held) { LetHostsBack(static_cast<HeldHosts*>(held)); }
@@ -63,8 +63,9 @@ void LetHostsBack(HeldHosts* held) {
     }
   }
   // A stream set aside for a host takes the end notes once the host runs
-  // again (or when it was never held).
-  TakeBackHostTerminals();
+  // again (or when it was never held); the exit routine, which knows the
+  // console without a hold, takes them back too.
+  if (held && held->console) TakeBackHostTerminals(*held->console);
 }
 
 }  // namespace vortane

@@ -31,8 +31,9 @@ struct HeldHosts {
 void HoldHostsOffLine(Console& console, HeldHosts* held, const std::string& device_path);
 
 // When processes are held: releases the port (so they find the line as they
-// left it) and continues them. Called by the exit routine, and before the
-// process ends on an I/O error stop. `held` may be none (nothing was held).
+// left it) and continues them; the streams set aside as their terminal are
+// taken back in the console's record. Called by the exit routine, and before
+// the process ends on an I/O error stop. `held` may be none (nothing was held).
 void LetHostsBack(HeldHosts* held);
 
 }  // namespace vortane

@@ -1,6 +1,7 @@
 // Which standard streams are the held host's terminal.
 #include "vortane/host_terminal.h"
 
+#include "console/console.h"
 #include "console/log.h"
 #include "platform/host_hold.h"
 #include "platform/line_streams.h"
@@ -28,27 +29,27 @@ bool TerminalHost(int fd, const std::vector<dev_t>& lines, HeldHost* host) {
 
 }  // namespace
 
-void HoldBackHostTerminals(const std::vector<dev_t>& lines) {
+void HoldBackHostTerminals(Console& console, const std::vector<dev_t>& lines) {
   for (int fd = 0; fd < 3; ++fd) {
     HeldHost host;
-    SetStreamAside(fd, TerminalHost(fd, lines, &host));
+    SetStreamAside(console.streams, fd, TerminalHost(fd, lines, &host));
   }
 }
 
 void SettleHostTerminals(Console& console, const std::vector<dev_t>& line, bool hold) {
   for (int fd = 0; fd < 3; ++fd) {
-    if (!StreamAside(fd)) continue;
+    if (!StreamAside(console.streams, fd)) continue;
     HeldHost host;
     const bool aside = hold && TerminalHost(fd, line, &host);
-    SetStreamAside(fd, aside);
+    SetStreamAside(console.streams, fd, aside);
     if (aside)
       TraceWrite(console, std::string(StreamName(fd)) + " is the terminal of " + DescribeHost(host) +
                               ", which /H holds off the line and which alone reads it: the run does not use it");
   }
 }
 
-void TakeBackHostTerminals() {
-  for (int fd = 0; fd < 3; ++fd) SetStreamAside(fd, false);
+void TakeBackHostTerminals(Console& console) {
+  for (int fd = 0; fd < 3; ++fd) SetStreamAside(console.streams, fd, false);
 }
 
 }  // namespace vortane

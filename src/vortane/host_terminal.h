@@ -21,8 +21,9 @@ struct Console;
 
 // At start, before the port and the command line are known: a stream that is
 // the terminal of an ancestor that has one of `lines` open (the devices of
-// COM1 and COM2) is held back.
-void HoldBackHostTerminals(const std::vector<dev_t>& lines);
+// COM1 and COM2) is held back: set aside in `console`'s record of the
+// standard streams.
+void HoldBackHostTerminals(Console& console, const std::vector<dev_t>& lines);
 
 // Once the port is known: with `hold` (/H), the streams that are the terminal
 // of a process /H will hold on `line` stay set aside, and the trace says which
@@ -31,6 +32,6 @@ void SettleHostTerminals(Console& console, const std::vector<dev_t>& line, bool 
 
 // The host runs again (or was never held): the streams are taken back, for
 // the end notes. The screen is not drawn again.
-void TakeBackHostTerminals();
+void TakeBackHostTerminals(Console& console);
 
 }  // namespace vortane

@@ -178,7 +178,6 @@ struct ReadByVortane {
 };
 
 ReadByVortane VortaneReads() {
-  TestEnv::ResetState();
   testenv::TestConsole console;
   Configuration c;
   EXPECT_FALSE(ReadSettings(console.console(), {}, &c));
@@ -645,7 +644,6 @@ TEST(VortcfgRun, GarbageInputNeverLeavesAHalfFile) {
 
 // What vortane reads from vortane.cfg in the current directory.
 Settings VortaneReads(uint16_t* port) {
-  TestEnv::ResetState();
   testenv::TestConsole console;
   Configuration c;
   EXPECT_FALSE(ReadSettings(console.console(), {}, &c));

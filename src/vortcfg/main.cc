@@ -30,14 +30,17 @@ const char* const kOptions[] = {nullptr};
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto code = vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage, kOptions)) vortane::EndProcess(*code);
+  // vortcfg keeps no record of its standard streams: none of them is a serial
+  // line, nor set aside, so the end writes standard error as it finds it.
+  if (auto code = vortane::AnswerInfoRequest(argc, argv, "vortcfg", kUsage, kOptions))
+    vortane::EndProcess(nullptr, *code);
   // SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal's number,
   // SIGQUIT by the signal itself (with its core dump); the terminal is
   // restored and the old vortane.cfg left untouched.
   vortane::InstallStopSignals();
   vortane::Fault stop;
   const int code = vortane::RunCreator(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, &stop);
-  if (stop.kind == vortane::Fault::kIoError) vortane::IoErrorStop(stop.file, stop.err);
-  if (stop.kind == vortane::Fault::kStopped) vortane::EndProcess(vortane::TakeStop());
-  vortane::EndProcess(code);
+  if (stop.kind == vortane::Fault::kIoError) vortane::IoErrorStop(nullptr, stop.file, stop.err);
+  if (stop.kind == vortane::Fault::kStopped) vortane::EndProcess(nullptr, vortane::TakeStop());
+  vortane::EndProcess(nullptr, code);
 }
