@@ -25,6 +25,7 @@
 namespace vortane {
 
 struct Console;
+
 // What the way out must put right on the serial line: the port that was
 // activated and the clock its run waits on, so the exit routine releases it
 // (and a stop drops DTR on it), and whether a dial command has gone to the
@@ -41,12 +42,11 @@ struct LineToRestore {
 };
 
 // What the end of the process must put right for a run (or the port check),
-// made by main and living until the process ends: the standard streams and the
-// keyboard, the real serial device, the line to restore and the hosts /H holds
-// off it. A run that is handed none keeps one of its own, which it puts right
+// made by main and living until the process ends: the terminal's keyboard,
+// the real serial device, the line to restore and the hosts /H holds off it. A run that is handed none keeps one of its own, which it puts right
 // as it returns.
 struct WayOut {
-  // Which standard streams are the line, and the terminal's keyboard.
+  // The terminal's keyboard.
   Consoles consoles;
   // The real device of the port, once the run or the check has made it.
   std::unique_ptr<SerialDevice> device;
