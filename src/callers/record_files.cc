@@ -71,7 +71,7 @@ Fault NoLastCaller(Console& console, const std::string& info, int err) {
   const std::string why = err != ENOENT ? LastCallerPath(info) + ": " + NoCallerReason(err) : "";
   if (!why.empty()) TraceWrite(console, why);
   StatusWrite(console, "`" + name + "' not found! Aborting...\n\r");
-  LogWrite(console, LogStamp(console) + " `" + name + "' not found! Aborting...");
+  LogLine(console, " `" + name + "' not found! Aborting...");
   if (why.empty()) return EndsWithCode(kExitNoLastCaller);
   return WithNote(EndsWithCode(kExitNoLastCaller), why);
 }

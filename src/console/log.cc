@@ -145,6 +145,8 @@ void LogWrite(Console& console, const std::string& text) {
   if (observer.see) observer.see(observer.context, line);
 }
 
+void LogLine(Console& console, const std::string& message) { LogWrite(console, LogStamp(console) + message); }
+
 void LogLater(Console& console, const std::string& message) {
   LogState& log = console.log;
   if (log.log_fd >= 0) {

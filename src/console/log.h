@@ -55,6 +55,9 @@ std::string LogStamp(const Console& console);
 // reads the log. The console's log line observer sees the line once it is in
 // the file.
 void LogWrite(Console& console, const std::string& text);
+// The same for a line stamped now: the stamp, then `message` (which begins
+// with a blank).
+void LogLine(Console& console, const std::string& message);
 // A message (beginning with a blank) for the log that may come before the log
 // is open, such as an ignored configuration line: written at once when the log
 // is open, otherwise held until LogHeldLines. The stamp is made when the line

@@ -24,7 +24,7 @@ void WriteNotes(Console& console, const Notes& notes) {
   for (const Note& n : notes) {
     switch (n.sink) {
       case Note::kLog:
-        LogWrite(console, LogStamp(console) + n.text);
+        LogLine(console, n.text);
         break;
       case Note::kStatus:
         StatusWrite(console, n.text);

@@ -97,15 +97,14 @@ bool TypeAtTheConsole(Keyboard* keyboard, std::string* answer) {
 }
 
 void LogSilence(const Line& line) {
-  LogWrite(*line.console,
-           LogStamp(*line.console) + " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
+  LogLine(*line.console, " No keystroke for 3 minutes in the number dialogue: counted as a hang-up.");
   StatusWrite(*line.console, "No keystroke for 3 minutes!\n\r");
 }
 
 }  // namespace
 
 Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string& asked_about) {
-  LogWrite(*line.console, LogStamp(*line.console) + " Incomplete number -=> " + asked_about + ".");
+  LogLine(*line.console, " Incomplete number -=> " + asked_about + ".");
   TraceWrite(*line.console, "Incomplete phone number: \xAE" + FieldBytes(*field) + "\xAF");
   field->fill(0);
   StatusWrite(*line.console, "Incomplete phone number!!!\n\r");
@@ -124,7 +123,7 @@ Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string&
       answer.hung_up = true;
     }
     StoreText(field, answer.text);
-    LogWrite(*line.console, LogStamp(*line.console) + " Complete number ? -=> " + answer.text + ".");
+    LogLine(*line.console, " Complete number ? -=> " + answer.text + ".");
     SendToCaller(line, "\n\rThanks!\n\r");
     return answer;
   }
@@ -139,12 +138,12 @@ Answer AskCompleteNumber(const Line& line, PhoneField* field, const std::string&
     LogSilence(line);
   } else if (fragment) {
     // Nor is what was typed when the line dropped: nobody confirmed it.
-    LogWrite(*line.console, LogStamp(*line.console) + " Carrier lost while the number was typed: `" +
+    LogLine(*line.console, " Carrier lost while the number was typed: `" +
                                 FieldText(*field) + "' is no answer.");
     field->fill(0);
   }
   Answer answer{FieldText(*field), false, false, NoFault()};
-  if (!fragment) LogWrite(*line.console, LogStamp(*line.console) + " Complete number ? -=> " + answer.text + ".");
+  if (!fragment) LogLine(*line.console, " Complete number ? -=> " + answer.text + ".");
   TraceWrite(*line.console, "Complete: \xAE" + FieldBytes(*field) + "\xAF");
   answer.hung_up = typed != Typed::kAnswer;
   answer.ended_on_line = typed == Typed::kAnswer;

@@ -156,7 +156,7 @@ Fault Reidentify(const Line& line, const std::string& name, StoredPassword store
   // Only a "no" ends the call; the password attempts then fail at once. The
   // log tells a stranger on the number from a caller who forgot the password.
   if (AsciiUpper(answer) == 'N') {
-    LogWrite(*line.console, LogStamp(*line.console) + " Answered N: not the caller.");
+    LogLine(*line.console, " Answered N: not the caller.");
     if (Fault fault = HangUpCall(line, hang_up)) return fault;
   }
 

@@ -140,7 +140,7 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
   const std::string why = NotDialledBecause(number);
   if (!why.empty()) {
     StatusWrite(*line.console, why + "\n\r");
-    LogWrite(*line.console, LogStamp(*line.console) + " " + why);
+    LogLine(*line.console, " " + why);
     return NoFault();
   }
 
@@ -151,7 +151,7 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     std::string label = std::to_string(d.attempt_count + d.busy_count);
     if (d.attempt_count + d.busy_count > 1) label += ", " + LastAttempt("last", d);
     d.attempt_result.clear();
-    LogWrite(*line.console, LogStamp(*line.console) + " Retry #" + label);
+    LogLine(*line.console, " Retry #" + label);
     TraceWrite(*line.console, "callback retry " + std::to_string(d.attempt_count));
     StatusWrite(*line.console, "Retry #" + label + "\n\r");
 
@@ -186,7 +186,7 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     SendToCaller(line, "\n\r");
   } else {
     // No line end for the modem: it gets nothing between its commands.
-    LogWrite(*line.console, LogStamp(*line.console) + " " + LastAttempt("Last", d));
+    LogLine(*line.console, " " + LastAttempt("Last", d));
   }
   return Pause(line, 500);
 }

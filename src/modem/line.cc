@@ -91,7 +91,7 @@ Fault DropCarrier(const Line& line, bool trace, const std::string& hang_up) {
                               " hang-ups: the modem must hang up when DTR drops (AT&D2) and show the carrier on "
                               "DCD (AT&C1)";
       StatusWrite(*line.console, "Carrier does not drop! Aborting...\n\r");
-      LogWrite(*line.console, LogStamp(*line.console) + " " + why + ".");
+      LogLine(*line.console, " " + why + ".");
       TraceWrite(*line.console, why);
       return WithNote(EndsWithCode(kExitNoPort), why);
     }

@@ -27,8 +27,7 @@ std::string PhoneTextOf(const UserRecord& r) { return FieldText(r, field::kPhone
 // one the caller typed, not the one the record held before.
 Fault RefuseLongDistance(Console& console, const UserRecord& ref, const PhoneField& number) {
   StatusWrite(console, "This is a long distance that we will not call back.\n\r");
-  LogWrite(console,
-           LogStamp(console) + " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
+  LogLine(console, " Not calling `" + NameTextOf(ref) + "' at " + FieldText(number) + ", no L.D. !");
   ClearWindow(console);  // the status window, which the line above left selected
   return EndsWithCode(kExitLongDistance);
 }
@@ -42,9 +41,9 @@ Fault RefuseWrongPassword(const Line& line, const UserRecord& ref, const std::st
   // A record without a password validates nobody; the log says why, so the
   // sysop does not look for a caller who forgot one.
   if (FieldText(ref, field::kPassword).empty()) {
-    LogWrite(*line.console, LogStamp(*line.console) + " The record holds no password: not validated.");
+    LogLine(*line.console, " The record holds no password: not validated.");
   }
-  LogWrite(*line.console, LogStamp(*line.console) + " Wrong password. Userfile NOT updated!");
+  LogLine(*line.console, " Wrong password. Userfile NOT updated!");
   return EndsWithCode(kExitWrongPassword);
 }
 
@@ -139,14 +138,13 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   // Modem set-up and dialling.
   if (Fault fault = Pause(line, 1000)) return fault;
   if (Fault fault = InitialiseModem(line, settings)) return fault;
-  LogWrite(*line.console,
-           LogStamp(*line.console) + " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
+  LogLine(*line.console, " Calling back `" + NameTextOf(c.record) + "' at " + PhoneTextOf(c.record) + ".");
   if (translation.old_style.applied) {
     const std::string& to = translation.old_style.number;
-    LogWrite(*line.console, LogStamp(*line.console) + " Translated " + PhoneTextOf(c.record) + " to " +
+    LogLine(*line.console, " Translated " + PhoneTextOf(c.record) + " to " +
                                 to.substr(0, to.find('\0')) + ".");
   }
-  LogWrite(*line.console, LogStamp(*line.console) + " Telephone number being dialed is " + dial + ".");
+  LogLine(*line.console, " Telephone number being dialed is " + dial + ".");
   StatusWrite(*line.console, "Calling back " + NameTextOf(c.record) + " at " + dial + "\n\r");
   if (Fault fault = Pause(line, 500)) return fault;
   ClearBuffers(line, false);
@@ -155,7 +153,7 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
   if (!LineCarrier(line)) return NoFault();
 
   // Connected.
-  LogWrite(*line.console, LogStamp(*line.console) + " Connected!");
+  LogLine(*line.console, " Connected!");
   StatusWrite(*line.console, "CONNECTED!");
   if (Fault fault = Pause(line, 3000)) return fault;
   bool confirmed = false;
@@ -174,7 +172,7 @@ Fault CallbackSequence(const Line& line, const Settings& settings, const std::st
           UpdateCaller(*line.console, settings.info_file, {settings.validated_level, settings.toggle_keys}, &c.record))
     return fault;
   end->validated = true;
-  LogWrite(*line.console, LogStamp(*line.console) + " Userfile updated.");
+  LogLine(*line.console, " Userfile updated.");
   return NoFault();
 }
 

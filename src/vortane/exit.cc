@@ -80,7 +80,7 @@ RunOutcome EndStopped(Console& console, const Fault& stop, EndNotes notes, WayOu
   (void)TakeStop();
   if (stop.err == 0) return ExitProgram(console, stop.code, std::move(notes), way_out);
   const int signo = stop.err;
-  LogWrite(console, LogStamp(console) + " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
+  LogLine(console, " Stopped by signal " + std::to_string(signo) + " (" + strsignal(signo) + ").");
   LineToRestore* open = way_out ? &way_out->line : nullptr;
   if (open && open->dialled && open->port_active && open->port) {
     open->dialled = false;

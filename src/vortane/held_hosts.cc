@@ -22,9 +22,7 @@ void GuardEnded(void* watcher) {
   Console& console = *held->console;
   for (const HeldHost& h : ContinueHosts(&held->hold))
     TraceWrite(console, DescribeHost(h) + " continued: the /H guard process ended, and the run holds it no longer");
-  LogWrite(console,
-           LogStamp(console) +
-               " The /H guard process ended: the held processes run again, the run goes on without holding them.");
+  LogLine(console, " The /H guard process ended: the held processes run again, the run goes on without holding them.");
   TakeBackHostTerminals(console);
 }
 

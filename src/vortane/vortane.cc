@@ -113,13 +113,13 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   if (real_line) SettleConsoles(console, port, options.hold_host, &way_out->consoles, &line.keyboard);
   if (Fault fault = OpenLog(console)) return fault;
   if (!config.log.shared_log)
-    LogWrite(console, LogStamp(console) + " =-=-=-=-=-=-= Vortane  " + "v2.01\xEE" + " =-=-=-=-=-=-=");
+    LogLine(console, std::string(" =-=-=-=-=-=-= Vortane  ") + "v2.01\xEE" + " =-=-=-=-=-=-=");
   LogHeldLines(console);
 
   if (!port.supported()) {
     TraceWrite(console, kOnlyCom1Com2);
     StatusWrite(console, std::string(kOnlyCom1Com2) + "\n\r");
-    LogWrite(console, LogStamp(console) + " " + kOnlyCom1Com2);
+    LogLine(console, std::string(" ") + kOnlyCom1Com2);
     return EndsWithCode(kExitNoPort);
   }
 
@@ -133,7 +133,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   if (!opened) {
     // Straight to the console, where the configuration reader left the cursor.
     ConsoleWrite(console, std::string(kNoDriver) + "\r\n");
-    LogWrite(console, LogStamp(console) + " " + kNoDriver);
+    LogLine(console, std::string(" ") + kNoDriver);
     // Which device was tried and why it failed: a missing link, a wrong
     // device and missing permissions look alike otherwise.
     std::string why = line.port->OpenFailure();
@@ -145,7 +145,7 @@ Fault StartAndRun(Console& console, int argc, const char* const* argv, const Lin
   // A line used without a lock is the sysop's to know of, not only the trace's.
   const std::string warning = line.port->OpenWarning();
   if (!warning.empty()) {
-    LogWrite(console, LogStamp(console) + " " + warning);
+    LogLine(console, " " + warning);
     notes->push_back(warning);
   }
   TraceWrite(console, std::to_string(port.index) + "   (port)");
@@ -195,7 +195,7 @@ Fault EndOfRun(const Line& line, const CallbackEnd& end, const std::string& hang
     // A validated long-distance caller has just been cut on purpose: that is
     // no failed call-back, and the log must not say so.
     if (!end.validated) {
-      LogWrite(*line.console, LogStamp(*line.console) + " Failed to Connect!");
+      LogLine(*line.console, " Failed to Connect!");
       StatusWrite(*line.console, "Failed to CONNECT!\n\r");
     }
     SendCommand(line, "ATH1M0");
