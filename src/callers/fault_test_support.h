@@ -14,7 +14,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "core/fault.h"
 #include "platform/env_test_support.h"
 #include "platform/process.h"

@@ -12,7 +12,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "core/fault.h"
 #include "core/text.h"
 #include "platform/dos_names.h"

@@ -11,7 +11,7 @@
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "core/text.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"

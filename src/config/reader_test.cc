@@ -14,7 +14,7 @@
 #include "console/console_test_support.h"
 #include "console/screen.h"
 #include "console/screen_terminal.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "platform/process.h"
 
 namespace vortane {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config/settings.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "console/log.h"
 #include "console/screen.h"
 #include "console/write_fault.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "modem/env_test_support.h"
 #include "modem/line_port.h"
 #include "modem/pty_line_test_support.h"

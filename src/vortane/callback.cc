@@ -13,7 +13,7 @@
 #include "modem/line.h"
 #include "platform/clock.h"
 #include "vortane/caller_number.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 
 namespace vortane {
 namespace {

@@ -11,7 +11,7 @@
 #include "console/notes.h"
 #include "console/screen.h"
 #include "conversation/number_dialogue.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "modem/line.h"
 #include "modem/line_port.h"
 #include "platform/dos_text.h"

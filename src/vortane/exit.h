@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/exit.h"
+#include "core/exit_codes.h"
 #include "core/fault.h"
 #include "core/user_record.h"
 #include "platform/clock.h"

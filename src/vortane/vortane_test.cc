@@ -6,7 +6,7 @@
 
 #include "modem/env_test_support.h"
 #include "sim/sim_keyboard.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 
 namespace vortane {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/dos_names.h"
 #include "platform/process.h"
 #include "vortane/fresh_state.h"
-#include "core/exit.h"
+#include "core/exit_codes.h"
 
 namespace vortane {
 namespace {
