@@ -68,19 +68,6 @@ class Sandbox : public Folder {
     Folder::End();
   }
 
-  // As Folder::Run; the console's files are closed with the rest when `fn`
-  // ended the process.
-  int Run(const std::function<void()>& fn) {
-    return Folder::Run([&] {
-      try {
-        fn();
-      } catch (...) {
-        CloseConsole();
-        throw;
-      }
-    });
-  }
-
   VirtualClock& clock() { return *clock_; }
   Console& console() { return *console_; }
 
