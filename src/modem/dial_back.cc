@@ -186,7 +186,8 @@ Fault DialBack(const Line& line, const std::string& number, const DialSettings& 
     SendToCaller(line, "\n\r");
   } else {
     // No line end for the modem: it gets nothing between its commands.
-    LogLine(*line.console, " " + LastAttempt("Last", d));
+    const std::string last = LastAttempt("Last", d);
+    LogLine(*line.console, " " + last);
   }
   return Pause(line, 500);
 }
