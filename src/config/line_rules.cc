@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "config/settings.h"
 #include "core/number_plan.h"
 #include "core/text.h"
 #include "core/whole_number.h"
@@ -83,6 +84,57 @@ NumberResult ApplyKeysLine(Keyword keyword, const std::string& rest, KeySetting*
 uint8_t KeyMask(const KeySetting& keys) {
   if (keys.number_mode && keys.value >= 1 && keys.value <= 8) return static_cast<uint8_t>(1u << (keys.value - 1));
   return keys.value;
+}
+
+NumberResult ApplySettingLine(const ConfigLine& line, Settings* settings, uint16_t* port) {
+  Settings& s = *settings;
+  const std::string& rest = line.rest;
+  switch (line.keyword) {
+    case Keyword::kUserFile:
+      s.user_file = TextValue(rest);
+      break;
+    case Keyword::kLevel:
+      return SetNumberField(rest, 65535, &s.validated_level);
+    case Keyword::kPort:
+      if (port) return SetPortField(rest, port);
+      break;
+    case Keyword::kHangUp:
+      s.hang_up_string = TextValue(rest);
+      break;
+    case Keyword::kDial:
+      s.dial_string = TextValue(rest);
+      break;
+    case Keyword::kInfo:
+      s.info_file = TextValue(rest);
+      break;
+    case Keyword::kInit:
+      s.init_string = TextValue(rest);
+      break;
+    case Keyword::kWait:
+      return SetNumberField(rest, 255, &s.wait_seconds);
+    case Keyword::kTime:
+      return SetNumberField(rest, 65535, &s.session_time);
+    case Keyword::kArea:
+      // Any other value would be put in front of every seven-digit number.
+      return SetAreaField(rest, &s.area_code) ? NumberResult::kValue : NumberResult::kNotNumber;
+    case Keyword::kRetry:
+      return SetNumberField(rest, 255, &s.retry_count);
+    case Keyword::kKeys:
+    case Keyword::kKeyNumber: {
+      KeySetting keys{s.toggle_keys, s.key_number_mode};
+      const NumberResult r = ApplyKeysLine(line.keyword, rest, &keys);
+      s.toggle_keys = keys.value;
+      s.key_number_mode = keys.number_mode;
+      return r;
+    }
+    case Keyword::kNone:
+    case Keyword::kComment:
+    case Keyword::kMaxiLog:
+    case Keyword::kRealNameIsNumber:
+    case Keyword::kLongDistance:
+      break;
+  }
+  return NumberResult::kValue;
 }
 
 }  // namespace vortane

@@ -13,6 +13,8 @@
 
 namespace vortane {
 
+struct Settings;
+
 // The configuration file's own name, found in the current directory in any
 // letter case.
 constexpr const char* kConfigFileName = "vortane.cfg";
@@ -101,5 +103,17 @@ NumberResult ApplyKeysLine(Keyword keyword, const std::string& rest, KeySetting*
 
 // The mask the setting stands for: bit n-1 for key n.
 uint8_t KeyMask(const KeySetting& keys);
+
+// What one parsed line does to the values that vortane and vortcfg both read
+// from vortane.cfg: USERFILE, HANGUP, DIAL, INFO and INIT take their text;
+// LEVEL, WAIT, TIME and RETRY their number in its range; AREA its area code;
+// KEYS and KEY# the keys (in file order, as ApplyKeysLine); PORT sets `*port`
+// (1-based) when `port` is given. Any other line (the flags LD,
+// REALNAME=NUMBER and MAXILOG, a comment, no keyword) changes nothing here.
+// Returns kValue when the value was taken (and for a text or any other line);
+// otherwise the line is ignored and the setting keeps its value, and the
+// result says why: kNotNumber or kOutOfRange, and kNotNumber for an AREA that
+// is no area code. (A PORT that is no number sets no port: SetPortField.)
+NumberResult ApplySettingLine(const ConfigLine& line, Settings* settings, uint16_t* port);
 
 }  // namespace vortane

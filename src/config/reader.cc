@@ -103,33 +103,25 @@ void ReportUnknown(Console& console, Configuration* cfg, int number, const std::
              " ignored: " + Shown(line, true) + " (only spaces may stand before a keyword)");
 }
 
-template <typename T>
-NumberResult ApplyNumber(Console& console, Configuration* cfg, int number, const std::string& line,
-                         const std::string& rest, int32_t hi, const char* keyword, T* field) {
-  NumberResult r = SetNumberField(rest, hi, field);
-  if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, keyword, *field);
-  return r;
-}
-
-// The KEYS and KEY# lines, read in file order into toggle_keys and
-// key_number_mode; the key number becomes its mask once the whole file is read.
-void ApplyKeys(Console& console, Configuration* cfg, int number, const std::string& line, const ConfigLine& c) {
-  Settings& s = cfg->settings;
-  KeySetting keys{s.toggle_keys, s.key_number_mode};
-  NumberResult r = ApplyKeysLine(c.keyword, c.rest, &keys);
-  s.toggle_keys = keys.value;
-  s.key_number_mode = keys.number_mode;
-  if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, "KEYS", KeyMask(keys));
-}
-
+// The line numbered `number`: its value taken by the line rules vortcfg
+// shares (PORT only without /P); the flags and MAXILOG, which only vortane
+// reads, taken here; and a line that is ignored named, with the value its
+// setting keeps.
 void ApplyLine(Console& console, Configuration* cfg, bool port_given, int number, const std::string& line) {
   Settings& s = cfg->settings;
-  ConfigLine c = ParseConfigLine(line);
+  const ConfigLine c = ParseConfigLine(line);
+  uint16_t port = cfg->port.number();
+  const NumberResult r = ApplySettingLine(c, &s, port_given ? nullptr : &port);
   switch (c.keyword) {
     case Keyword::kNone:
       ReportUnknown(console, cfg, number, line);
       break;
     case Keyword::kComment:
+    case Keyword::kUserFile:
+    case Keyword::kHangUp:
+    case Keyword::kDial:
+    case Keyword::kInfo:
+    case Keyword::kInit:
       break;
     case Keyword::kMaxiLog: {
       cfg->log.maxi_log = true;
@@ -144,18 +136,12 @@ void ApplyLine(Console& console, Configuration* cfg, bool port_given, int number
     case Keyword::kRealNameIsNumber:
       s.real_name_is_number = true;
       break;
-    case Keyword::kUserFile:
-      s.user_file = TextValue(c.rest);
-      break;
     case Keyword::kLevel:
-      if (ApplyNumber(console, cfg, number, line, c.rest, 65535, "LEVEL", &s.validated_level) == NumberResult::kValue) {
-        cfg->value_lines.level = number;
-      }
+      if (r == NumberResult::kValue) cfg->value_lines.level = number;
+      else ReportIgnored(console, cfg, r, number, line, "LEVEL", s.validated_level);
       break;
     case Keyword::kPort:
       if (!port_given) {
-        uint16_t port = cfg->port.number();
-        NumberResult r = SetPortField(c.rest, &port);
         cfg->port = PortNumbered(port);
         if (r != NumberResult::kOutOfRange) cfg->value_lines.port = number;
         if (r == NumberResult::kNotNumber) {
@@ -165,41 +151,29 @@ void ApplyLine(Console& console, Configuration* cfg, bool port_given, int number
         }
       }
       break;
-    case Keyword::kHangUp:
-      s.hang_up_string = TextValue(c.rest);
-      break;
-    case Keyword::kDial:
-      s.dial_string = TextValue(c.rest);
-      break;
-    case Keyword::kInfo:
-      s.info_file = TextValue(c.rest);
-      break;
-    case Keyword::kInit:
-      s.init_string = TextValue(c.rest);
-      break;
     case Keyword::kWait:
-      if (ApplyNumber(console, cfg, number, line, c.rest, 255, "WAIT", &s.wait_seconds) == NumberResult::kValue) {
-        cfg->value_lines.wait = number;
-      }
+      if (r == NumberResult::kValue) cfg->value_lines.wait = number;
+      else ReportIgnored(console, cfg, r, number, line, "WAIT", s.wait_seconds);
       break;
     case Keyword::kTime:
-      ApplyNumber(console, cfg, number, line, c.rest, 65535, "TIME", &s.session_time);
+      if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, "TIME", s.session_time);
       break;
     case Keyword::kArea:
-      // Any other value would be put in front of every seven-digit number.
-      if (!SetAreaField(c.rest, &s.area_code))
+      if (r != NumberResult::kValue)
         ReportLine(console, cfg, number, "Not an area code",
                    " ignored: " + Shown(line) + " (AREA stays " + s.area_code + ")");
       break;
     case Keyword::kRetry:
-      ApplyNumber(console, cfg, number, line, c.rest, 255, "RETRY", &s.retry_count);
+      if (r != NumberResult::kValue) ReportIgnored(console, cfg, r, number, line, "RETRY", s.retry_count);
       break;
     case Keyword::kLongDistance:
       s.call_long_distance = true;
       break;
     case Keyword::kKeys:
     case Keyword::kKeyNumber:
-      ApplyKeys(console, cfg, number, line, c);
+      // The key number becomes its mask once the whole file is read.
+      if (r != NumberResult::kValue)
+        ReportIgnored(console, cfg, r, number, line, "KEYS", KeyMask(KeySetting{s.toggle_keys, s.key_number_mode}));
       break;
   }
 }

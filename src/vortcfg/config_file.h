@@ -18,11 +18,11 @@ struct ConfigFile {
   // Before a file is read they are vortane's own defaults, and a keyword the
   // file leaves out keeps its default: Enter at every question then writes a
   // file that makes vortane behave just as it did before (a missing RETRY goes
-  // on meaning 3). Once a file is read, `ToggleKeys` is the key mask, whether
-  // the file gave it by KEYS or by KEY# (`KeyNumberMode` is then off).
-  // `CallLongDistance` is only ever the
+  // on meaning 3). Once a file is read, `toggle_keys` is the key mask, whether
+  // the file gave it by KEYS or by KEY# (`key_number_mode` is then off).
+  // `call_long_distance` is only ever the
   // operator's answer: the file's LD line is neither shown nor kept. The
-  // settings no question asks about (`RealNameIsNumber`) are left as they
+  // settings no question asks about (`real_name_is_number`) are left as they
   // are: their lines stay in `old_lines`. A text answer is kept as typed
   // (an area code of 5145 stays whole; vortane takes its first 3 characters).
   Settings settings;
